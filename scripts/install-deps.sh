@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the tests, the demo and the benchmark use,
+# when they are missing. The program itself needs none of them.
+set -euo pipefail
+
+packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev pkg-config
+          clang libclang-rt-14-dev texlive-binaries texlive-base dvipng time
+          fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
+          fonts-droid-fallback)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

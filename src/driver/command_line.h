@@ -1,0 +1,45 @@
+// The command line: options, positional words, defaults and the usage text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+struct RunSettings {
+  std::string inputName;
+  std::string outputName;
+  std::string scratchName;
+  std::string exportListName = "export.ttc";
+  bool kerning = true;
+  bool eraseScratch = true;
+  double designSize = 10.0;
+  std::string sizeText;  // value text of the last -SIZE, as held
+};
+
+// Longest text the run keeps of a word that is not a file name.
+constexpr size_t kMaxTextLength = 255;
+
+// Parses the words after the program name. Returns false when no input
+// name was given (the usage text is then due).
+bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settings);
+
+// The number a -SIZE text stands for (0 when it stands for none).
+double SizeFromText(std::string_view text);
+
+// The input name without its extension; the whole name when its last
+// component has no '.'.
+std::string StemOf(const std::string& inputName);
+
+// Fills the output and scratch names that were not given.
+void DeriveDefaultNames(RunSettings& settings);
+
+// True for a design size TeX and METAFONT accept: finite, at least 1 pt and
+// below 2048 pt.
+bool IsValidDesignSize(double size);
+
+// The usage text, invocationName being the program name as invoked.
+std::string UsageText(std::string_view invocationName);
+
+}  // namespace korvel

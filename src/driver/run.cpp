@@ -1,0 +1,157 @@
+#include "driver/run.h"
+
+#include <stdexcept>
+
+#include "driver/command_line.h"
+#include "font/cmap.h"
+#include "font/glyphs.h"
+#include "font/kern.h"
+#include "font/loaded_font.h"
+#include "font/metrics.h"
+#include "font/table_directory.h"
+#include "metafont/export_font.h"
+#include "system/fatal_error.h"
+#include "system/files.h"
+
+namespace korvel {
+namespace {
+
+constexpr const char* kBanner = "KORVEL: TrueType -> METAFONT converter, v1.9, :-)), 25.2.2000";
+
+void CheckFiles(const RunSettings& settings) {
+  if (!CanOpen(settings.inputName)) {
+    throw Refusal("ERROR: cannot open input file " + settings.inputName + "!");
+  }
+  if (!CanOpen(settings.exportListName)) {
+    throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
+  }
+  if (!CanCreate(settings.scratchName)) {
+    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
+  }
+  if (!CanCreate(settings.outputName)) {
+    throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
+  }
+}
+
+// A file the run writes must not be one it reads or writes otherwise.
+void CheckNamesApart(const RunSettings& s) {
+  struct Pair {
+    const char* written;
+    const std::string& writtenName;
+    const char* other;
+    const std::string& otherName;
+  } pairs[] = {
+      {"temporary", s.scratchName, "input", s.inputName},
+      {"temporary", s.scratchName, "TTC", s.exportListName},
+      {"output", s.outputName, "input", s.inputName},
+      {"output", s.outputName, "TTC", s.exportListName},
+      {"output", s.outputName, "temporary", s.scratchName},
+  };
+  for (const Pair& pair : pairs) {
+    if (SameFile(pair.writtenName, pair.otherName)) {
+      throw Refusal(std::string("ERROR: ") + pair.written + " file " + pair.writtenName +
+                    " would overwrite " + pair.other + " file " + pair.otherName + "!");
+    }
+  }
+}
+
+void ReadCmapStep(FontReader& r, LoadedFont& f, Console&) { ReadCmap(r, f); }
+void ReadMaxpStep(FontReader& r, LoadedFont& f, Console&) { ReadMaxp(r, f); }
+void ReadHeadStep(FontReader& r, LoadedFont& f, Console&) { ReadHead(r, f); }
+void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r, f); }
+void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
+void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
+
+// The table readers in the order they rely on: loca needs maxp and head,
+// glyf needs loca, hmtx needs hhea.
+void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
+  static constexpr struct {
+    const char* progress;
+    void (*read)(FontReader&, LoadedFont&, Console&);
+  } kSteps[] = {
+      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep},
+      {"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}, {"hhea...", ReadHheaStep},
+      {"hmtx...", ReadHmtxStep}, {"kern...", ReadKern}, {"PCLT...", ReadPclt},
+  };
+  font.fileName = name;
+  font.bytes = ReadWholeFile(name);
+  FontReader reader(font.bytes);
+  console.Line("Tables:");
+  ReadTableDirectory(reader, font, console);
+  console.Line("");
+  for (const auto& step : kSteps) {
+    console.Write(step.progress);
+    step.read(reader, font, console);
+    console.Line("done.");
+  }
+  console.Line("");
+  console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
+}
+
+void Export(const LoadedFont& font, const RunSettings& settings, Console& console) {
+  ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
+                        settings.designSize, settings.kerning};
+  try {
+    ExportFont(font, options, console);
+  } catch (const Refusal&) {
+    // A refused export leaves no scratch file the user did not ask to keep.
+    if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);
+    throw;
+  }
+}
+
+int Run(const std::vector<std::string>& words, Console& console) {
+  console.Line(kBanner);
+  RunSettings settings;
+  std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
+  if (!ParseCommandLine(rest, settings)) {
+    console.Write(UsageText(words.empty() ? std::string_view() : std::string_view(words[0])));
+    return 0;
+  }
+  if (!IsValidDesignSize(settings.designSize)) {
+    throw Refusal("ERROR: invalid size " + settings.sizeText + "!");
+  }
+  DeriveDefaultNames(settings);
+  CheckFiles(settings);
+  CheckNamesApart(settings);
+  LoadedFont font;
+  LoadFont(settings.inputName, font, console);
+  Export(font, settings, console);
+  if (settings.eraseScratch) EraseFile(settings.scratchName);
+  return 0;
+}
+
+// Writes a report of a stopped run. Standard output may be what failed, so a
+// failure to write the report changes nothing.
+void ReportQuietly(Console& console, const std::string& text) {
+  try {
+    console.Write(text);
+  } catch (const FatalError&) {
+  }
+}
+
+}  // namespace
+
+int RunKorvel(const std::vector<std::string>& words, Console& console) {
+  try {
+    return Run(words, console);
+  } catch (const FatalError& failure) {
+    ReportQuietly(console, FatalReport(failure.number(), failure.locations()));
+    return failure.number();
+  } catch (const Refusal& refusal) {
+    ReportQuietly(console, (console.LineOpen() ? "\n" : "") + refusal.line() + "\n");
+    return 1;
+  } catch (const OutOfMemory& failure) {
+    ReportQuietly(console, FatalReport(kNoMemory, failure.locations()));
+    return kNoMemory;
+  } catch (const std::length_error&) {
+    // A size beyond what any allocation can give.
+    ReportQuietly(console, FatalReport(kNoMemory, CaptureLocations()));
+    return kNoMemory;
+  } catch (const std::bad_alloc&) {
+    ReportQuietly(console, FatalReport(kNoMemory, CaptureLocations()));
+    return kNoMemory;
+  }
+}
+
+}  // namespace korvel

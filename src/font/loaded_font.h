@@ -1,0 +1,188 @@
+// Everything the table readers take from the font file, in one value that
+// the driver fills during the load and the METAFONT writer then only reads.
+// Records mirror the file formats and keep the format's field names. Tables
+// that mirror a sequence of file records are held 0-based: record k of the
+// file (counted from 1) is element k - 1. Tables indexed by glyph index
+// (hmtx, glyphs) are indexed by it directly. Every table is sized from the
+// file's own counts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+struct TableRecord {
+  std::array<char, 4> tag{};  // as in the file
+  uint32_t checkSum = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+struct TableDirectory {
+  uint32_t sfntVersion = 0;
+  int16_t numTables = 0;
+  uint16_t searchRange = 0;
+  uint16_t entrySelector = 0;
+  uint16_t rangeShift = 0;
+  std::vector<TableRecord> records;
+};
+
+struct CmapHeader {
+  uint16_t version = 0;
+  uint16_t numberTables = 0;
+};
+
+struct CmapEncodingRecord {
+  uint16_t platformID = 0;
+  uint16_t encodingID = 0;
+  uint32_t subtableOffset = 0;
+};
+
+struct CmapFormat4 {
+  uint16_t format = 0;
+  uint16_t length = 0;
+  uint16_t language = 0;
+  uint16_t segCountX2 = 0;
+  uint16_t searchRange = 0;
+  uint16_t entrySelector = 0;
+  uint16_t rangeShift = 0;
+  uint16_t segCount = 0;
+  // Segment i of the file (from 1) is element i - 1 of each array.
+  std::vector<uint16_t> endCode;
+  std::vector<uint16_t> startCode;
+  std::vector<uint16_t> idDelta;  // applied modulo 65536
+  std::vector<uint16_t> idRangeOffset;
+  // The entries the subtable supplied; slot j (from 1) is element j - 1.
+  std::vector<uint16_t> glyphIdArray;
+};
+
+struct MaxpTable {
+  uint32_t version = 0;
+  uint16_t numGlyphs = 0;
+  uint16_t maxPoints = 0, maxContours = 0, maxCompositePoints = 0, maxCompositeContours = 0;
+  uint16_t maxZones = 0, maxTwilightPoints = 0, maxStorage = 0, maxFunctionDefs = 0;
+  uint16_t maxInstructionDefs = 0, maxStackElements = 0, maxSizeOfInstructions = 0;
+  uint16_t maxComponentElements = 0, maxComponentDepth = 0;
+};
+
+struct HeadTable {
+  uint32_t version = 0, fontRevision = 0, checkSumAdjustment = 0, magicNumber = 0;
+  uint16_t flags = 0;
+  uint16_t unitsPerEm = 0;
+  std::array<uint8_t, 8> created{}, modified{};  // raw
+  int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  uint16_t macStyle = 0, lowestRecPPEM = 0;
+  int16_t fontDirectionHint = 0;
+  int16_t indexToLocFormat = 0;
+  int16_t glyphDataFormat = 0;
+};
+
+struct HheaTable {
+  uint32_t version = 0;
+  int16_t ascender = 0, descender = 0, lineGap = 0;
+  uint16_t advanceWidthMax = 0;
+  int16_t minLeftSideBearing = 0, minRightSideBearing = 0, xMaxExtent = 0;
+  int16_t caretSlopeRise = 0, caretSlopeRun = 0;
+  std::array<uint16_t, 5> reserved{};  // raw
+  int16_t metricDataFormat = 0;
+  uint16_t numberOfHMetrics = 0;
+};
+
+struct HorMetric {
+  uint16_t advanceWidth = 0;
+  int16_t lsb = 0;
+};
+
+struct PcltTable {
+  uint32_t version = 0, fontNumber = 0;
+  uint16_t pitch = 0, xHeight = 0, style = 0, typeFamily = 0, capHeight = 0, symbolSet = 0;
+  std::array<uint8_t, 16> typeface{};            // raw
+  std::array<uint8_t, 8> characterComplement{};  // raw
+  std::array<uint8_t, 6> fileName{};             // raw
+  uint8_t strokeWeight = 0, widthType = 0, serifStyle = 0, reserved = 0;  // raw
+};
+
+struct OutlinePoint {
+  uint8_t flags = 0;  // bit 0 set: on-curve
+  int16_t x = 0;
+  int16_t y = 0;
+  bool operator==(const OutlinePoint&) const = default;
+};
+
+struct GlyphComponent {
+  uint16_t flags = 0;
+  uint16_t glyphIndex = 0;
+  int16_t dx = 0, dy = 0;
+  int16_t scale = 0, xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read
+};
+
+// One glyph. The header, the counts and the components are kept; the end
+// points and the points themselves are decoded again from the font bytes for
+// the glyphs that are exported (MaterialiseGlyph), so that no font, however
+// many points it declares, is held in memory more than once.
+struct GlyphOutline {
+  uint32_t offset = 0;  // from the start of glyf; record numGlyphs: end of the last glyph
+  int16_t numberOfContours = 0;  // negative: a composite not (yet) assembled
+  int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  uint32_t numPoints = 0;  // one more than the largest end point, as unsigned
+  bool composite = false;  // its outline comes from its components
+  uint32_t firstComponent = 0;  // into LoadedFont::components
+  uint32_t numComponents = 0;
+};
+
+// A glyph's contours and points, as the glyph table defines them.
+struct GlyphShape {
+  std::vector<int32_t> endPts;  // endPts[0] = -1; endPts[k] = last point of contour k
+  std::vector<OutlinePoint> points;
+};
+
+struct KernHeader {
+  uint16_t version = 0;
+  uint16_t subtableCount = 0;
+};
+
+struct KernPair {
+  uint16_t left = 0;
+  uint16_t right = 0;
+  int16_t value = 0;
+};
+
+struct KernSubtable {
+  uint16_t version = 0;
+  uint16_t length = 0;
+  uint16_t coverage = 0;
+  uint16_t nPairs = 0;
+  uint16_t searchRange = 0, entrySelector = 0, rangeShift = 0;
+  std::vector<KernPair> pairs;  // version-0 subtables only, in file order
+};
+
+struct LoadedFont {
+  std::string fileName;        // as named on the command line
+  std::vector<uint8_t> bytes;  // the whole font file
+
+  TableDirectory directory;
+
+  CmapHeader cmapHeader;
+  std::vector<CmapEncodingRecord> cmapEncodings;
+  CmapFormat4 cmapFormat4;
+  bool cmapLoaded = false;
+
+  MaxpTable maxp;
+  HeadTable head;
+  HheaTable hhea;
+  std::vector<HorMetric> hmtx;  // max(numGlyphs, numberOfHMetrics, 1) slots
+  PcltTable pclt;
+  bool pcltFound = false;
+
+  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
+  std::vector<GlyphComponent> components;
+
+  KernHeader kernHeader;
+  std::vector<KernSubtable> kernSubtables;
+  int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
+};
+
+}  // namespace korvel

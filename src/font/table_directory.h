@@ -1,0 +1,28 @@
+// The offset table and table records at the start of the font file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "font/font_reader.h"
+#include "font/loaded_font.h"
+#include "system/console.h"
+
+namespace korvel {
+
+// Reads the offset table and every table record it declares, and lists one
+// line per record on the console.
+void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console);
+
+// The 1-based number of the first record tagged exactly like tag (four
+// characters), or -1 when there is none.
+int FindTable(const TableDirectory& directory, std::string_view tag);
+
+// The record of a table the converter cannot do without; when the font has
+// none, the run is refused: "ERROR: no <tag> table in font file <name>!".
+const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag);
+
+// A copy of text with a to z turned into A to Z, every other byte unchanged.
+std::string UpperCaseText(std::string_view text);
+
+}  // namespace korvel

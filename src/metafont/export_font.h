@@ -1,0 +1,21 @@
+// The METAFONT writer's entry: export list, scratch file, METAFONT file.
+#pragma once
+
+#include <string>
+
+#include "font/loaded_font.h"
+#include "system/console.h"
+
+namespace korvel {
+
+struct ExportOptions {
+  std::string exportListName;
+  std::string scratchName;
+  std::string outputName;
+  double designSize = 10.0;
+  bool kerning = true;  // false: no ligtable
+};
+
+void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console);
+
+}  // namespace korvel

@@ -1,0 +1,92 @@
+#include "system/fatal_error.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace korvel {
+namespace {
+
+constexpr int kMaxLocations = 10;
+
+// Load address of this executable (or of the shared object the converter is
+// linked into), found through one of its own functions.
+uintptr_t OwnBase() {
+  static const uintptr_t base = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnBase), &info) == 0) return uintptr_t{0};
+    return reinterpret_cast<uintptr_t>(info.dli_fbase);
+  }();
+  return base;
+}
+
+// Frames outside the executable (the C library's start-up code) have no
+// meaning for addr2line -e korvel, so only our own frames are kept.
+bool IsOwnFrame(void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) != 0 &&
+         reinterpret_cast<uintptr_t>(info.dli_fbase) == OwnBase();
+}
+
+[[noreturn]] void OutOfMemoryHandler() { throw OutOfMemory(CaptureLocations()); }
+
+}  // namespace
+
+std::vector<uint32_t> CaptureLocations() {
+  void* frames[kMaxLocations + 4];
+  int count = backtrace(frames, kMaxLocations + 4);
+  std::vector<uint32_t> locations;
+  // Frame 0 is this function and frame 1 the raiser (RaiseFatal and kin):
+  // the failing location is the caller of the raiser.
+  for (int i = 2; i < count && static_cast<int>(locations.size()) < kMaxLocations; ++i) {
+    if (!IsOwnFrame(frames[i])) continue;
+    // A return address points past its call; one byte back lies inside it.
+    uintptr_t offset = reinterpret_cast<uintptr_t>(frames[i]) - OwnBase() - 1;
+    locations.push_back(static_cast<uint32_t>(offset));
+  }
+  return locations;
+}
+
+void RaiseFatal(int number) { throw FatalError(number, CaptureLocations()); }
+
+int ErrorNumberFromErrno(int err, FileOperation operation) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case ENOMEM: return kNoMemory;
+    default: break;
+  }
+  switch (operation) {
+    case FileOperation::kRead: return kReadFault;
+    case FileOperation::kWrite: return kWriteFault;
+    case FileOperation::kOpen: break;
+  }
+  return kAccessDenied;
+}
+
+void RaiseFromErrno(int err, FileOperation operation) {
+  throw FatalError(ErrorNumberFromErrno(err, operation), CaptureLocations());
+}
+
+void InstallOutOfMemoryHandler() {
+  // The unwinder allocates on its first use; let it do so while memory is left.
+  CaptureLocations();
+  std::set_new_handler(OutOfMemoryHandler);
+}
+
+std::string FatalReport(int number, const std::vector<uint32_t>& locations) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%08X", locations.empty() ? 0u : locations.front());
+  std::string report = "Runtime error " + std::to_string(number) + " at 0x" + line + "\n";
+  for (uint32_t location : locations) {
+    std::snprintf(line, sizeof line, "  0x%08X\n", location);
+    report += line;
+  }
+  report += "\n";
+  return report;
+}
+
+}  // namespace korvel

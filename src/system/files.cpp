@@ -1,0 +1,168 @@
+#include "system/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "system/fatal_error.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 16;
+
+int OpenOrRaise(const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseFromErrno(errno, FileOperation::kOpen);
+  return fd;
+}
+
+size_t ReadSome(int fd, char* buffer, size_t capacity) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, capacity);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) RaiseFromErrno(errno, FileOperation::kRead);
+  }
+}
+
+void CloseOrRaise(int fd, FileOperation operation) {
+  if (::close(fd) != 0 && errno != EINTR) RaiseFromErrno(errno, operation);
+}
+
+std::filesystem::path Resolved(const std::string& name) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  if (error) return std::filesystem::path(name).lexically_normal();
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return absolute.lexically_normal();
+  return resolved;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& name) {
+  int fd = OpenOrRaise(name, O_RDONLY);
+  std::vector<uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  size_t used = 0;
+  for (;;) {
+    if (bytes.size() - used < 4096) bytes.resize(used + std::max<size_t>(bytes.capacity() - used, 1 << 16));
+    size_t got = ReadSome(fd, reinterpret_cast<char*>(bytes.data() + used), bytes.size() - used);
+    if (got == 0) break;
+    used += got;
+  }
+  bytes.resize(used);
+  CloseOrRaise(fd, FileOperation::kOpen);
+  return bytes;
+}
+
+InputFile::InputFile(const std::string& name) : fd_(OpenOrRaise(name, O_RDONLY)) {}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t InputFile::Read(char* buffer, size_t capacity) { return ReadSome(fd_, buffer, capacity); }
+
+void InputFile::Close() {
+  int fd = fd_;
+  fd_ = -1;
+  CloseOrRaise(fd, FileOperation::kOpen);
+}
+
+OutputFile::OutputFile(const std::string& name)
+    : fd_(OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666)) {
+  buffer_.reserve(kOutputBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    // The run is already stopping; what could not be written is lost.
+  }
+  ::close(fd_);
+}
+
+void OutputFile::Write(std::string_view text) {
+  if (buffer_.size() + text.size() > kOutputBufferSize) {
+    Flush();
+    if (text.size() > kOutputBufferSize) {
+      buffer_.assign(text);
+      Flush();
+      return;
+    }
+  }
+  buffer_.append(text);
+}
+
+void OutputFile::Flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    ssize_t written = ::write(fd_, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int err = written < 0 ? errno : ENOSPC;
+      buffer_.clear();
+      RaiseFromErrno(err, FileOperation::kWrite);
+    }
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Close() {
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  CloseOrRaise(fd, FileOperation::kWrite);
+}
+
+bool CanOpen(const std::string& name) {
+  if (name.empty()) return false;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool usable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  CloseOrRaise(fd, FileOperation::kOpen);
+  return usable;
+}
+
+bool CanCreate(const std::string& name) {
+  if (name.empty()) return false;
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    CloseOrRaise(fd, FileOperation::kOpen);
+    EraseFile(name);
+    return true;
+  }
+  if (errno != EEXIST) return false;
+  fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  CloseOrRaise(fd, FileOperation::kOpen);
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat infoA {}, infoB {};
+  if (::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0) {
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+  }
+  return Resolved(a) == Resolved(b);
+}
+
+void EraseFile(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) RaiseFromErrno(errno, FileOperation::kOpen);
+}
+
+}  // namespace korvel

@@ -1,0 +1,65 @@
+// File access for the run: whole-file reads, chunked text input, buffered
+// output, and the checks the driver makes before it starts. Every failure
+// after the checks is fatal, with the error number of its errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+// Reads the whole file (opened for reading only).
+std::vector<uint8_t> ReadWholeFile(const std::string& name);
+
+// A file read from the start in chunks.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& name);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Reads up to capacity bytes; 0 only at the end of the file.
+  size_t Read(char* buffer, size_t capacity);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// A file created (or truncated) for writing, permissions 0666 less the umask.
+// Writes are buffered; Close flushes and reports a failure.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& name);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // flushes what it can: a stopped run leaves what it wrote
+
+  void Write(std::string_view text);
+  void Close();
+
+ private:
+  void Flush();
+
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// True when the file can be opened for reading and is not a directory.
+bool CanOpen(const std::string& name);
+// True when the file could be created: a new file is made exclusively and
+// erased again at once; an existing file is opened for reading and writing,
+// without truncation, and left as it was.
+bool CanCreate(const std::string& name);
+// True when both names denote the same file: the same device and inode when
+// both exist, or the same absolute normalised path with symbolic links
+// resolved as far as they exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+void EraseFile(const std::string& name);
+
+}  // namespace korvel

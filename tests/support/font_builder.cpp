@@ -1,0 +1,38 @@
+#include "support/font_builder.h"
+
+#include <algorithm>
+
+namespace korvel::test {
+
+Bytes FontBuilder::Build() const {
+  BigEndian out;
+  uint16_t count = static_cast<uint16_t>(declared_ >= 0 ? declared_ : tables_.size());
+  out.U32(0x00010000).U16(count).U16(0).U16(0).U16(0);
+  uint32_t next = static_cast<uint32_t>(12 + 16 * tables_.size());
+  std::vector<uint32_t> offsets;
+  for (const Table& table : tables_) {
+    offsets.push_back(next);
+    next += static_cast<uint32_t>((table.data.size() + 3) & ~size_t{3});
+  }
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    const Table& table = tables_[i];
+    out.Tag(table.tag).U32(0);
+    out.U32(table.offset >= 0 ? static_cast<uint32_t>(table.offset) : offsets[i]);
+    out.U32(table.length >= 0 ? static_cast<uint32_t>(table.length) : static_cast<uint32_t>(table.data.size()));
+  }
+  for (const Table& table : tables_) {
+    out.Append(table.data).Zeros(((table.data.size() + 3) & ~size_t{3}) - table.data.size());
+  }
+  return out.bytes();
+}
+
+void Patch(Bytes& file, size_t offset, const Bytes& bytes) {
+  if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+Bytes Truncated(const Bytes& file, size_t size) {
+  return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(size, file.size())));
+}
+
+}  // namespace korvel::test

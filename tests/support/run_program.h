@@ -1,0 +1,44 @@
+// Running the built program, and the temporary folders the runs work in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/font_builder.h"
+
+namespace korvel::test {
+
+struct ProgramResult {
+  int status = -1;     // exit status; -1 when the program did not exit normally
+  std::string output;  // everything it wrote to standard output
+  std::string errors;  // everything it wrote to standard error
+};
+
+// Runs the korvel executable in folder cwd. words[0] is the program name as
+// invoked (argv[0]). With stdoutPath set, standard output goes to that file
+// instead of being collected.
+ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& cwd,
+                         const std::string& stdoutPath = "");
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& text) const;
+  void Write(const std::string& name, const Bytes& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileText(const std::string& path);
+
+}  // namespace korvel::test
