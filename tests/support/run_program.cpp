@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,8 @@ std::string Drain(int fd) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& cwd,
-                         const std::string& stdoutPath) {
+                         const RunOptions& options) {
+  const std::string& stdoutPath = options.stdoutPath;
   std::string errPath = cwd + "/.stderr-capture";
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
@@ -37,6 +39,9 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(err, 2);
     ::close(out[0]);
+    if (options.asUnprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
+    }
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);

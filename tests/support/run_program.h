@@ -14,11 +14,15 @@ struct ProgramResult {
   std::string errors;  // everything it wrote to standard error
 };
 
+struct RunOptions {
+  std::string stdoutPath;     // set: standard output goes to this file, not collected
+  bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
+};
+
 // Runs the korvel executable in folder cwd. words[0] is the program name as
-// invoked (argv[0]). With stdoutPath set, standard output goes to that file
-// instead of being collected.
+// invoked (argv[0]).
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& cwd,
-                         const std::string& stdoutPath = "");
+                         const RunOptions& options = {});
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {

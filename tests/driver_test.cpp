@@ -1,0 +1,192 @@
+// The program's command line, checks and refusals, run as a user would run it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/font_builder.h"
+#include "support/run_program.h"
+
+namespace korvel {
+namespace {
+
+using test::Bytes;
+using test::ProgramResult;
+using test::RunProgram;
+using test::TempDir;
+
+const std::string kBanner = "KORVEL: TrueType -> METAFONT converter, v1.9, :-)), 25.2.2000\n";
+
+std::string Usage(const std::string& invocation) {
+  return "Usage:\n"
+         "\n"
+         "  " + invocation + " [options] <input file> [<output file>] [options]\n"
+         "     where options are:\n"
+         "       -TTC <filename>     use filename as specification of chars\n"
+         "                           to be exported\n"
+         "       -EXP <filename>     use filename for temporary storage; will\n"
+         "                           not be erased automatically in this case!\n"
+         "       -NOKERN             turn off kerning\n"
+         "       -SIZE <size>        set default font size to <size>pt\n"
+         "\n"
+         "  Defaults:\n"
+         "     SIZE: 10pt\n"
+         "     OUT filename: <input>.mf\n"
+         "     EXP filename: <input>.exp  (auto-erased)\n"
+         "     TTC filename: export.ttc\n";
+}
+
+// A fatal failure report: the first location repeated first in the list.
+const std::regex kFatalReport(
+    "Runtime error ([0-9]+) at 0x([0-9A-F]{8})\n  0x\\2\n(  0x[0-9A-F]{8}\n){0,9}\n");
+
+class DriverTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(std::vector<std::string> words) {
+    words.insert(words.begin(), "korvel");
+    return RunProgram(words, dir.path());
+  }
+  TempDir dir;
+};
+
+TEST_F(DriverTest, UsageTextWhenNoInputIsNamed) {
+  ProgramResult bare = RunProgram({"./path/to/korvel"}, dir.path());
+  EXPECT_EQ(bare.output, kBanner + Usage("./path/to/korvel"));
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.errors, "");
+
+  for (std::vector<std::string> words : {std::vector<std::string>{"-NOKERN"}, {"/tmp/times.ttf"}, {"-TTC", "x"}}) {
+    ProgramResult result = Run(words);
+    EXPECT_EQ(result.output, kBanner + Usage("korvel")) << words[0];
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(DriverTest, EachFailedCheckIsReportedWithStatusOne) {
+  dir.Write("font.ttf", Bytes(4));
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ::mkdir(dir.Path("folder").c_str(), 0755);
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"times.ttf"}, "ERROR: cannot open input file times.ttf!"},
+      {{"folder"}, "ERROR: cannot open input file folder!"},
+      {{"font.ttf", "-TTC"}, "ERROR: cannot open TTC file !"},
+      {{"font.ttf", "-TTC", "none.ttc"}, "ERROR: cannot open TTC file none.ttc!"},
+      {{"font.ttf", "-EXP", "no/such.exp"}, "ERROR: cannot create temporary file no/such.exp!"},
+      {{"font.ttf", "-EXP", "folder"}, "ERROR: cannot create temporary file folder!"},
+      {{"font.ttf", "no/such.mf"}, "ERROR: cannot create output file no/such.mf!"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.words);
+    EXPECT_EQ(result.output, kBanner + c.message + "\n") << c.message;
+    EXPECT_EQ(result.status, 1) << c.message;
+  }
+  EXPECT_FALSE(dir.Exists("font.exp"));
+  EXPECT_FALSE(dir.Exists("font.mf"));
+  EXPECT_FALSE(dir.Exists("times.exp"));
+}
+
+TEST_F(DriverTest, ChecksNeverDestroyAFileAndLeaveNoneBehind) {
+  dir.Write("short.ttf", Bytes(4));
+  dir.Write("export.ttc", std::string("65 65\n"));
+  dir.Write("short.mf", std::string("keep me"));
+  ASSERT_EQ(::symlink("missing/target.exp", dir.Path("dangling.exp").c_str()), 0);
+
+  ProgramResult refused = Run({"short.ttf", "-EXP", "dangling.exp"});
+  EXPECT_EQ(refused.output, kBanner + "ERROR: cannot create temporary file dangling.exp!\n");
+  EXPECT_EQ(refused.status, 1);
+
+  // The checks pass; the run then stops reading the font. The existing
+  // output file is still whole, and the scratch check left nothing behind.
+  ProgramResult stopped = Run({"short.ttf"});
+  EXPECT_EQ(stopped.status, 100);
+  EXPECT_EQ(dir.Read("short.mf"), "keep me");
+  EXPECT_FALSE(dir.Exists("short.exp"));
+}
+
+TEST_F(DriverTest, AFontShorterThanItsHeaderStopsWithReadFault) {
+  dir.Write("tiny.ttf", Bytes{0, 1, 0, 0, 0});
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ProgramResult result = Run({"tiny.ttf"});
+  ASSERT_EQ(result.output.substr(0, kBanner.size() + 8), kBanner + "Tables:\n");
+  std::string report = result.output.substr(kBanner.size() + 8);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(report, match, kFatalReport)) << report;
+  EXPECT_EQ(match[1], "100");
+  EXPECT_EQ(result.status, 100);
+}
+
+TEST_F(DriverTest, ADirectoryCutShortIsListedUpToItsLastWholeRecord) {
+  test::FontBuilder builder;
+  builder.Add("cmap", Bytes(10)).Add("head", Bytes(54)).Add("maxp", Bytes(32));
+  dir.Write("cut.ttf", test::Truncated(builder.Build(), 12 + 2 * 16 + 7));
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ProgramResult result = Run({"cut.ttf"});
+  std::string expected = kBanner + "Tables:\n   cmap,       10 bytes\n   head,       54 bytes\n";
+  ASSERT_EQ(result.output.substr(0, expected.size()), expected);
+  EXPECT_TRUE(std::regex_match(result.output.substr(expected.size()), kFatalReport));
+  EXPECT_EQ(result.status, 100);
+}
+
+TEST_F(DriverTest, AnInvalidDesignSizeIsRefusedBeforeAnyFileIsTouched) {
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"-SIZE", "0", "missing.ttf"}, "ERROR: invalid size 0!"},
+      {{"missing.ttf", "-size", "abc"}, "ERROR: invalid size abc!"},
+      {{"missing.ttf", "-SIZE", "-10"}, "ERROR: invalid size -10!"},
+      {{"missing.ttf", "-SIZE", "2048"}, "ERROR: invalid size 2048!"},
+      {{"missing.ttf", "-SIZE", "1e999"}, "ERROR: invalid size 1e999!"},
+      {{"missing.ttf", "-SIZE"}, "ERROR: invalid size !"},
+      {{"missing.ttf", "-SIZE", std::string(300, '9')}, "ERROR: invalid size " + std::string(255, '9') + "!"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.words);
+    EXPECT_EQ(result.output, kBanner + c.message + "\n");
+    EXPECT_EQ(result.status, 1);
+  }
+  // Valid sizes go on to the file checks.
+  EXPECT_EQ(Run({"missing.ttf", "-SIZE", "12pt"}).output, kBanner + "ERROR: cannot open input file missing.ttf!\n");
+}
+
+TEST_F(DriverTest, NamesThatDenoteOneFileAreRefused) {
+  dir.Write("font.ttf", Bytes(4));
+  dir.Write("list.ttc", std::string("65 65\n"));
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ASSERT_EQ(::symlink("font.ttf", dir.Path("link.ttf").c_str()), 0);
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"-EXP", "font.ttf", "font.ttf"}, "ERROR: temporary file font.ttf would overwrite input file font.ttf!"},
+      {{"-EXP", "./list.ttc", "-TTC", "list.ttc", "font.ttf"},
+       "ERROR: temporary file ./list.ttc would overwrite TTC file list.ttc!"},
+      {{"font.ttf", "sub/../font.ttf"}, "ERROR: output file sub/../font.ttf would overwrite input file font.ttf!"},
+      {{"font.ttf", "link.ttf"}, "ERROR: output file link.ttf would overwrite input file font.ttf!"},
+      {{"-TTC", "list.ttc", "font.ttf", "list.ttc"}, "ERROR: output file list.ttc would overwrite TTC file list.ttc!"},
+      {{"-EXP", "same.tmp", "font.ttf", "same.tmp"},
+       "ERROR: output file same.tmp would overwrite temporary file same.tmp!"},
+  };
+  ::mkdir(dir.Path("sub").c_str(), 0755);
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.words);
+    EXPECT_EQ(result.output, kBanner + c.message + "\n");
+    EXPECT_EQ(result.status, 1);
+  }
+  EXPECT_EQ(dir.Read("list.ttc"), "65 65\n");
+  EXPECT_FALSE(dir.Exists("same.tmp"));
+}
+
+TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {
+  test::RunOptions options;
+  options.stdoutPath = "/dev/full";
+  EXPECT_EQ(RunProgram({"korvel"}, dir.path(), options).status, 101);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,123 @@
+#include "font/table_directory.h"
+
+#include <gtest/gtest.h>
+
+#include "support/font_builder.h"
+
+namespace korvel {
+namespace {
+
+using test::BigEndian;
+using test::Bytes;
+using test::FontBuilder;
+
+struct Loaded {
+  LoadedFont font;
+  std::string listing;
+};
+
+Loaded ReadDirectory(const Bytes& file) {
+  Loaded loaded;
+  loaded.font.bytes = file;
+  BufferConsole console;
+  FontReader reader(loaded.font.bytes);
+  ReadTableDirectory(reader, loaded.font, console);
+  loaded.listing = console.text();
+  return loaded;
+}
+
+int ErrorOf(const Bytes& file) {
+  try {
+    ReadDirectory(file);
+  } catch (const FatalError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(ReadTableDirectory, ListsEveryRecordInFileOrderWithRightAlignedLengths) {
+  FontBuilder builder;
+  builder.Add("OS/2", Bytes(86)).Add("cmap", Bytes(652)).Add("glyf", Bytes(30000));
+  Loaded loaded = ReadDirectory(builder.Build());
+  EXPECT_EQ(loaded.listing,
+            "   OS/2,       86 bytes\n"
+            "   cmap,      652 bytes\n"
+            "   glyf,    30000 bytes\n");
+  EXPECT_EQ(loaded.font.directory.numTables, 3);
+  EXPECT_EQ(loaded.font.directory.sfntVersion, 0x00010000u);
+  EXPECT_EQ(loaded.font.directory.records[1].offset, 12u + 3 * 16 + 88);
+}
+
+TEST(ReadTableDirectory, LongLengthsTakeTheRoomTheyNeed) {
+  FontBuilder builder;
+  builder.Add("glyf", Bytes(4)).Last().length = 123456789;
+  EXPECT_EQ(ReadDirectory(builder.Build()).listing, "   glyf, 123456789 bytes\n");
+}
+
+TEST(ReadTableDirectory, ZeroOrNegativeCountsReadNoRecord) {
+  for (int declared : {0, 32768, 65535}) {
+    FontBuilder builder;
+    builder.Add("cmap", Bytes(8)).DeclareTables(declared);
+    Loaded loaded = ReadDirectory(builder.Build());
+    EXPECT_EQ(loaded.listing, "") << declared;
+    EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), -1) << declared;
+  }
+}
+
+TEST(ReadTableDirectory, ReadsMoreThanAHundredRecords) {
+  FontBuilder builder;
+  for (int i = 0; i < 130; ++i) builder.Add("t" + std::to_string(100 + i), Bytes(4));
+  Loaded loaded = ReadDirectory(builder.Build());
+  EXPECT_EQ(loaded.font.directory.records.size(), 130u);
+  EXPECT_EQ(FindTable(loaded.font.directory, "t229"), 130);
+}
+
+TEST(ReadTableDirectory, AShortFileIsReadFaultAtTheMissingBytes) {
+  FontBuilder builder;
+  builder.Add("cmap", Bytes(4)).Add("head", Bytes(4));
+  Bytes file = builder.Build();
+  EXPECT_EQ(ErrorOf(test::Truncated(file, 11)), kReadFault);
+  EXPECT_EQ(ErrorOf(test::Truncated(file, 12 + 16 + 15)), kReadFault);
+  EXPECT_EQ(ErrorOf(test::Truncated(file, 12 + 32)), 0);
+}
+
+TEST(FindTable, FirstExactMatchWins) {
+  FontBuilder builder;
+  builder.Add("head", Bytes(4)).Add("KERN", Bytes(4)).Add("cmap", Bytes(4)).Add("cmap", Bytes(8));
+  Loaded loaded = ReadDirectory(builder.Build());
+  EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), 3);
+  EXPECT_EQ(FindTable(loaded.font.directory, "kern"), -1);
+  EXPECT_EQ(FindTable(loaded.font.directory, "PCLT"), -1);
+}
+
+TEST(RequireTable, RefusesAFontWithoutTheTable) {
+  LoadedFont font;
+  font.fileName = "font.otf";
+  try {
+    RequireTable(font, "glyf");
+    FAIL() << "no refusal";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.line(), "ERROR: no glyf table in font file font.otf!");
+  }
+}
+
+TEST(ByteOrder, SwapsInPlace) {
+  uint8_t word[] = {0x01, 0x02};
+  SwapWord(word);
+  uint16_t w;
+  std::memcpy(&w, word, 2);
+  EXPECT_EQ(w, 258);
+  uint8_t longField[] = {0x00, 0x01, 0x00, 0x00};
+  SwapLong(longField);
+  uint32_t l;
+  std::memcpy(&l, longField, 4);
+  EXPECT_EQ(l, 65536u);
+}
+
+TEST(UpperCaseText, TurnsOnlyAsciiLettersUp) {
+  EXPECT_EQ(UpperCaseText("export.ttc"), "EXPORT.TTC");
+  EXPECT_EQ(UpperCaseText("a1-z\xe9\xff{"), "A1-Z\xe9\xff{");
+}
+
+}  // namespace
+}  // namespace korvel
