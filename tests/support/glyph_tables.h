@@ -41,7 +41,7 @@ struct ComponentData {
   uint16_t flags = 0;
   uint16_t glyphIndex = 0;
   int32_t arg1 = 0, arg2 = 0;
-  std::vector<int16_t> scales;
+  std::vector<int16_t> scales = {};
 };
 // A composite glyph; 0x0020 (more components) is set on all records but
 // the last.
