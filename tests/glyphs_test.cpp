@@ -161,6 +161,24 @@ TEST(GlyphOutlines, EmptyGlyphsAndGlyphsWithoutContours) {
   EXPECT_EQ(font2.glyphs[2].offset, 0x7FFFFFF0u);
 }
 
+TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
+  Bytes file = GlyfLastFont({test::SimpleGlyphFromContours(kBase),
+                             test::CompositeGlyphBytes({{0, 0, 7, 9}, {0, 0, 1, 1}}),
+                             test::SimpleGlyphFromContours(kAccent), {}});
+  LoadedFont probe = LoadGlyphs(file);
+  // Glyph 3 points back at glyph 1's data, then the table ends at glyph 2's end.
+  size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
+  test::Patch(file, loca + 6, BigEndian().U16(probe.glyphs[1].offset / 2).U16(probe.glyphs[3].offset / 2));
+  LoadedFont font = LoadGlyphs(file);
+  EXPECT_EQ(font.glyphs[3].numberOfContours, 4);
+  EXPECT_EQ(font.glyphs[3].numComponents, 2u);
+  EXPECT_EQ(font.components.size(), 2u);
+  GlyphShape one = MaterialiseGlyph(font, 1), three = MaterialiseGlyph(font, 3);
+  EXPECT_EQ(three.endPts, one.endPts);
+  EXPECT_EQ(three.points, one.points);
+  EXPECT_EQ(three.points[5], On(1, 1));
+}
+
 TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
   struct Case {
     uint16_t flags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <string>
 
@@ -56,16 +57,28 @@ uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>* endPts) 
 // Reads the flags of numPoints points and calls run(flags, count) for each
 // flag byte and the points it covers. A repeat that runs past the last point
 // stops there; its count byte is still read.
+// The flags are scanned over the bytes left in the file in one tight loop
+// (a glyph can have 65536 of them), with the same outcome as reading them
+// one by one: running out of bytes is a read past the end.
 template <typename Run>
 void ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+  const uint64_t start = reader.Position();
+  const uint64_t available = reader.Remaining();
+  const uint8_t* bytes = reader.Take(available);
+  uint64_t used = 0;
+  auto next = [&]() -> uint8_t {
+    if (used == available) RaiseFatal(kReadFault);
+    return bytes[used++];
+  };
   uint32_t j = 0;
   while (j < numPoints) {
-    uint8_t flags = reader.U8();
+    uint8_t flags = next();
     uint32_t count = 1;
-    if (flags & kRepeat) count += std::min<uint32_t>(reader.U8(), numPoints - 1 - j);
+    if (flags & kRepeat) count += std::min<uint32_t>(next(), numPoints - 1 - j);
     run(flags, count);
     j += count;
   }
+  reader.Seek(start + used);
 }
 
 // Passes over everything of a simple glyph after its header, exactly as
@@ -299,7 +312,20 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
   const uint32_t numGlyphs = font.maxp.numGlyphs;
   if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
   font.components.clear();
-  for (uint32_t i = 0; i < numGlyphs; ++i) ReadGlyph(reader, font, glyf, i);
+  // Glyphs that share their data are read once: reading it again would give
+  // the same glyph, and a font pointing thousands of glyphs at one large
+  // outline would otherwise cost a full read for each.
+  std::unordered_map<uint32_t, uint32_t> readAt;
+  for (uint32_t i = 0; i < numGlyphs; ++i) {
+    GlyphOutline& glyph = font.glyphs[i];
+    const bool empty = font.glyphs[i + 1].offset == glyph.offset;
+    if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
+      glyph = font.glyphs[same->second];
+      continue;
+    }
+    ReadGlyph(reader, font, glyf, i);
+    if (!empty) readAt.emplace(glyph.offset, i);
+  }
   for (int pass = 1; AssemblyPass(font) && pass < kMaxPasses; ++pass) {
   }
   console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
