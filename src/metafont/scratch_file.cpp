@@ -90,16 +90,13 @@ void AppendSegments(std::string& out, const std::vector<WalkPoint>& walk) {
   if (state == kOff) AppendSegment(out, current, walk.back(), first, first);
 }
 
-void AppendCharacterRecord(std::string& out, const LoadedFont& font, const ExportEntry& entry,
-                           int32_t referenceBottom) {
-  const GlyphOutline& outline = font.glyphs[entry.glyph];
-  const HorMetric& metric = font.hmtx[entry.glyph];
-  AppendLine(out, " ", {int64_t{entry.code}});
+void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& outline,
+                           const HorMetric& metric, const GlyphShape& shape, int32_t referenceBottom) {
+  AppendLine(out, " ", {int64_t{code}});
   AppendLine(out, " ", {2 * int64_t{metric.advanceWidth}, 2 * (int64_t{outline.yMax} - outline.yMin),
                         2 * (int64_t{outline.yMin} - referenceBottom)});
   AppendLine(out, "  ", {int64_t{outline.numberOfContours}});
   if (outline.numberOfContours > 0) {
-    GlyphShape shape = MaterialiseGlyph(font, entry.glyph);
     int64_t pointCount = static_cast<int64_t>(shape.points.size());
     // A contour takes the points after the highest end point so far: end
     // points that fall and rise again must not walk the same points twice.
@@ -131,7 +128,10 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
   int32_t referenceBottom = font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
   for (const ExportEntry& entry : entries) {
-    AppendCharacterRecord(text, font, entry, referenceBottom);
+    const GlyphOutline& outline = font.glyphs[entry.glyph];
+    GlyphShape shape;
+    if (outline.numberOfContours > 0) shape = MaterialiseGlyph(font, entry.glyph);
+    AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape, referenceBottom);
     if (text.size() >= kFlushSize) {
       file.Write(text);
       text.clear();

@@ -29,10 +29,11 @@ uint64_t CountSegments(const std::vector<WalkPoint>& walk);
 // Second walk: appends the segment lines ("   x0 y0 x1 y1 x2 y2 x3 y3").
 void AppendSegments(std::string& out, const std::vector<WalkPoint>& walk);
 
-// Appends the character record of one entry (code, metrics, contours, the
-// empty end line). referenceBottom is the yMin of the glyph of U+0043.
-void AppendCharacterRecord(std::string& out, const LoadedFont& font, const ExportEntry& entry,
-                           int32_t referenceBottom);
+// Appends one character record (code, metrics, contours, the empty end
+// line). shape holds the glyph's points; referenceBottom is the yMin of the
+// glyph of U+0043.
+void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& outline,
+                           const HorMetric& metric, const GlyphShape& shape, int32_t referenceBottom);
 
 // Creates (or replaces) the file and writes the count line and one record
 // per entry, in order.
