@@ -62,9 +62,11 @@ void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r
 void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
 void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
 
+}  // namespace
+
 // The table readers in the order they rely on: loca needs maxp and head,
 // glyf needs loca, hmtx needs hhea.
-void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
+void ReadFontTables(LoadedFont& font, Console& console) {
   static constexpr struct {
     const char* progress;
     void (*read)(FontReader&, LoadedFont&, Console&);
@@ -73,8 +75,6 @@ void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
       {"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}, {"hhea...", ReadHheaStep},
       {"hmtx...", ReadHmtxStep}, {"kern...", ReadKern}, {"PCLT...", ReadPclt},
   };
-  font.fileName = name;
-  font.bytes = ReadWholeFile(name);
   FontReader reader(font.bytes);
   console.Line("Tables:");
   ReadTableDirectory(reader, font, console);
@@ -87,6 +87,14 @@ void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }
+
+void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
+  font.fileName = name;
+  font.bytes = ReadWholeFile(name);
+  ReadFontTables(font, console);
+}
+
+namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "font/loaded_font.h"
 #include "system/console.h"
 
 namespace korvel {
@@ -12,5 +13,11 @@ namespace korvel {
 // failure included, comes back here as the exit status: nothing inside
 // exits the process, so a run can be made in-process.
 int RunKorvel(const std::vector<std::string>& words, Console& console);
+
+// Reads the font file whole and runs every table reader on it, with the
+// progress transcript from "Tables:" to "Font loaded, N glyphs.".
+void LoadFont(const std::string& name, LoadedFont& font, Console& console);
+// The same for a font whose fileName and bytes are already set.
+void ReadFontTables(LoadedFont& font, Console& console);
 
 }  // namespace korvel

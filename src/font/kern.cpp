@@ -1,7 +1,60 @@
 #include "font/kern.h"
 
-namespace korvel {
+#include <algorithm>
+#include <string>
 
-void ReadKern(FontReader&, LoadedFont&, Console&) {}  // TODO: not built yet
+#include "font/table_directory.h"
+
+namespace korvel {
+namespace {
+
+// The pair list of a version-0 subtable whose header has been read.
+void ReadPairs(FontReader& reader, KernSubtable& subtable, Console& console) {
+  subtable.nPairs = reader.U16();
+  subtable.searchRange = reader.U16();
+  subtable.entrySelector = reader.U16();
+  subtable.rangeShift = reader.U16();
+  console.Write(" (" + std::to_string(subtable.nPairs) + " pairs) ");
+  const uint8_t* at = reader.Take(uint64_t{subtable.nPairs} * 6);
+  subtable.pairs.resize(subtable.nPairs);
+  for (KernPair& pair : subtable.pairs) {
+    pair.left = static_cast<uint16_t>(at[0] << 8 | at[1]);
+    pair.right = static_cast<uint16_t>(at[2] << 8 | at[3]);
+    pair.value = static_cast<int16_t>(at[4] << 8 | at[5]);
+    at += 6;
+  }
+}
+
+}  // namespace
+
+void ReadKern(FontReader& reader, LoadedFont& font, Console& console) {
+  font.kernSelected = -1;
+  font.kernSubtables.clear();
+  int number = FindTable(font.directory, "kern");
+  if (number < 0) {
+    console.Write(" (NOT FOUND) ");
+    return;
+  }
+  reader.Seek(font.directory.records[number - 1].offset);
+  font.kernHeader.version = reader.U16();
+  font.kernHeader.subtableCount = reader.U16();
+  // Every subtable takes at least 6 bytes, which bounds the reservation by
+  // the file's size whatever the count claims.
+  font.kernSubtables.reserve(std::min<uint64_t>(font.kernHeader.subtableCount, reader.Remaining() / 6));
+  for (int i = 1; i <= font.kernHeader.subtableCount; ++i) {
+    KernSubtable& subtable = font.kernSubtables.emplace_back();
+    subtable.version = reader.U16();
+    subtable.length = reader.U16();
+    subtable.coverage = reader.U16();
+    if (subtable.version != 0) {
+      // A length below the header's own 6 bytes is broken; it passes over
+      // nothing, so the next subtable is read from here.
+      reader.Skip(subtable.length > 6 ? subtable.length - 6u : 0u);
+      continue;
+    }
+    font.kernSelected = i;
+    ReadPairs(reader, subtable, console);
+  }
+}
 
 }  // namespace korvel

@@ -48,14 +48,14 @@ std::filesystem::path Resolved(const std::string& name) {
 
 std::vector<uint8_t> ReadWholeFile(const std::string& name) {
   int fd = OpenOrRaise(name, O_RDONLY);
-  std::vector<uint8_t> bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
-  }
+  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // One byte more than the file holds, so that the read that finds the end
+  // needs no larger buffer.
+  std::vector<uint8_t> bytes(regular ? static_cast<size_t>(info.st_size) + 1 : size_t{1} << 16);
   size_t used = 0;
   for (;;) {
-    if (bytes.size() - used < 4096) bytes.resize(used + std::max<size_t>(bytes.capacity() - used, 1 << 16));
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
     size_t got = ReadSome(fd, reinterpret_cast<char*>(bytes.data() + used), bytes.size() - used);
     if (got == 0) break;
     used += got;

@@ -1,0 +1,232 @@
+#include "font/cmap.h"
+
+#include <gtest/gtest.h>
+
+#include "font/table_directory.h"
+#include "support/cmap_kern_tables.h"
+#include "support/run_program.h"
+
+namespace korvel {
+namespace {
+
+using test::Bytes;
+using test::CmapEncoding;
+using test::CmapFormat4Subtable;
+using test::CmapOtherSubtable;
+using test::CmapSegment;
+using test::CmapTable;
+using test::SampleSegments;
+
+constexpr size_t kCmapStart = 28;  // the one table of a font built by FontFile
+
+Bytes FontFile(const Bytes& cmap) { return test::FontBuilder().Add("cmap", cmap).Build(); }
+
+LoadedFont Load(const Bytes& file) {
+  LoadedFont font;
+  font.fileName = "font.ttf";
+  font.bytes = file;
+  FontReader reader(font.bytes);
+  BufferConsole listing;
+  ReadTableDirectory(reader, font, listing);
+  ReadCmap(reader, font);
+  return font;
+}
+
+LoadedFont LoadCmap(const std::vector<CmapEncoding>& encodings) {
+  return Load(FontFile(CmapTable(encodings)));
+}
+
+// The error number the load stops with, or 0 when it completes.
+int LoadFailure(const Bytes& file) {
+  try {
+    Load(file);
+  } catch (const FatalError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+std::string LoadRefusal(const Bytes& file) {
+  try {
+    Load(file);
+  } catch (const Refusal& refusal) {
+    return refusal.line();
+  }
+  return "";
+}
+
+// Maps every code c to glyph c + delta.
+Bytes ShiftMap(uint16_t delta) { return CmapFormat4Subtable({{0, 65535, delta, 0}}); }
+
+const Bytes kSample = CmapFormat4Subtable(SampleSegments(), {5, 7, 9});
+
+TEST(GlyphIndexOf, WorkedExample) {
+  LoadedFont font = LoadCmap({{3, 1, kSample}});
+  ASSERT_TRUE(font.cmapLoaded);
+  EXPECT_EQ(font.cmapFormat4.segCount, 3);
+  EXPECT_EQ(font.cmapFormat4.glyphIdArray, (std::vector<uint16_t>{5, 7, 9}));
+  const struct {
+    uint16_t code, glyph;
+  } cases[] = {
+      {65, 36},     {32, 3},  {126, 97},  // segment 1: delta only
+      {160, 5},     {161, 7}, {162, 9},   // segment 2: the glyph-index entries
+      {163, 0},     {255, 0},             // past the three entries supplied
+      {128, 65535}, {31, 65535}, {256, 65535},  // gaps
+      {65535, 0},                         // 65535 + 1 wraps to 0
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphIndexOf(font, c.code), c.glyph) << c.code;
+}
+
+TEST(GlyphIndexOf, DeltaAppliesToEntriesButNotToZero) {
+  LoadedFont font = LoadCmap({{3, 1, CmapFormat4Subtable(SampleSegments(3), {5, 7, 0})}});
+  EXPECT_EQ(GlyphIndexOf(font, 160), 8);
+  EXPECT_EQ(GlyphIndexOf(font, 161), 10);
+  EXPECT_EQ(GlyphIndexOf(font, 162), 0);  // the entry is 0
+  EXPECT_EQ(GlyphIndexOf(font, 163), 0);  // no entry: 0, no delta either
+}
+
+TEST(GlyphIndexOf, SlotBeforeTheArrayCountsAsZero) {
+  // Segment 1 of 2 with range offset 2: j = 1 + (code - 10) - 1, so code 10
+  // gives slot 0 and code 11 the first entry.
+  LoadedFont font = LoadCmap({{3, 1, CmapFormat4Subtable({{10, 20, 100, 2}, {65535, 65535, 1, 0}}, {42})}});
+  EXPECT_EQ(GlyphIndexOf(font, 10), 0);
+  EXPECT_EQ(GlyphIndexOf(font, 11), 142);
+  EXPECT_EQ(GlyphIndexOf(font, 12), 0);
+}
+
+TEST(GlyphIndexOf, NoMapOrScanPastTheLastSegmentGives65535) {
+  EXPECT_EQ(GlyphIndexOf(LoadedFont{}, 65), 65535);
+  LoadedFont font = LoadCmap({{3, 1, CmapFormat4Subtable({{32, 200, 1, 0}})}});
+  EXPECT_EQ(GlyphIndexOf(font, 200), 201);
+  EXPECT_EQ(GlyphIndexOf(font, 201), 65535);
+  EXPECT_EQ(GlyphIndexOf(font, 65535), 65535);
+  LoadedFont empty = LoadCmap({{3, 1, CmapFormat4Subtable({})}});
+  EXPECT_TRUE(empty.cmapLoaded);  // a map without segments still counts
+  EXPECT_EQ(GlyphIndexOf(empty, 0), 65535);
+}
+
+TEST(ReadCmap, LoadsOnlyTheWindowsUnicodeMap) {
+  LoadedFont font = LoadCmap({{0, 3, ShiftMap(1)}, {1, 0, CmapOtherSubtable(6)}, {3, 1, kSample}});
+  ASSERT_EQ(font.cmapEncodings.size(), 3u);
+  EXPECT_EQ(font.cmapEncodings[1].platformID, 1);
+  EXPECT_EQ(font.cmapEncodings[2].subtableOffset, 4 + 3 * 8 + ShiftMap(1).size() + 262);
+  EXPECT_EQ(GlyphIndexOf(font, 65), 36);
+}
+
+TEST(ReadCmap, DeltaOnlyMapStaysThroughLaterSubtablesOfOtherFormats) {
+  // No glyph-index entries (n = 0); the scan goes on, and the format-12 and
+  // format-0 (3,1) subtables after it leave it as it is.
+  LoadedFont font = LoadCmap({{3, 1, ShiftMap(7)}, {3, 1, CmapOtherSubtable(12)}, {3, 1, CmapOtherSubtable(0)}});
+  EXPECT_EQ(font.cmapFormat4.format, 4);
+  EXPECT_EQ(font.cmapFormat4.segCount, 1);
+  EXPECT_TRUE(font.cmapFormat4.glyphIdArray.empty());
+  EXPECT_EQ(GlyphIndexOf(font, 65), 72);
+}
+
+TEST(ReadCmap, TheLastOfTwoFormat4MapsStaysWhole) {
+  Bytes first = CmapFormat4Subtable({{1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}, {4, 40, 0, 0}, {65535, 65535, 1, 0}},
+                                    {11, 12, 13, 14});
+  LoadedFont font = LoadCmap({{3, 1, first}, {3, 1, kSample}});
+  EXPECT_EQ(font.cmapFormat4.segCount, 3);
+  EXPECT_EQ(font.cmapFormat4.endCode, (std::vector<uint16_t>{126, 255, 65535}));
+  EXPECT_EQ(font.cmapFormat4.startCode.size(), 3u);
+  EXPECT_EQ(font.cmapFormat4.glyphIdArray, (std::vector<uint16_t>{5, 7, 9}));
+  EXPECT_EQ(GlyphIndexOf(font, 3), 65535);
+  EXPECT_EQ(GlyphIndexOf(font, 65), 36);
+}
+
+TEST(ReadCmap, FallbackMaps) {
+  const Bytes unicode = ShiftMap(1), unicode2 = ShiftMap(2), symbol = ShiftMap(3), symbol2 = ShiftMap(4);
+  const Bytes format12 = CmapOtherSubtable(12);
+  const struct {
+    const char* what;
+    std::vector<CmapEncoding> encodings;
+    uint16_t glyphOf65;
+  } cases[] = {
+      {"platform 0 in place of a (3,1) of another format", {{3, 1, format12}, {0, 3, unicode}}, 66},
+      {"platform 0 before (3,0), whatever the order", {{3, 0, symbol}, {0, 4, unicode}}, 66},
+      {"the first platform-0 map of format 4", {{0, 3, format12}, {0, 4, unicode2}, {0, 3, unicode}}, 67},
+      {"(3,0) when platform 0 has no format 4", {{0, 3, format12}, {3, 0, symbol}, {3, 0, symbol2}}, 68},
+      {"a (3,1) map wins over an earlier platform-0 map", {{0, 3, unicode}, {3, 1, unicode2}}, 67},
+  };
+  for (const auto& c : cases) {
+    LoadedFont font = LoadCmap(c.encodings);
+    EXPECT_TRUE(font.cmapLoaded) << c.what;
+    EXPECT_EQ(GlyphIndexOf(font, 65), c.glyphOf65) << c.what;
+  }
+}
+
+TEST(ReadCmap, RefusesAFontWithoutAUsableMap) {
+  const std::string noMap = "ERROR: no usable character map in font file font.ttf!";
+  EXPECT_EQ(LoadRefusal(FontFile(CmapTable({{3, 1, CmapOtherSubtable(12)}}))), noMap);
+  EXPECT_EQ(LoadRefusal(FontFile(CmapTable({{1, 0, ShiftMap(1)}, {3, 10, ShiftMap(1)}}))), noMap);
+  EXPECT_EQ(LoadRefusal(FontFile(CmapTable({}))), noMap);
+  EXPECT_EQ(LoadRefusal(test::FontBuilder().Add("maxp", Bytes(6)).Build()),
+            "ERROR: no cmap table in font file font.ttf!");
+}
+
+TEST(ReadCmap, RefusalEndsTheProgressLine) {
+  test::TempDir dir;
+  dir.Write("symbol.ttf", FontFile(CmapTable({{1, 0, ShiftMap(1)}})));
+  dir.Write("export.ttc", "");
+  test::ProgramResult run = test::RunProgram({"korvel", "symbol.ttf"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("\ncmap...\nERROR: no usable character map in font file symbol.ttf!\n"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(ReadCmap, GlyphIndexEntriesFollowTheLength) {
+  Bytes odd = CmapFormat4Subtable(SampleSegments(), {5, 7, 9}, 16 + 24 + 7);
+  odd.push_back(0xAB);  // the stray byte the odd length counts
+  EXPECT_EQ(LoadCmap({{3, 1, odd}}).cmapFormat4.glyphIdArray.size(), 3u);
+
+  Bytes shortLength = CmapFormat4Subtable(SampleSegments(), {5, 7, 9}, 16 + 24 + 2);
+  EXPECT_EQ(LoadCmap({{3, 1, shortLength}}).cmapFormat4.glyphIdArray, (std::vector<uint16_t>{5}));
+
+  // A length below the segment arrays' own (n negative): no entries.
+  LoadedFont negative = LoadCmap({{3, 1, CmapFormat4Subtable(SampleSegments(), {5, 7, 9}, 10)}});
+  EXPECT_TRUE(negative.cmapFormat4.glyphIdArray.empty());
+  EXPECT_EQ(GlyphIndexOf(negative, 65), 36);
+  EXPECT_EQ(GlyphIndexOf(negative, 161), 0);
+}
+
+TEST(ReadCmap, ManyRecordsAndSegments) {
+  std::vector<CmapSegment> segments;
+  for (uint16_t k = 0; k < 1500; ++k) segments.push_back({static_cast<uint16_t>(2 * k), static_cast<uint16_t>(2 * k), 1, 0});
+  segments.push_back({65535, 65535, 1, 0});
+  std::vector<CmapEncoding> encodings(11, CmapEncoding{1, 0, CmapOtherSubtable(6)});
+  encodings.push_back({3, 1, CmapFormat4Subtable(segments)});
+  LoadedFont font = LoadCmap(encodings);
+  EXPECT_EQ(font.cmapEncodings.size(), 12u);
+  EXPECT_EQ(font.cmapFormat4.segCount, 1501);
+  EXPECT_EQ(GlyphIndexOf(font, 0), 1);
+  EXPECT_EQ(GlyphIndexOf(font, 2998), 2999);
+  EXPECT_EQ(GlyphIndexOf(font, 2997), 65535);
+  EXPECT_EQ(GlyphIndexOf(font, 3000), 65535);
+}
+
+TEST(ReadCmap, ReadsPastTheEndAreError100) {
+  // Table layout: header 0-3, one record 4-11, then the subtable: header
+  // 12-25, end codes and pad 26-33, start codes 34-39, deltas 40-45, range
+  // offsets 46-51, glyph-index entries 52-57.
+  const Bytes file = FontFile(CmapTable({{3, 1, kSample}}));
+  for (size_t cut : {2, 8, 20, 30, 36, 42, 50}) {
+    EXPECT_EQ(LoadFailure(test::Truncated(file, kCmapStart + cut)), kReadFault) << cut;
+  }
+  EXPECT_EQ(LoadFailure(FontFile(CmapTable({{3, 1, {}, 4000}}))), kReadFault);
+  // A fallback candidate's header is read the same way.
+  EXPECT_EQ(LoadFailure(FontFile(CmapTable({{3, 1, CmapOtherSubtable(12)}, {0, 3, {}, 4000}}))), kReadFault);
+}
+
+TEST(ReadCmap, AcceptsGlyphIndexEntriesCutByTheEndOfTheFile) {
+  const Bytes file = FontFile(CmapTable({{3, 1, kSample}}));
+  LoadedFont cut = Load(test::Truncated(file, kCmapStart + 55));  // one entry and a half
+  EXPECT_EQ(cut.cmapFormat4.glyphIdArray, (std::vector<uint16_t>{5}));
+  EXPECT_EQ(GlyphIndexOf(cut, 160), 5);
+  EXPECT_EQ(GlyphIndexOf(cut, 161), 0);
+  EXPECT_TRUE(Load(test::Truncated(file, kCmapStart + 52)).cmapFormat4.glyphIdArray.empty());
+}
+
+}  // namespace
+}  // namespace korvel
