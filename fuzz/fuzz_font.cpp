@@ -1,0 +1,21 @@
+// Fuzz target: the input is a font file, loaded and exported in full with a
+// fixed export list (printable ASCII and a few codes at the edges).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_run.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string list = ";; printable ASCII and a few edge codes\n";
+  for (int code = 32; code <= 126; ++code) list += std::to_string(code) + " " + std::to_string(code) + "\n";
+  list += "0 0\n255 $FFFF\n233 $00E9\n1 $FFFD\n160 $F000\n";
+  korvel::fuzz::WriteFile("export.ttc", list);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  korvel::fuzz::WriteFile("font.ttf", data, size);
+  korvel::fuzz::RunAndCheck("font.ttf", "export.ttc");
+  return 0;
+}

@@ -1,0 +1,135 @@
+// Writes the seed corpora of the fuzz targets: fonts made by the test
+// builder, small fonts cut from real fonts (the first glyphs only, with the
+// tables the converter reads), and export lists.
+//   make_seeds <font folder> <list folder> [real font ...]
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/cmap_kern_tables.h"
+#include "support/font_builder.h"
+#include "support/glyph_tables.h"
+#include "support/small_font.h"
+
+namespace {
+
+using korvel::test::BigEndian;
+using korvel::test::Bytes;
+using namespace korvel::test;
+using korvel::OutlinePoint;
+
+void Save(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t Get(const Bytes& b, size_t at, int size) {
+  uint32_t v = 0;
+  for (int k = 0; k < size; ++k) v = v << 8 | (at + k < b.size() ? b[at + k] : 0);
+  return v;
+}
+
+// The first glyphs of a real font, up to about glyfBudget bytes of outlines,
+// with the tables the converter reads.
+Bytes CutFont(const Bytes& font, size_t glyfBudget) {
+  std::map<std::string, Bytes> tables;
+  const uint32_t count = Get(font, 4, 2);
+  for (uint32_t k = 0; k < count; ++k) {
+    size_t record = 12 + 16 * k;
+    std::string tag(font.begin() + record, font.begin() + record + 4);
+    uint32_t offset = Get(font, record + 8, 4), length = Get(font, record + 12, 4);
+    if (offset + uint64_t{length} > font.size()) continue;
+    tables[tag] = Bytes(font.begin() + offset, font.begin() + offset + length);
+  }
+  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx"}) {
+    if (!tables.contains(tag)) return {};
+  }
+  const bool longForm = Get(tables["head"], 50, 2) != 0;
+  const uint32_t numGlyphs = Get(tables["maxp"], 4, 2);
+  auto location = [&](uint32_t i) {
+    return longForm ? Get(tables["loca"], 4 * i, 4) : 2 * Get(tables["loca"], 2 * i, 2);
+  };
+  uint32_t kept = 1;
+  while (kept < numGlyphs && location(kept + 1) <= glyfBudget) ++kept;
+  Bytes& maxp = tables["maxp"];
+  maxp[4] = static_cast<uint8_t>(kept >> 8);
+  maxp[5] = static_cast<uint8_t>(kept);
+  tables["loca"].resize((kept + 1) * (longForm ? 4 : 2));
+  tables["glyf"].resize(location(kept));
+  uint32_t metrics = std::min<uint32_t>(Get(tables["hhea"], 34, 2), kept);
+  tables["hhea"][34] = static_cast<uint8_t>(metrics >> 8);
+  tables["hhea"][35] = static_cast<uint8_t>(metrics);
+  tables["hmtx"].resize(4 * metrics + 2 * (kept - metrics));
+  FontBuilder builder;
+  for (const char* tag : {"cmap", "glyf", "head", "hhea", "hmtx", "kern", "loca", "maxp", "PCLT"}) {
+    if (tables.contains(tag) && (std::string(tag) != "kern" || tables[tag].size() < 4096)) {
+      builder.Add(tag, tables[tag]);
+    }
+  }
+  return builder.Build();
+}
+
+std::vector<Bytes> BuiltFonts() {
+  const OutlinePoint a{1, 0, 0}, b{0, 300, 700}, c{1, 600, 0}, d{1, 300, 200};
+  Bytes triangle = SimpleGlyphFromContours({{a, b, c}, {d, {1, 350, 250}, {0, 250, 250}}}, {0, 0, 600, 700});
+  // Repeated flags with short coordinates of both signs.
+  Bytes packed = SimpleGlyphBytes({{0, 0, 100, 100}, {3, 7}, {0x01, 0x02},
+                                   {0x37, 0x01, 0x06, 0x3F, 0x02, 0x01}, Bytes(16, 0x20)});
+  Bytes accent = CompositeGlyphBytes({{0x0001, 1, 0, 0}, {0x0000, 2, 100, -5}}, {0, 0, 700, 800});
+  Bytes scaled = CompositeGlyphBytes({{0x0008, 1, 0, 0, {0x2000}}, {0x0040 | 0x0100, 2, 1, 1, {0x4000, -0x4000}},
+                                      {0x0080, 3, -3, 3, {0, 0x4000, 0x4000, 0}}});
+  Bytes nested = CompositeGlyphBytes({{0x0000, 3, 10, 10}, {0x0000, 5, 0, 0}});
+  std::vector<Bytes> glyphs = {{}, triangle, packed, accent, scaled, nested};
+  GlyphTables shortForm = BuildGlyphTables(glyphs, 0);
+  auto font = [&](const GlyphTables& t, int16_t format, bool kern) {
+    FontBuilder builder;
+    builder.Add("cmap", CmapTable({{3, 1, CmapFormat4Subtable(SampleSegments())},
+                                   {0, 3, CmapFormat4Subtable({{65, 70, 65472, 0}, {65535, 65535, 1, 0}})}}))
+        .Add("glyf", t.glyf).Add("head", HeadTableBytes(format, 1000)).Add("hhea", HheaTableBytes(3))
+        .Add("hmtx", HmtxTableBytes({{500, 0}, {600, 10}, {700, -5}}, {1, 2, 3}))
+        .Add("loca", t.loca).Add("maxp", MaxpTableBytes(static_cast<uint16_t>(glyphs.size())))
+        .Add("PCLT", PcltTableBytes());
+    if (kern) builder.Add("kern", KernTable({KernOtherSubtable(1, 12, 6), KernPairSubtable(5)}));
+    return builder.Build();
+  };
+  return {SmallFont(), font(shortForm, 0, true), font(BuildGlyphTables(glyphs, 1), 1, false),
+          GlyphFont({{}, triangle, accent, nested}, 1)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_seeds <font folder> <list folder> [real font ...]\n");
+    return 2;
+  }
+  std::filesystem::path fonts = argv[1], lists = argv[2];
+  std::filesystem::create_directories(fonts);
+  std::filesystem::create_directories(lists);
+  int n = 0;
+  for (const Bytes& font : BuiltFonts()) Save(fonts / ("built-" + std::to_string(++n) + ".ttf"), font);
+  for (int k = 3; k < argc; ++k) {
+    std::ifstream in(argv[k], std::ios::binary);
+    Bytes real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t budget : {1500, 6000}) {
+      Bytes cut = CutFont(real, budget);
+      if (!cut.empty()) Save(fonts / ("cut-" + std::to_string(k) + "-" + std::to_string(budget) + ".ttf"), cut);
+    }
+  }
+  const char* texts[] = {
+      "65 65\n66 66\n67 67\n",
+      ";; comment\n`A $41\n`B $0042 B\n300 67\n",
+      "65\n\n66 66\n",
+      "1 $FFFF\r\n2 %1000001\r3 $41 x\n; 66\n",
+      "65  65\n`\n0 0\n255 $FFFE\n",
+  };
+  n = 0;
+  for (const char* text : texts) {
+    std::ofstream(lists / ("list-" + std::to_string(++n) + ".ttc"), std::ios::binary) << text;
+  }
+  return 0;
+}
