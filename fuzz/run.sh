@@ -6,12 +6,12 @@
 #   fuzz/run.sh SECONDS [JOBS]
 # JOBS > 1 runs that many fuzzing processes per target (-fork), both
 # targets at the same time. Corpora grow in build-fuzz/corpus-*; findings
-# are written to build-fuzz/findings/.
+# are written to build-fuzz/findings/ (KORVEL_FUZZ_TREE names another tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [JOBS]}
 jobs=${2:-1}
-tree=build-fuzz
+tree=${KORVEL_FUZZ_TREE:-build-fuzz}
 
 cmake -S . -B "$tree" -DCMAKE_CXX_COMPILER=clang++ -DKORVEL_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
