@@ -1,6 +1,7 @@
 // Running the built program, and the temporary folders the runs work in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@ struct ProgramResult {
   int status = -1;     // exit status; -1 when the program did not exit normally
   std::string output;  // everything it wrote to standard output
   std::string errors;  // everything it wrote to standard error
+  long peakKilobytes = 0;  // the largest resident set the program reached
 };
 
 struct RunOptions {
   std::string stdoutPath;     // set: standard output goes to this file, not collected
   bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
+  uint64_t addressSpaceLimit = 0;  // set: the program's address space is limited to this many bytes
 };
 
 // Runs the korvel executable in folder cwd. words[0] is the program name as

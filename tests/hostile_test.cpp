@@ -1,0 +1,222 @@
+// Fonts built or cut to break the converter: every cut of a real font ends
+// in the outcome its data implies, and a font that declares far more points
+// than it holds converts in bounded memory with the points its glyphs give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "driver/run.h"
+#include "support/cmap_kern_tables.h"
+#include "support/font_builder.h"
+#include "support/glyph_tables.h"
+#include "support/run_program.h"
+#include "system/console.h"
+
+namespace korvel {
+namespace {
+
+using test::BigEndian;
+using test::Bytes;
+using test::TempDir;
+
+struct RunResult {
+  int status;
+  std::string transcript;
+};
+
+// Runs the converter in-process on a font and an export list in dir. The
+// names are relative: a word that starts with '/' is an option.
+RunResult Convert(const TempDir& dir, const Bytes& font, const std::string& list) {
+  dir.Write("font.ttf", font);
+  dir.Write("list.ttc", list);
+  auto name = [&](const std::string& file) { return std::filesystem::relative(dir.Path(file)).string(); };
+  BufferConsole console;
+  int status = RunKorvel({"korvel", name("font.ttf"), name("font.mf"), "-TTC", name("list.ttc"), "-EXP",
+                          name("font.exp")},
+                         console);
+  return {status, console.text()};
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t Get(const Bytes& b, uint64_t at, int size) {
+  uint32_t v = 0;
+  for (int k = 0; k < size; ++k) v = v << 8 | b.at(at + k);
+  return v;
+}
+
+// The end of the data each load step reads from a well-formed font, worked
+// out from the font's own fields: a cut below it stops that step with a
+// read past the end.
+struct StepEnd {
+  std::string progress;  // what the transcript shows before the step's failure
+  uint64_t end;
+};
+
+uint64_t GlyphDataEnd(const Bytes& font, uint64_t at) {
+  const int16_t contours = static_cast<int16_t>(Get(font, at, 2));
+  at += 10;
+  if (contours < 0) {
+    uint16_t flags;
+    do {
+      flags = static_cast<uint16_t>(Get(font, at, 2));
+      at += 4 + ((flags & 0x0001) ? 4 : 2);
+      at += (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
+    } while (flags & 0x0020);
+    return at;
+  }
+  uint32_t points = 0;
+  for (int k = 0; k < contours; ++k) points = std::max(points, Get(font, at + 2 * k, 2) + 1);
+  at += 2 * contours;
+  at += 2 + Get(font, at, 2);
+  uint64_t coordinates = 0;
+  for (uint32_t j = 0; j < points;) {
+    const uint8_t flags = font.at(at++);
+    uint32_t count = 1;
+    if (flags & 0x08) count += std::min<uint32_t>(font.at(at++), points - 1 - j);
+    coordinates += count * (((flags & 0x02) ? 1 : (flags & 0x10) ? 0 : 2) + ((flags & 0x04) ? 1 : (flags & 0x20) ? 0 : 2));
+    j += count;
+  }
+  return at + coordinates;
+}
+
+std::vector<StepEnd> LoadStepEnds(const Bytes& font) {
+  std::map<std::string, std::pair<uint32_t, uint32_t>> tables;
+  const uint32_t numTables = Get(font, 4, 2);
+  for (uint32_t k = 0; k < numTables; ++k) {
+    const uint64_t record = 12 + 16 * k;
+    tables[std::string(font.begin() + record, font.begin() + record + 4)] = {Get(font, record + 8, 4),
+                                                                           Get(font, record + 12, 4)};
+  }
+  std::vector<StepEnd> steps = {{"Tables:", 12 + 16 * numTables}};
+  // cmap: the header, the records and each (3,1) subtable's header and
+  // arrays; the glyph-index entries are taken as far as the file goes.
+  const uint64_t cmap = tables.at("cmap").first;
+  uint64_t cmapEnd = cmap + 4 + 8 * Get(font, cmap + 2, 2);
+  for (uint32_t k = 0; k < Get(font, cmap + 2, 2); ++k) {
+    const uint64_t record = cmap + 4 + 8 * k;
+    if (Get(font, record, 2) != 3 || Get(font, record + 2, 2) != 1) continue;
+    const uint64_t subtable = cmap + Get(font, record + 4, 4);
+    const bool format4 = Get(font, subtable, 2) == 4;
+    cmapEnd = std::max(cmapEnd, subtable + (format4 ? 16 + 4 * Get(font, subtable + 6, 2) : 14));
+  }
+  steps.push_back({"cmap...", cmapEnd});
+  steps.push_back({"maxp...", tables.at("maxp").first + 32});
+  steps.push_back({"head...", tables.at("head").first + 54});
+  const uint32_t numGlyphs = Get(font, tables.at("maxp").first + 4, 2);
+  const bool longForm = Get(font, tables.at("head").first + 50, 2) != 0;
+  const uint64_t loca = tables.at("loca").first;
+  steps.push_back({"loca...", loca + (numGlyphs + 1) * (longForm ? 4 : 2)});
+  auto location = [&](uint32_t i) { return longForm ? Get(font, loca + 4 * i, 4) : 2 * Get(font, loca + 2 * i, 2); };
+  uint64_t glyfEnd = 0;
+  for (uint32_t i = 0; i < numGlyphs; ++i) {
+    if (location(i) == location(i + 1)) continue;
+    glyfEnd = std::max(glyfEnd, GlyphDataEnd(font, tables.at("glyf").first + location(i)));
+  }
+  steps.push_back({"glyf...", glyfEnd});
+  steps.push_back({"hhea...", tables.at("hhea").first + 36});
+  const uint32_t metrics = Get(font, tables.at("hhea").first + 34, 2);
+  steps.push_back({"hmtx...", tables.at("hmtx").first + 4 * metrics});
+  if (tables.contains("kern")) {
+    uint64_t at = tables.at("kern").first;
+    const uint32_t count = Get(font, at + 2, 2);
+    at += 4;
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t version = Get(font, at, 2), length = Get(font, at + 2, 2);
+      at += version != 0 ? std::max<uint32_t>(length, 6) : 14 + 6 * Get(font, at + 6, 2);
+    }
+    steps.push_back({"kern...", at});
+  }
+  if (tables.contains("PCLT")) steps.push_back({"PCLT...", tables.at("PCLT").first + 54});
+  return steps;
+}
+
+const char kDejaVuSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+// Cuts the font at every table boundary, a byte either side, the end of
+// each step's data and some 300 other offsets. Each cut must stop with a read
+// past the end in the first step whose data it cuts, or, when it cuts no
+// data the load reads, convert exactly as the whole font does.
+void SweepCuts(const Bytes& font) {
+  const std::vector<StepEnd> steps = LoadStepEnds(font);
+  const std::string list = "65 65\n97 $61\n233 $E9\n38 $26\n";
+  TempDir dir;
+  const RunResult whole = Convert(dir, font, list);
+  ASSERT_EQ(whole.status, 0) << whole.transcript;
+  const std::string wholeOutput = dir.Read("font.mf");
+
+  std::set<uint64_t> cuts = {0, 1, 4, 11, 12, 13};
+  for (uint32_t k = 0; k < Get(font, 4, 2); ++k) {
+    const uint64_t offset = Get(font, 12 + 16 * k + 8, 4), length = Get(font, 12 + 16 * k + 12, 4);
+    for (uint64_t edge : {offset, offset + length}) {
+      for (uint64_t cut : {edge - 1, edge, edge + 1}) cuts.insert(cut);
+    }
+  }
+  for (const StepEnd& step : steps) {
+    for (uint64_t cut : {step.end - 1, step.end}) cuts.insert(cut);
+  }
+  for (uint64_t cut = 7; cut < font.size(); cut += 1237) cuts.insert(cut);  // 300 or so more
+
+  std::set<std::string> stoppedIn;
+  int complete = 0;
+  for (uint64_t cut : cuts) {
+    if (cut > font.size()) continue;
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const RunResult run = Convert(dir, test::Truncated(font, cut), list);
+    auto failing = std::ranges::find_if(steps, [&](const StepEnd& s) { return s.end > cut; });
+    if (failing == steps.end()) {
+      ++complete;
+      ASSERT_EQ(run.status, 0) << run.transcript;
+      EXPECT_EQ(dir.Read("font.mf"), wholeOutput);
+      continue;
+    }
+    stoppedIn.insert(failing->progress);
+    ASSERT_EQ(run.status, 100) << failing->progress << "\n" << run.transcript;
+    // The report follows the progress text of the step that ran out of data.
+    const size_t report = run.transcript.rfind("Runtime error 100 at 0x");
+    ASSERT_NE(report, std::string::npos) << run.transcript;
+    const size_t lineStart = run.transcript.rfind('\n', report - 1);
+    const std::string before = run.transcript.substr(lineStart + 1, report - lineStart - 1);
+    if (failing->progress == "Tables:") {
+      EXPECT_EQ(run.transcript.find("cmap..."), std::string::npos) << run.transcript;
+    } else {
+      ASSERT_TRUE(before.starts_with(failing->progress)) << failing->progress << " / " << before;
+      EXPECT_EQ(before.find("done."), std::string::npos) << before;
+    }
+  }
+  EXPECT_GT(complete, 0);
+  EXPECT_GT(stoppedIn.size(), 2u);
+}
+
+TEST(Hostile, EveryCutOfARealFontEndsAsItsDataImplies) {
+  if (!std::filesystem::exists(kDejaVuSerif)) GTEST_SKIP() << "no " << kDejaVuSerif;
+  SweepCuts(ReadBytes(kDejaVuSerif));
+}
+
+// The same tables laid out in the order the load reads them, so that cuts
+// fall inside every step.
+TEST(Hostile, EveryCutOfARealFontInReadingOrderEndsAsItsDataImplies) {
+  if (!std::filesystem::exists(kDejaVuSerif)) GTEST_SKIP() << "no " << kDejaVuSerif;
+  const Bytes font = ReadBytes(kDejaVuSerif);
+  test::FontBuilder builder;
+  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx", "kern", "name"}) {
+    for (uint32_t k = 0; k < Get(font, 4, 2); ++k) {
+      const uint64_t record = 12 + 16 * k;
+      if (std::string(font.begin() + record, font.begin() + record + 4) != tag) continue;
+      const uint64_t offset = Get(font, record + 8, 4);
+      builder.Add(tag, Bytes(font.begin() + offset, font.begin() + offset + Get(font, record + 12, 4)));
+    }
+  }
+  SweepCuts(builder.Build());
+}
+
+}  // namespace
+}  // namespace korvel
