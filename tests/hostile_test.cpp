@@ -218,5 +218,133 @@ TEST(Hostile, EveryCutOfARealFontInReadingOrderEndsAsItsDataImplies) {
   SweepCuts(builder.Build());
 }
 
+// A glyph of about 60000 points in a few hundred bytes: runs of 256 points
+// made of one repeated flag (the point stays where it is) and one point that
+// steps by a short positive delta. Blocks alternate between on-curve and
+// off-curve runs.
+constexpr int kBlocks = 234;
+constexpr uint32_t kBigPoints = kBlocks * 256;
+
+uint8_t StepX(int block) { return static_cast<uint8_t>(block * 7 % 200 + 1); }
+uint8_t StepY(int block) { return static_cast<uint8_t>(block * 13 % 100 + 1); }
+
+Bytes BigGlyph() {
+  test::SimpleGlyphData glyph;
+  glyph.box = {0, 0, 1000, 1000};
+  glyph.endPts = {static_cast<uint16_t>(kBigPoints - 1)};
+  Bytes xs, ys;
+  for (int b = 0; b < kBlocks; ++b) {
+    const uint8_t onCurve = b % 2 == 0 ? 0x01 : 0x00;
+    glyph.flags.insert(glyph.flags.end(), {static_cast<uint8_t>(0x38 | onCurve), 254});
+    glyph.flags.push_back(0x37);
+    xs.push_back(StepX(b));
+    ys.push_back(StepY(b));
+  }
+  glyph.coordinates = xs;
+  glyph.coordinates.insert(glyph.coordinates.end(), ys.begin(), ys.end());
+  return test::SimpleGlyphBytes(glyph);
+}
+
+// The points of BigGlyph, worked out from how it was made, shifted.
+std::vector<OutlinePoint> BigGlyphPoints(int16_t dx, int16_t dy) {
+  std::vector<OutlinePoint> points;
+  uint16_t x = 0, y = 0;
+  for (int b = 0; b < kBlocks; ++b) {
+    const uint8_t onCurve = b % 2 == 0 ? 0x01 : 0x00;
+    for (int k = 0; k < 255; ++k) points.push_back({onCurve, 0, 0});
+    x = static_cast<uint16_t>(x + StepX(b));
+    y = static_cast<uint16_t>(y + StepY(b));
+    points.push_back({0x01, 0, 0});
+    for (int k = 0; k < 256; ++k) {
+      OutlinePoint& p = points[points.size() - 256 + k];
+      p.x = static_cast<int16_t>(static_cast<uint16_t>((k == 255 ? x : x - StepX(b)) + dx));
+      p.y = static_cast<int16_t>(static_cast<uint16_t>((k == 255 ? y : y - StepY(b)) + dy));
+    }
+  }
+  return points;
+}
+
+constexpr uint32_t kComposites = 40000;
+constexpr uint16_t kFirstUnicode = 0x4E00;
+
+// Composite k (glyph 2 + k) is glyph 1 shifted by an offset of its own.
+int16_t ShiftX(uint32_t k) { return static_cast<int16_t>(k % 256) - 128; }
+int16_t ShiftY(uint32_t k) { return static_cast<int16_t>(k / 256 % 256) - 128; }
+
+Bytes FontOf(const std::vector<Bytes>& glyphs, const std::vector<test::CmapSegment>& segments) {
+  const test::GlyphTables tables = test::BuildGlyphTables(glyphs, 1);
+  return test::FontBuilder()
+      .Add("cmap", test::CmapTable({{3, 1, test::CmapFormat4Subtable(segments)}}))
+      .Add("glyf", tables.glyf)
+      .Add("head", test::HeadTableBytes(1, 1000))
+      .Add("hhea", test::HheaTableBytes(1))
+      .Add("hmtx", test::HmtxTableBytes({{1000, 20}}))
+      .Add("loca", tables.loca)
+      .Add("maxp", test::MaxpTableBytes(static_cast<uint16_t>(glyphs.size())))
+      .Build();
+}
+
+// Tens of thousands of composites, each naming the 60000-point glyph: all
+// of them assembled would take gigabytes.
+Bytes HostileMemoryFont() {
+  std::vector<Bytes> glyphs = {{}, BigGlyph()};
+  for (uint32_t k = 0; k < kComposites; ++k) {
+    glyphs.push_back(test::CompositeGlyphBytes({{0x0000, 1, ShiftX(k), ShiftY(k)}}, {0, 0, 1000, 1000}));
+  }
+  return FontOf(glyphs, {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
+                         {kFirstUnicode, kFirstUnicode + kComposites - 1,
+                          static_cast<uint16_t>(2 - kFirstUnicode), 0},
+                         {0xFFFF, 0xFFFF, 1, 0}});
+}
+
+const uint32_t kExported[] = {0, 12345, kComposites - 1};
+
+std::string HostileExportList() {
+  std::string list = "67 $43\n";
+  char line[32];
+  for (size_t i = 0; i < std::size(kExported); ++i) {
+    std::snprintf(line, sizeof line, "%zu $%X\n", 65 + i, kFirstUnicode + kExported[i]);
+    list += line;
+  }
+  return list;
+}
+
+// The exported glyphs written out point by point as simple glyphs, with the
+// same boxes, metrics and character codes.
+Bytes ReferenceFont() {
+  std::vector<Bytes> glyphs = {{}, test::SimpleGlyphFromContours({BigGlyphPoints(0, 0)}, {0, 0, 1000, 1000})};
+  std::vector<test::CmapSegment> segments = {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0}};
+  for (uint32_t k : kExported) {
+    glyphs.push_back(test::SimpleGlyphFromContours({BigGlyphPoints(ShiftX(k), ShiftY(k))}, {0, 0, 1000, 1000}));
+    const uint16_t unicode = static_cast<uint16_t>(kFirstUnicode + k);
+    segments.push_back({unicode, unicode, static_cast<uint16_t>(glyphs.size() - 1 - unicode), 0});
+  }
+  segments.push_back({0xFFFF, 0xFFFF, 1, 0});
+  return FontOf(glyphs, segments);
+}
+
+TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
+  const Bytes font = HostileMemoryFont();
+  ASSERT_LE(font.size(), size_t{1} << 20);
+  TempDir dir;
+  dir.Write("hostile.ttf", font);
+  dir.Write("list.ttc", HostileExportList());
+  test::RunOptions options;
+#ifndef KORVEL_SANITIZED
+  options.addressSpaceLimit = uint64_t{256} << 20;
+#endif
+  const test::ProgramResult run =
+      test::RunProgram({"korvel", "hostile.ttf", "-TTC", "list.ttc", "-EXP", "hostile.exp"}, dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+  EXPECT_NE(run.output.find("Font loaded, " + std::to_string(kComposites + 2) + " glyphs.\n"), std::string::npos);
+  std::printf("peak resident size of the run: %ld KiB\n", run.peakKilobytes);
+
+  const RunResult reference = Convert(dir, ReferenceFont(), HostileExportList());
+  ASSERT_EQ(reference.status, 0) << reference.transcript.substr(0, 4000);
+  const std::string expected = dir.Read("font.exp");
+  ASSERT_GT(expected.size(), kBigPoints * std::size(kExported));
+  EXPECT_TRUE(dir.Read("hostile.exp") == expected) << "the scratch records differ from the reference";
+}
+
 }  // namespace
 }  // namespace korvel
