@@ -213,9 +213,21 @@ TEST_F(DriverTest, AFullDiskIsWriteFault) {
 }
 
 TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {
-  test::RunOptions options;
-  options.stdoutPath = "/dev/full";
-  EXPECT_EQ(RunProgram({"korvel"}, dir.path(), options).status, 101);
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", std::string("65 65\n"));
+  test::RunOptions full, closed, readerGone;
+  full.stdoutPath = "/dev/full";
+  closed.stdoutClosed = true;
+  // A pipe nobody reads any more (a pager that was quit) fails the write
+  // rather than ending the program by a signal.
+  readerGone.stdoutReaderGone = true;
+  for (const test::RunOptions& options : {full, closed, readerGone}) {
+    EXPECT_EQ(RunProgram({"korvel"}, dir.path(), options).status, 101);
+    // The banner fails, so no file is made.
+    EXPECT_EQ(RunProgram({"korvel", "small.ttf"}, dir.path(), options).status, 101);
+    EXPECT_FALSE(dir.Exists("small.mf"));
+    EXPECT_FALSE(dir.Exists("small.exp"));
+  }
 }
 
 }  // namespace

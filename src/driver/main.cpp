@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,9 @@
 #include "system/fatal_error.h"
 
 int main(int argc, char** argv) {
+  // A pipe whose reader has gone (a pager that was quit) must fail the
+  // write like any other failed write, not end the process by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   korvel::InstallOutOfMemoryHandler();
   std::vector<std::string> words(argv, argv + argc);
   korvel::StdoutConsole console;

@@ -32,13 +32,20 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   std::string errPath = cwd + "/.stderr-capture";
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  int orphan[2] = {-1, -1};
+  if (options.stdoutReaderGone) {
+    if (::pipe(orphan) != 0) throw std::runtime_error("pipe");
+    ::close(orphan[0]);
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) _exit(127);
     int target = stdoutPath.empty() ? out[1] : ::open(stdoutPath.c_str(), O_WRONLY);
+    if (options.stdoutReaderGone) target = orphan[1];
     ::dup2(target, 1);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(err, 2);
+    if (options.stdoutClosed) ::close(1);
     ::close(out[0]);
     if (options.asUnprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
@@ -54,6 +61,7 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     _exit(127);
   }
   ::close(out[1]);
+  if (options.stdoutReaderGone) ::close(orphan[1]);
   ProgramResult result;
   result.output = Drain(out[0]);
   ::close(out[0]);

@@ -19,6 +19,8 @@ struct ProgramResult {
 struct RunOptions {
   std::string stdoutPath;     // set: standard output goes to this file, not collected
   bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
+  bool stdoutClosed = false;     // the program starts with file descriptor 1 closed
+  bool stdoutReaderGone = false;  // standard output is a pipe whose reading end is closed
   uint64_t addressSpaceLimit = 0;  // set: the program's address space is limited to this many bytes
 };
 
