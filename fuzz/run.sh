@@ -32,16 +32,16 @@ export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 run_target() {
-  local target=$1 corpus=$2 seeds=$3 max_len=$4
-  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len"
+  local target=$1 corpus=$2 seeds=$3 max_len=$4 dict=$5
+  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" -dict="$dict"
               -artifact_prefix="$tree/findings/$target-" -print_final_stats=1)
   if [ "$jobs" -gt 1 ]; then args+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0); fi
   "$tree/fuzz/$target" "${args[@]}" "$corpus" "$seeds" >"$tree/$target.log" 2>&1
 }
 
 status=0
-run_target fuzz_font "$tree/corpus-font" "$tree/seeds-font" 65536 & font_pid=$!
-run_target fuzz_export_list "$tree/corpus-list" "$tree/seeds-list" 4096 & list_pid=$!
+run_target fuzz_font "$tree/corpus-font" "$tree/seeds-font" 65536 fuzz/font.dict & font_pid=$!
+run_target fuzz_export_list "$tree/corpus-list" "$tree/seeds-list" 4096 fuzz/export_list.dict & list_pid=$!
 wait $font_pid || { echo "fuzz_font: finding, see $tree/fuzz_font.log" >&2; status=1; }
 wait $list_pid || { echo "fuzz_export_list: finding, see $tree/fuzz_export_list.log" >&2; status=1; }
 for target in fuzz_font fuzz_export_list; do
