@@ -26,7 +26,6 @@ done
 mkdir -p "$tree/seeds-font" "$tree/seeds-list" "$tree/corpus-font" "$tree/corpus-list" "$tree/findings"
 "$tree/fuzz/make_seeds" "$tree/seeds-font" "$tree/seeds-list" "${real_fonts[@]}"
 cp encodings/*.ttc "$tree/seeds-list/"
-cp tests/regressions/* "$tree/seeds-font/" 2>/dev/null || true
 
 export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
