@@ -165,6 +165,23 @@ Score Compare(const PixelImage& metafont, const PixelImage& freetype) {
   return score;
 }
 
+// Both bitmaps in one picture, top row first: '#' both, 'M' METAFONT only,
+// 'F' FreeType only, '.' neither.
+std::string DifferenceMap(const PixelImage& metafont, const PixelImage& freetype) {
+  std::string map;
+  const int minM = std::min(metafont.minM, freetype.minM);
+  const int maxM = std::max(metafont.maxM, freetype.maxM);
+  for (int n = std::max(metafont.maxN, freetype.maxN); n >= std::min(metafont.minN, freetype.minN); --n) {
+    for (int m = minM; m <= maxM; ++m) {
+      const bool a = metafont.At(m, n);
+      const bool b = freetype.At(m, n);
+      map += a && b ? '#' : a ? 'M' : b ? 'F' : '.';
+    }
+    map += '\n';
+  }
+  return map;
+}
+
 // The character widths of a property list written by tftopl, in design-size
 // units, by code; codes written as C x, O octal, D decimal or H hex.
 std::map<int, double> ReadPlWidths(const std::string& pl, double* designSize) {
@@ -270,7 +287,8 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
     EXPECT_GE(score.iou, kCharacterThreshold)
         << c.label << " " << c.list << ": character " << line.code << " (" << line.name
         << "), METAFONT " << score.inkMetafont << " pixels, FreeType " << score.inkFreeType
-        << ", common " << score.intersection;
+        << ", common " << score.intersection << "\n"
+        << DifferenceMap(shipped->second, rendered);
     scores.push_back(score);
   }
   ASSERT_FALSE(scores.empty());
