@@ -215,6 +215,9 @@ struct Case {
   const char* list;
 };
 
+// Names the case in test output, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label << " with " << c.list; }
+
 std::string FirstExisting(const std::vector<const char*>& paths) {
   for (const char* p : paths)
     if (std::filesystem::exists(p)) return p;

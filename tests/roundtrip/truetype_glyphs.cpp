@@ -88,7 +88,7 @@ long TrueTypeFont::PhantomLeft(unsigned glyph, int depth) const {
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE) != 0)
     throw std::runtime_error("FreeType cannot load glyph " + std::to_string(glyph));
   struct Component {
-    FT_Int index, offset;
+    FT_Int index;
     FT_Fixed xx;
   };
   std::vector<Component> metricComponents;
@@ -99,14 +99,13 @@ long TrueTypeFont::PhantomLeft(unsigned glyph, int depth) const {
     FT_Matrix matrix;
     FT_Get_SubGlyph_Info(slot, i, &index, &flags, &arg1, &arg2, &matrix);
     if ((flags & FT_SUBGLYPH_FLAG_USE_MY_METRICS) == 0) continue;
-    const FT_Int offset = (flags & FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES) ? arg1 : 0;
-    metricComponents.push_back({index, offset, matrix.xx});
+    metricComponents.push_back({index, matrix.xx});
   }
-  // The component that supplies the metrics brings its phantom point through
-  // its transform and offset; the last such component wins.
+  // FreeType then takes the phantom point of the component that supplies the
+  // metrics (the last one that does), through its scale but without its offset.
   for (const Component& c : metricComponents) {
     const long inner = PhantomLeft(static_cast<unsigned>(c.index), depth + 1);
-    left = std::lround(static_cast<double>(inner) * c.xx / 65536.0) + c.offset;
+    left = std::lround(static_cast<double>(inner) * c.xx / 65536.0);
   }
   return left;
 }
