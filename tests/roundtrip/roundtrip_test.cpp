@@ -231,10 +231,80 @@ const std::vector<const char*> kLiberationSerif = {
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
 const std::vector<const char*> kFreeSerif = {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf"};
 
+// Compares every exported character that METAFONT shipped with FreeType's
+// rendering of its glyph; characters without ink on either side are counted
+// in *blanks and left out.
+std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
+                                   const std::vector<ExportLine>& lines, const std::string& what,
+                                   int* blanks) {
+  const FontScale scale = ScaleOf(font, lines);
+  std::vector<Score> scores;
+  for (const ExportLine& line : lines) {
+    const auto shipped = gf.characters.find(line.code % 256);
+    if (shipped == gf.characters.end()) {
+      ADD_FAILURE() << what << ": character " << line.code << " (" << line.name << ") not in the GF file";
+      continue;
+    }
+    const unsigned glyph = font.GlyphOf(line.unicode);
+    Placement placement;
+    placement.xOffset = font.Metric(glyph).lsb - font.Box(glyph).xMin;
+    placement.yOffset = -scale.refBottom;
+    placement.pixelsPerUnit = scale.pointsPerUnit * gf.hppp;
+    const PixelImage rendered = RenderGlyph(font, glyph, placement);
+    Score score = Compare(shipped->second, rendered);
+    score.code = line.code;
+    score.name = line.name;
+    if (score.unionCount == 0) {
+      ++*blanks;
+      continue;
+    }
+    EXPECT_GE(score.iou, kCharacterThreshold)
+        << what << ": character " << line.code << " (" << line.name << "), METAFONT "
+        << score.inkMetafont << " pixels, FreeType " << score.inkFreeType << ", common "
+        << score.intersection << "\n"
+        << DifferenceMap(shipped->second, rendered);
+    scores.push_back(score);
+  }
+  return scores;
+}
+
+// Every exported character is in the TFM file, as wide as its advance width
+// scaled like its outline. Returns the largest difference in points.
+double CheckTfmWidths(const TempDir& dir, const TrueTypeFont& font,
+                      const std::vector<ExportLine>& lines, const std::string& what) {
+  if (RunInFolder(dir.path(), "tftopl out.tfm out.pl", "tftopl-console.txt") != 0) {
+    ADD_FAILURE() << what << ": tftopl fails: " << dir.Read("tftopl-console.txt");
+    return 0;
+  }
+  double plDesignSize = 0;
+  const std::map<int, double> widths = ReadPlWidths(dir.Read("out.pl"), &plDesignSize);
+  EXPECT_NEAR(plDesignSize, kDesignSize, 1e-6) << what;
+  // 0.0001 pt, plus the TFM's own step of 2^-20 design sizes and the last
+  // digit tftopl prints.
+  const double tolerance = 0.0001 + kDesignSize * (std::ldexp(1.0, -20) + 1e-6);
+  const FontScale scale = ScaleOf(font, lines);
+  double widest = 0;
+  for (const ExportLine& line : lines) {
+    const auto found = widths.find(line.code % 256);
+    if (found == widths.end()) {
+      ADD_FAILURE() << what << ": character " << line.code << " (" << line.name << ") not in the TFM file";
+      continue;
+    }
+    const double expected = font.Metric(font.GlyphOf(line.unicode)).advanceWidth * scale.pointsPerUnit;
+    const double width = found->second * plDesignSize;
+    widest = std::max(widest, std::fabs(width - expected));
+    EXPECT_LE(std::fabs(width - expected), tolerance)
+        << what << ": width of character " << line.code << " (" << line.name << ") is " << width
+        << " pt, the advance width gives " << expected << " pt";
+  }
+  return widest;
+}
+
 class RoundTrip : public testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   const Case& c = GetParam();
+  const std::string what = std::string(c.label) + " with " + c.list;
   const std::string fontPath = FirstExisting(c.fontPaths);
   if (fontPath.empty()) GTEST_SKIP() << c.label << " not installed (Debian package " << c.packageName << ")";
   for (const char* tool : {"mf", "tftopl"})
@@ -256,88 +326,33 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   ASSERT_TRUE(dir.Exists("out.mf"));
 
   const std::vector<std::string> errors = RunMetafont(dir.path(), "out");
-  for (const std::string& e : errors) ADD_FAILURE() << c.label << " " << c.list << ": METAFONT: " << e;
+  for (const std::string& e : errors) ADD_FAILURE() << what << ": METAFONT: " << e;
   ASSERT_TRUE(errors.empty());
   const GfFile gf = ReadGfFile(dir.Path("out." + std::to_string(kResolution) + "gf"));
   ASSERT_NEAR(gf.designSize, kDesignSize, 1e-6);
 
   const TrueTypeFont font(fontPath);
-  const FontScale scale = ScaleOf(font, lines);
-
-  // Pixels.
-  std::vector<Score> scores;
   int blanks = 0;
-  for (const ExportLine& line : lines) {
-    const auto shipped = gf.characters.find(line.code % 256);
-    if (shipped == gf.characters.end()) {
-      ADD_FAILURE() << "character " << line.code << " (" << line.name << ") not in the GF file";
-      continue;
-    }
-    const unsigned glyph = font.GlyphOf(line.unicode);
-    const GlyphBox& box = font.Box(glyph);
-    Placement placement;
-    placement.xOffset = font.Metric(glyph).lsb - box.xMin;
-    placement.yOffset = -scale.refBottom;
-    placement.pixelsPerUnit = scale.pointsPerUnit * gf.hppp;
-    const PixelImage rendered = RenderGlyph(font, glyph, placement);
-    Score score = Compare(shipped->second, rendered);
-    score.code = line.code;
-    score.name = line.name;
-    if (score.unionCount == 0) {
-      ++blanks;
-      continue;
-    }
-    EXPECT_GE(score.iou, kCharacterThreshold)
-        << c.label << " " << c.list << ": character " << line.code << " (" << line.name
-        << "), METAFONT " << score.inkMetafont << " pixels, FreeType " << score.inkFreeType
-        << ", common " << score.intersection << "\n"
-        << DifferenceMap(shipped->second, rendered);
-    scores.push_back(score);
-  }
+  std::vector<Score> scores = ScoreCharacters(gf, font, lines, what, &blanks);
   ASSERT_FALSE(scores.empty());
-
   double sum = 0;
   for (const Score& s : scores) sum += s.iou;
   const double mean = sum / static_cast<double>(scores.size());
-  std::vector<Score> worst = scores;
-  std::sort(worst.begin(), worst.end(), [](const Score& a, const Score& b) { return a.iou < b.iou; });
-  EXPECT_GE(mean, kMeanThreshold) << c.label << " " << c.list;
+  EXPECT_GE(mean, kMeanThreshold) << what;
+  std::sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.iou < b.iou; });
 
-  // TFM widths: the advance width scaled like the outline.
-  ASSERT_EQ(RunInFolder(dir.path(), "tftopl out.tfm out.pl", "tftopl-console.txt"), 0)
-      << dir.Read("tftopl-console.txt");
-  double plDesignSize = 0;
-  const std::map<int, double> widths = ReadPlWidths(dir.Read("out.pl"), &plDesignSize);
-  EXPECT_NEAR(plDesignSize, kDesignSize, 1e-6);
-  // 0.0001 pt, plus the TFM's own step of 2^-20 design sizes and the last
-  // digit tftopl prints.
-  const double tolerance = 0.0001 + kDesignSize * (std::ldexp(1.0, -20) + 1e-6);
-  double widestError = 0;
-  for (const ExportLine& line : lines) {
-    const auto found = widths.find(line.code % 256);
-    if (found == widths.end()) {
-      ADD_FAILURE() << c.label << " " << c.list << ": character " << line.code << " (" << line.name
-                    << ") not in the TFM file";
-      continue;
-    }
-    const double expected = font.Metric(font.GlyphOf(line.unicode)).advanceWidth * scale.pointsPerUnit;
-    const double error = std::fabs(found->second * plDesignSize - expected);
-    widestError = std::max(widestError, error);
-    EXPECT_LE(error, tolerance) << c.label << " " << c.list << ": width of character " << line.code
-                                << " (" << line.name << ") is " << found->second * plDesignSize
-                                << " pt, the advance width gives " << expected << " pt";
-  }
-
+  const double widest = CheckTfmWidths(dir, font, lines, what);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
   std::ostringstream table;
-  table << std::fixed << std::setprecision(4);
-  table << "\n" << c.label << " with " << c.list << ": " << scores.size() << " characters with ink, "
-        << blanks << " blank; mean IoU " << mean << "; worst " << worst.front().iou << " (code "
-        << worst.front().code << ", " << worst.front().name << "); largest TFM width error "
-        << std::setprecision(6) << widestError << " pt; " << std::setprecision(1) << seconds << " s\n";
-  table << std::setprecision(4) << "  lowest:";
-  for (size_t i = 0; i < std::min<size_t>(5, worst.size()); ++i)
-    table << " " << worst[i].code << " (" << worst[i].name << ") " << worst[i].iou << ";";
+  table << std::fixed << std::setprecision(4) << "\n"
+        << what << ": " << scores.size() << " characters with ink, " << blanks << " blank; mean IoU "
+        << mean << "; worst " << scores.front().iou << " (code " << scores.front().code << ", "
+        << scores.front().name << "); largest TFM width difference " << std::setprecision(6)
+        << widest << " pt; " << std::setprecision(1) << seconds << " s\n"
+        << std::setprecision(4) << "  lowest:";
+  for (size_t i = 0; i < std::min<size_t>(5, scores.size()); ++i)
+    table << " " << scores[i].code << " (" << scores[i].name << ") " << scores[i].iou << ";";
   std::cout << table.str() << std::endl;
 }
 
