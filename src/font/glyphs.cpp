@@ -1,10 +1,340 @@
 #include "font/glyphs.h"
 
-namespace korvel {
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <span>
+#include <string>
 
-// TODO: not built yet
-void ReadGlyphLocations(FontReader&, LoadedFont&) {}
-void ReadGlyphOutlines(FontReader&, LoadedFont&, Console&) {}
-GlyphShape MaterialiseGlyph(const LoadedFont&, uint16_t) { return {}; }
+#include "font/table_directory.h"
+
+namespace korvel {
+namespace {
+
+// Simple glyph point flags.
+constexpr uint8_t kOnCurve = 0x01;
+constexpr uint8_t kXShort = 0x02;
+constexpr uint8_t kYShort = 0x04;
+constexpr uint8_t kRepeat = 0x08;
+constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
+constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
+
+// Component flags.
+constexpr uint16_t kArgsAreWords = 0x0001;
+constexpr uint16_t kHaveScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kHaveXYScale = 0x0040;
+constexpr uint16_t kHaveTwoByTwo = 0x0080;
+
+constexpr int kMaxPasses = 11;
+constexpr int64_t kMaxAssembledContours = 32767;
+constexpr int64_t kMaxAssembledPoints = 65535;
+
+// Bytes one coordinate of a point takes, by its flags.
+uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
+  if (flags & shortBit) return 1;
+  return (flags & sameBit) ? 0 : 2;
+}
+
+// Reads the end points of n contours and returns the number of points: one
+// more than the largest end point, whatever their order. When endPts is
+// given, it receives -1 followed by the end points.
+uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>* endPts) {
+  FontReader block(std::span<const uint8_t>(reader.Take(uint64_t{2} * n), size_t{2} * n));
+  if (endPts) {
+    endPts->reserve(n + 1);
+    endPts->push_back(-1);
+  }
+  uint32_t numPoints = 0;
+  for (int k = 0; k < n; ++k) {
+    uint16_t end = block.U16();
+    if (endPts) endPts->push_back(end);
+    numPoints = std::max<uint32_t>(numPoints, uint32_t{end} + 1);
+  }
+  return numPoints;
+}
+
+// Reads the flags of numPoints points and calls run(flags, count) for each
+// flag byte and the points it covers. A repeat that runs past the last point
+// stops there; its count byte is still read.
+// The flags are scanned over the bytes left in the file in one tight loop
+// (a glyph can have 65536 of them), with the same outcome as reading them
+// one by one: running out of bytes is a read past the end.
+template <typename Run>
+void ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+  const uint64_t start = reader.Position();
+  const uint64_t available = reader.Remaining();
+  const uint8_t* bytes = reader.Take(available);
+  uint64_t used = 0;
+  auto next = [&]() -> uint8_t {
+    if (used == available) RaiseFatal(kReadFault);
+    return bytes[used++];
+  };
+  uint32_t j = 0;
+  while (j < numPoints) {
+    uint8_t flags = next();
+    uint32_t count = 1;
+    if (flags & kRepeat) count += std::min<uint32_t>(next(), numPoints - 1 - j);
+    run(flags, count);
+    j += count;
+  }
+  reader.Seek(start + used);
+}
+
+// Passes over everything of a simple glyph after its header, exactly as
+// decoding it would read it, and returns its number of points.
+uint32_t PassOverSimpleGlyph(FontReader& reader, int n) {
+  uint32_t numPoints = ReadEndPoints(reader, n, nullptr);
+  reader.Skip(reader.U16());  // instructions
+  uint64_t coordinateBytes = 0;
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    coordinateBytes += count * (CoordinateBytes(flags, kXShort, kXSame) +
+                                CoordinateBytes(flags, kYShort, kYSame));
+  });
+  reader.Skip(coordinateBytes);
+  return numPoints;
+}
+
+GlyphComponent ReadComponent(FontReader& reader) {
+  GlyphComponent c;
+  c.flags = reader.U16();
+  c.glyphIndex = reader.U16();
+  if (c.flags & kArgsAreWords) {
+    c.dx = reader.S16();
+    c.dy = reader.S16();
+  } else {
+    c.dx = reader.S8();
+    c.dy = reader.S8();
+  }
+  // Only the first of the three scale forms present counts.
+  if (c.flags & kHaveScale) {
+    c.scale = reader.S16();
+  } else if (c.flags & kHaveXYScale) {
+    c.xScale = reader.S16();
+    c.yScale = reader.S16();
+  } else if (c.flags & kHaveTwoByTwo) {
+    c.xScale = reader.S16();
+    c.scale01 = reader.S16();
+    c.scale10 = reader.S16();
+    c.yScale = reader.S16();
+  }
+  return c;
+}
+
+void ReadGlyph(FontReader& reader, LoadedFont& font, uint64_t glyf, uint32_t i) {
+  GlyphOutline& glyph = font.glyphs[i];
+  glyph = GlyphOutline{glyph.offset};
+  if (font.glyphs[i + 1].offset == glyph.offset) return;  // empty
+  reader.Seek(glyf + glyph.offset);
+  glyph.numberOfContours = reader.S16();
+  glyph.xMin = reader.S16();
+  glyph.yMin = reader.S16();
+  glyph.xMax = reader.S16();
+  glyph.yMax = reader.S16();
+  if (glyph.numberOfContours >= 0) {
+    glyph.numPoints = PassOverSimpleGlyph(reader, glyph.numberOfContours);
+    return;
+  }
+  glyph.composite = true;
+  glyph.firstComponent = static_cast<uint32_t>(font.components.size());
+  GlyphComponent component;
+  do {
+    component = ReadComponent(reader);
+    font.components.push_back(component);
+  } while (component.flags & kMoreComponents);
+  glyph.numComponents = static_cast<uint32_t>(font.components.size()) - glyph.firstComponent;
+}
+
+std::span<const GlyphComponent> ComponentsOf(const LoadedFont& font, const GlyphOutline& glyph) {
+  return std::span<const GlyphComponent>(font.components)
+      .subspan(glyph.firstComponent, glyph.numComponents);
+}
+
+// A component naming a glyph beyond the font stands for an empty glyph.
+const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent& c) {
+  return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
+}
+
+// Assembles a composite whose components are all ready. Sums too large for
+// a glyph leave it unassembled.
+void Assemble(const LoadedFont& font, GlyphOutline& glyph) {
+  int64_t contours = 0, points = 0;
+  for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
+    if (const GlyphOutline* part = ComponentGlyph(font, c)) {
+      contours += part->numberOfContours;
+      points += part->numPoints;
+    }
+  }
+  if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
+  glyph.numberOfContours = static_cast<int16_t>(contours);
+  glyph.numPoints = static_cast<uint32_t>(points);
+}
+
+// Returns true when some composite still waits for a component.
+bool AssemblyPass(LoadedFont& font) {
+  bool pending = false;
+  for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
+    GlyphOutline& glyph = font.glyphs[i];
+    if (glyph.numberOfContours >= 0) continue;
+    bool ready = std::ranges::all_of(ComponentsOf(font, glyph), [&](const GlyphComponent& c) {
+      const GlyphOutline* part = ComponentGlyph(font, c);
+      return !part || part->numberOfContours >= 0;
+    });
+    if (ready) {
+      Assemble(font, glyph);
+    } else {
+      pending = true;
+    }
+  }
+  return pending;
+}
+
+// Decodes a simple glyph from the font bytes.
+GlyphShape DecodeSimpleGlyph(const LoadedFont& font, const GlyphOutline& glyph) {
+  FontReader reader(font.bytes);
+  reader.Seek(uint64_t{RequireTable(font, "glyf").offset} + glyph.offset + 10);
+  GlyphShape shape;
+  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
+  reader.Skip(reader.U16());
+  shape.points.reserve(numPoints);
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
+  });
+  // Running sums held in 16 bits: deltas past 32767 wrap.
+  uint16_t x = 0;
+  for (OutlinePoint& p : shape.points) {
+    if (p.flags & kXShort) {
+      uint8_t u = reader.U8();
+      x = static_cast<uint16_t>((p.flags & kXSame) ? x + u : x - u);
+    } else if (!(p.flags & kXSame)) {
+      x = static_cast<uint16_t>(x + reader.U16());
+    }
+    p.x = static_cast<int16_t>(x);
+  }
+  uint16_t y = 0;
+  for (OutlinePoint& p : shape.points) {
+    if (p.flags & kYShort) {
+      uint8_t u = reader.U8();
+      y = static_cast<uint16_t>((p.flags & kYSame) ? y + u : y - u);
+    } else if (!(p.flags & kYSame)) {
+      y = static_cast<uint16_t>(y + reader.U16());
+    }
+    p.y = static_cast<int16_t>(y);
+  }
+  return shape;
+}
+
+// A 2.14 value times a coordinate, back in font units: rounded to the
+// nearest, halves away from zero.
+int64_t ScaleRound(int32_t scale, int32_t coordinate) {
+  int64_t p = int64_t{scale} * coordinate;
+  return p >= 0 ? (p + 8192) >> 14 : -((-p + 8192) >> 14);
+}
+
+struct Transform {
+  bool identity = true;
+  int32_t xScale = 0, scale01 = 0, scale10 = 0, yScale = 0;
+};
+
+Transform TransformOf(const GlyphComponent& c) {
+  if (c.flags & kHaveScale) return {false, c.scale, 0, 0, c.scale};
+  if (c.flags & (kHaveXYScale | kHaveTwoByTwo)) {
+    return {false, c.xScale, c.scale01, c.scale10, c.yScale};
+  }
+  return {};
+}
+
+OutlinePoint Place(const OutlinePoint& p, const Transform& t, const GlyphComponent& c) {
+  int64_t x = p.x, y = p.y;
+  if (!t.identity) {
+    x = ScaleRound(t.xScale, p.x) + ScaleRound(t.scale10, p.y);
+    y = ScaleRound(t.scale01, p.x) + ScaleRound(t.yScale, p.y);
+  }
+  return {p.flags, static_cast<int16_t>(static_cast<uint16_t>(x + c.dx)),
+          static_cast<int16_t>(static_cast<uint16_t>(y + c.dy))};
+}
+
+using ShapeCache = std::map<uint16_t, GlyphShape>;
+
+const GlyphShape& Materialise(const LoadedFont& font, uint16_t g, ShapeCache& cache);
+
+GlyphShape BuildComposite(const LoadedFont& font, const GlyphOutline& glyph, ShapeCache& cache) {
+  GlyphShape shape;
+  shape.endPts.reserve(glyph.numberOfContours + 1);
+  shape.endPts.push_back(-1);
+  shape.points.reserve(glyph.numPoints);
+  for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
+    const GlyphOutline* part = ComponentGlyph(font, c);
+    // Components that add nothing are passed by, so that a font nesting
+    // many empty components cannot make the work grow without bound.
+    if (!part || (part->numberOfContours <= 0 && part->numPoints == 0)) continue;
+    const GlyphShape& piece = Materialise(font, c.glyphIndex, cache);
+    const int32_t before = static_cast<int32_t>(shape.points.size());
+    for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
+    const Transform t = TransformOf(c);
+    for (const OutlinePoint& p : piece.points) shape.points.push_back(Place(p, t, c));
+  }
+  return shape;
+}
+
+// Each glyph is built once per call, however often the composites under
+// the glyph asked for use it.
+const GlyphShape& Materialise(const LoadedFont& font, uint16_t g, ShapeCache& cache) {
+  if (auto found = cache.find(g); found != cache.end()) return found->second;
+  GlyphShape shape;
+  const GlyphOutline* glyph = g < font.maxp.numGlyphs && g < font.glyphs.size() ? &font.glyphs[g] : nullptr;
+  if (!glyph || glyph->numberOfContours <= 0) {
+    shape.endPts = {-1};  // empty, no contours, or a composite left unassembled
+  } else if (glyph->composite) {
+    shape = BuildComposite(font, *glyph, cache);
+  } else {
+    shape = DecodeSimpleGlyph(font, *glyph);
+  }
+  return cache.emplace(g, std::move(shape)).first->second;
+}
+
+}  // namespace
+
+void ReadGlyphLocations(FontReader& reader, LoadedFont& font) {
+  reader.Seek(RequireTable(font, "loca").offset);
+  const uint32_t records = uint32_t{font.maxp.numGlyphs} + 1;
+  const bool shortForm = font.head.indexToLocFormat == 0;
+  const size_t size = size_t{records} * (shortForm ? 2 : 4);
+  FontReader block(std::span<const uint8_t>(reader.Take(size), size));
+  font.glyphs.assign(records, GlyphOutline{});
+  for (GlyphOutline& glyph : font.glyphs) {
+    glyph.offset = shortForm ? uint32_t{block.U16()} * 2 : block.U32();
+  }
+}
+
+void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
+  const uint64_t glyf = RequireTable(font, "glyf").offset;
+  const uint32_t numGlyphs = font.maxp.numGlyphs;
+  if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
+  font.components.clear();
+  // Glyphs that share their data are read once: reading it again would give
+  // the same glyph, and a font pointing thousands of glyphs at one large
+  // outline would otherwise cost a full read for each.
+  std::unordered_map<uint32_t, uint32_t> readAt;
+  for (uint32_t i = 0; i < numGlyphs; ++i) {
+    GlyphOutline& glyph = font.glyphs[i];
+    const bool empty = font.glyphs[i + 1].offset == glyph.offset;
+    if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
+      glyph = font.glyphs[same->second];
+      continue;
+    }
+    ReadGlyph(reader, font, glyf, i);
+    if (!empty) readAt.emplace(glyph.offset, i);
+  }
+  for (int pass = 1; AssemblyPass(font) && pass < kMaxPasses; ++pass) {
+  }
+  console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
+}
+
+GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {
+  ShapeCache cache;
+  Materialise(font, glyphIndex, cache);
+  return std::move(cache.at(glyphIndex));
+}
 
 }  // namespace korvel

@@ -1,12 +1,125 @@
 #include "font/metrics.h"
 
-namespace korvel {
+#include <algorithm>
+#include <span>
 
-// TODO: not built yet
-void ReadMaxp(FontReader&, LoadedFont&) {}
-void ReadHead(FontReader&, LoadedFont&) {}
-void ReadHhea(FontReader&, LoadedFont&) {}
-void ReadHmtx(FontReader&, LoadedFont&) {}
-void ReadPclt(FontReader&, LoadedFont&, Console&) {}
+#include "font/table_directory.h"
+
+namespace korvel {
+namespace {
+
+// Takes a fixed-size table from the file in one read, so that a table cut
+// short by the end of the file fails before any field is used, and hands back
+// a reader over just those bytes.
+FontReader TakeBlock(FontReader& reader, uint32_t offset, size_t size) {
+  reader.Seek(offset);
+  return FontReader(std::span<const uint8_t>(reader.Take(size), size));
+}
+
+template <size_t N>
+void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
+  const uint8_t* raw = block.Take(N);
+  std::copy(raw, raw + N, field.begin());
+}
+
+}  // namespace
+
+void ReadMaxp(FontReader& reader, LoadedFont& font) {
+  FontReader block = TakeBlock(reader, RequireTable(font, "maxp").offset, 32);
+  MaxpTable& t = font.maxp;
+  t.version = block.U32();
+  t.numGlyphs = block.U16();
+  for (uint16_t* field : {&t.maxPoints, &t.maxContours, &t.maxCompositePoints,
+                          &t.maxCompositeContours, &t.maxZones, &t.maxTwilightPoints,
+                          &t.maxStorage, &t.maxFunctionDefs, &t.maxInstructionDefs,
+                          &t.maxStackElements, &t.maxSizeOfInstructions,
+                          &t.maxComponentElements, &t.maxComponentDepth}) {
+    *field = block.U16();
+  }
+}
+
+void ReadHead(FontReader& reader, LoadedFont& font) {
+  FontReader block = TakeBlock(reader, RequireTable(font, "head").offset, 54);
+  HeadTable& t = font.head;
+  t.version = block.U32();
+  t.fontRevision = block.U32();
+  t.checkSumAdjustment = block.U32();
+  t.magicNumber = block.U32();
+  t.flags = block.U16();
+  t.unitsPerEm = block.U16();
+  CopyRaw(block, t.created);
+  CopyRaw(block, t.modified);
+  t.xMin = block.S16();
+  t.yMin = block.S16();
+  t.xMax = block.S16();
+  t.yMax = block.S16();
+  t.macStyle = block.U16();
+  t.lowestRecPPEM = block.U16();
+  t.fontDirectionHint = block.S16();
+  t.indexToLocFormat = block.S16();
+  t.glyphDataFormat = block.S16();
+}
+
+void ReadHhea(FontReader& reader, LoadedFont& font) {
+  FontReader block = TakeBlock(reader, RequireTable(font, "hhea").offset, 36);
+  HheaTable& t = font.hhea;
+  t.version = block.U32();
+  t.ascender = block.S16();
+  t.descender = block.S16();
+  t.lineGap = block.S16();
+  t.advanceWidthMax = block.U16();
+  t.minLeftSideBearing = block.S16();
+  t.minRightSideBearing = block.S16();
+  t.xMaxExtent = block.S16();
+  t.caretSlopeRise = block.S16();
+  t.caretSlopeRun = block.S16();
+  for (uint16_t& word : t.reserved) {
+    // Kept in the file's byte order.
+    std::memcpy(&word, block.Take(2), 2);
+  }
+  t.metricDataFormat = block.S16();
+  t.numberOfHMetrics = block.U16();
+}
+
+void ReadHmtx(FontReader& reader, LoadedFont& font) {
+  const uint32_t count = font.hhea.numberOfHMetrics;
+  FontReader block = TakeBlock(reader, RequireTable(font, "hmtx").offset, size_t{4} * count);
+  const size_t slots = std::max<size_t>({font.maxp.numGlyphs, count, 1});
+  font.hmtx.assign(slots, HorMetric{});
+  for (uint32_t g = 0; g < count; ++g) {
+    font.hmtx[g].advanceWidth = block.U16();
+    font.hmtx[g].lsb = block.S16();
+  }
+  // Glyphs past the long metrics take the last one whole, its left side
+  // bearing included; the table's trailing bearings are not used.
+  if (count > 0) std::fill(font.hmtx.begin() + count, font.hmtx.end(), font.hmtx[count - 1]);
+}
+
+void ReadPclt(FontReader& reader, LoadedFont& font, Console& console) {
+  font.pcltFound = false;
+  int number = FindTable(font.directory, "PCLT");
+  if (number < 0) {
+    console.Write(" (NOT FOUND) ");
+    return;
+  }
+  FontReader block = TakeBlock(reader, font.directory.records[number - 1].offset, 54);
+  PcltTable& t = font.pclt;
+  t.version = block.U32();
+  t.fontNumber = block.U32();
+  t.pitch = block.U16();
+  t.xHeight = block.U16();
+  t.style = block.U16();
+  t.typeFamily = block.U16();
+  t.capHeight = block.U16();
+  t.symbolSet = block.U16();
+  CopyRaw(block, t.typeface);
+  CopyRaw(block, t.characterComplement);
+  CopyRaw(block, t.fileName);
+  t.strokeWeight = block.U8();
+  t.widthType = block.U8();
+  t.serifStyle = block.U8();
+  t.reserved = block.U8();
+  font.pcltFound = true;
+}
 
 }  // namespace korvel

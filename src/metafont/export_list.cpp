@@ -1,0 +1,156 @@
+#include "metafont/export_list.h"
+
+#include <array>
+#include <cstdio>
+
+#include "font/cmap.h"
+#include "font/table_directory.h"
+#include "system/files.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kMaxLineLength = 255;
+
+// Lines of a text file ending in LF, CR or CR LF, each cut to its first
+// 255 characters.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& name) : file_(name) {}
+
+  // False at the end of the file when no character of a new line is left.
+  bool Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    int c;
+    while ((c = Get()) >= 0) {
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (Peek() == '\n') Get();
+        return true;
+      }
+      if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+    }
+    return any;
+  }
+
+  void Close() { file_.Close(); }
+
+ private:
+  int Peek() {
+    if (position_ == size_) {
+      size_ = file_.Read(buffer_.data(), buffer_.size());
+      position_ = 0;
+      if (size_ == 0) return -1;
+    }
+    return static_cast<unsigned char>(buffer_[position_]);
+  }
+  int Get() {
+    int c = Peek();
+    if (c >= 0) ++position_;
+    return c;
+  }
+
+  InputFile file_;
+  std::array<char, 4096> buffer_{};
+  size_t size_ = 0;
+  size_t position_ = 0;
+};
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 99;
+}
+
+std::string_view FirstWord(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+std::string EntryEcho(const ExportEntry& entry) {
+  char text[96];
+  std::snprintf(text, sizeof text, "CHAR: %3u (", static_cast<unsigned>(entry.code));
+  std::string line = text;
+  line.push_back(static_cast<char>(entry.code));
+  std::snprintf(text, sizeof text, ")   UNICODE: %5u   GLYPH: %5u", static_cast<unsigned>(entry.unicode),
+                static_cast<unsigned>(entry.glyph));
+  return line + text;
+}
+
+}  // namespace
+
+uint16_t ParseNumberWord(std::string_view text) {
+  text = FirstWord(text);
+  size_t i = 0;
+  while (i < text.size() && text[i] == '\t') ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  unsigned base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i < text.size() && text[i] == '%') {
+    base = 2;
+    ++i;
+  }
+  if (i == text.size()) return 0;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    unsigned digit = static_cast<unsigned>(DigitValue(text[i]));
+    if (digit >= base) return 0;
+    value = value * base + digit;
+    if (value > 4294967295u) return 0;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+uint16_t ParseHexWord(std::string_view text) {
+  text = FirstWord(text);
+  uint32_t value = 0;
+  for (char c : text) {
+    int digit = DigitValue(c);
+    if (digit > 15) return 0;
+    value = (value << 4 | static_cast<uint32_t>(digit)) & 0xFFFF;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+ExportEntry ParseEntryLine(std::string_view line) {
+  ExportEntry entry;
+  size_t blank = line.find(' ');
+  if (!line.empty() && line[0] == '`') {
+    entry.code = line.size() > 1 ? static_cast<uint8_t>(line[1]) : 0;
+  } else if (blank != std::string_view::npos) {
+    entry.code = static_cast<uint8_t>(ParseNumberWord(line.substr(0, blank)));
+  }
+  std::string_view rest = blank == std::string_view::npos ? line : line.substr(blank + 1);
+  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseNumberWord(rest);
+  return entry;
+}
+
+uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode) {
+  uint16_t glyph = GlyphIndexOf(font, unicode);
+  return glyph < font.maxp.numGlyphs ? glyph : 0;
+}
+
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+                                        Console& console) {
+  console.Line("");
+  console.Line("Loading " + UpperCaseText(name) + "...");
+  std::vector<ExportEntry> entries;
+  LineReader reader(name);
+  std::string line;
+  while (reader.Next(line) && !line.empty()) {
+    if (line.size() >= 2 && line[0] == ';' && line[1] == ';') {
+      console.Line(("REM: " + line.substr(2)).substr(0, kMaxLineLength));
+      continue;
+    }
+    ExportEntry entry = ParseEntryLine(line);
+    entry.glyph = ExportedGlyphOf(font, entry.unicode);
+    console.Line(EntryEcho(entry));
+    entries.push_back(entry);
+  }
+  reader.Close();
+  return entries;
+}
+
+}  // namespace korvel

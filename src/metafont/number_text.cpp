@@ -1,0 +1,86 @@
+#include "metafont/number_text.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace korvel {
+namespace {
+
+static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significand");
+
+using U128 = unsigned __int128;
+
+// Decimal digits of an unsigned 128-bit value.
+void AppendUnsigned(std::string& out, U128 v) {
+  char digits[40];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+// round(|v| * 10000), ties away from zero, when it fits in 128 bits.
+bool ScaledMagnitude(long double magnitude, U128& scaled) {
+  if (magnitude == 0) {
+    scaled = 0;
+    return true;
+  }
+  int exponent = 0;
+  long double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
+  uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 64));  // exact
+  int shift = exponent - 64;  // magnitude = significand * 2^shift
+  U128 product = static_cast<U128>(significand) * 10000u;  // below 2^78
+  if (shift >= 0) {
+    if (shift > 128 - 78) return false;
+    scaled = product << shift;
+    return true;
+  }
+  int right = -shift;
+  if (right >= 128) {
+    scaled = 0;  // below 2^78 / 2^128: far less than one half
+    return true;
+  }
+  U128 remainder = product & ((static_cast<U128>(1) << right) - 1);
+  U128 half = static_cast<U128>(1) << (right - 1);
+  scaled = (product >> right) + (remainder >= half ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
+void AppendReal(std::string& out, long double v) {
+  if (std::signbit(v)) out.push_back('-');
+  long double magnitude = std::fabs(v);
+  U128 scaled = 0;
+  if (!std::isfinite(magnitude) || !ScaledMagnitude(magnitude, scaled)) {
+    // Infinite, not a number, or an integer of more than 34 digits: the
+    // exact digits with no fraction to round.
+    char text[5000];
+    std::snprintf(text, sizeof text, "%.4Lf", magnitude);
+    out.append(text);
+    return;
+  }
+  AppendUnsigned(out, scaled / 10000);
+  unsigned fraction = static_cast<unsigned>(scaled % 10000);
+  char decimals[5] = {'.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+  out.append(decimals, 5);
+}
+
+void AppendInteger(std::string& out, int64_t v) {
+  char text[24];
+  auto result = std::to_chars(text, text + sizeof text, v);
+  out.append(text, result.ptr);
+}
+
+std::string RealText(long double v) {
+  std::string text;
+  AppendReal(text, v);
+  return text;
+}
+
+}  // namespace korvel

@@ -1,0 +1,22 @@
+// The text of the numbers the writer puts in its files: reals with exactly
+// four decimals, rounded half away from zero on the exact binary value, and
+// plain decimal integers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvel {
+
+// Appends v with four decimals. A negative value, minus zero included, keeps
+// its "-" even when it rounds to zero. Every double is exactly a long double,
+// so one routine serves both widths.
+void AppendReal(std::string& out, long double v);
+inline void AppendReal(std::string& out, double v) { AppendReal(out, static_cast<long double>(v)); }
+
+void AppendInteger(std::string& out, int64_t v);
+
+std::string RealText(long double v);
+inline std::string RealText(double v) { return RealText(static_cast<long double>(v)); }
+
+}  // namespace korvel

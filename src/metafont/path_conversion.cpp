@@ -1,0 +1,99 @@
+#include "metafont/path_conversion.h"
+
+#include "metafont/number_text.h"
+
+namespace korvel {
+namespace {
+
+constexpr long double kHundred = 100.0L;
+
+// A scratch value in u#: the division made in extended precision, the
+// result kept as a double.
+double Scaled(double v, const WriterState& state) {
+  return static_cast<double>(static_cast<long double>(v) / kHundred /
+                             static_cast<long double>(state.scaleFactor));
+}
+
+double ScaledShifted(double v, const WriterState& state, double shift) {
+  return static_cast<double>(static_cast<long double>(v) / kHundred /
+                                 static_cast<long double>(state.scaleFactor) +
+                             static_cast<long double>(shift));
+}
+
+void AppendPoint(std::string& out, double x, double y) {
+  out.push_back('(');
+  AppendReal(out, x);
+  out.push_back(',');
+  AppendReal(out, y);
+  out.push_back(')');
+}
+
+}  // namespace
+
+std::string FormatPoint(double x, double y) {
+  std::string text;
+  AppendPoint(text, x, y);
+  return text;
+}
+
+void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState& state, double yShift) {
+  int64_t segments = scratch.ReadInteger();
+  // A contour with no segments (one without points) draws nothing.
+  if (out != nullptr && segments > 0) out->append(" neg ");
+  double last[2] = {0, 0};
+  for (int64_t s = 0; s < segments; ++s) {
+    double v[8];
+    for (double& value : v) value = scratch.ReadReal();
+    if (out == nullptr) continue;
+    for (int i = 0; i < 8; i += 2) {
+      v[i] = Scaled(v[i], state);
+      v[i + 1] = ScaledShifted(v[i + 1], state, yShift);
+    }
+    AppendPoint(*out, v[0], v[1]);
+    out->append("c(");
+    for (int i = 2; i < 6; ++i) {
+      if (i > 2) out->push_back(',');
+      AppendReal(*out, v[i]);
+    }
+    out->append(")\n");
+    last[0] = v[6];
+    last[1] = v[7];
+  }
+  if (out != nullptr && segments > 0) {
+    AppendPoint(*out, last[0], last[1]);
+    out->append("..cycle;\n");
+  }
+}
+
+void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
+  scratch.ReadInteger();  // code
+  scratch.ReadReal();     // W
+  double height = static_cast<double>(static_cast<long double>(scratch.ReadReal()) / kHundred);
+  scratch.ReadReal();  // D
+  int64_t contours = scratch.ReadInteger();
+  if (height > state.maxHeight) state.maxHeight = height;
+  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, nullptr, state, 0);
+}
+
+void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console) {
+  unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
+  double w = Scaled(scratch.ReadReal(), state);
+  double h = Scaled(scratch.ReadReal(), state);
+  double d = Scaled(scratch.ReadReal(), state);
+  int64_t contours = scratch.ReadInteger();
+  std::string codeText;
+  AppendInteger(codeText, code);
+  console.Write(" [" + codeText);
+  out.append("beginchar(").append(codeText).push_back(',');
+  AppendReal(out, w);
+  out.append("u#,");
+  AppendReal(out, static_cast<long double>(h) + static_cast<long double>(d));
+  out.append("u#,");
+  AppendReal(out, -d);
+  out.append("u#);\n");
+  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, &out, state, d);
+  out.append("endchar;\n\n");
+  console.Write("]");
+}
+
+}  // namespace korvel

@@ -1,0 +1,27 @@
+// Character records of the scratch file turned into METAFONT characters:
+// a first pass that measures, a second that writes beginchar blocks whose
+// contours are neg paths of c segments.
+#pragma once
+
+#include <string>
+
+#include "metafont/scratch_reader.h"
+#include "metafont/writer_state.h"
+#include "system/console.h"
+
+namespace korvel {
+
+// "(x,y)" with four decimals each.
+std::string FormatPoint(double x, double y);
+
+// One contour record. With out null it only consumes the record's tokens.
+void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState& state, double yShift);
+
+// First pass, one character record: raises maxHeight to its H / 100.
+void MeasureCharacter(ScratchReader& scratch, WriterState& state);
+
+// Second pass, one character record: appends its block and an empty line
+// to out, and echoes " [code]" on the console.
+void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console);
+
+}  // namespace korvel

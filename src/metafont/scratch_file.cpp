@@ -1,0 +1,144 @@
+#include "metafont/scratch_file.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "font/glyphs.h"
+#include "metafont/number_text.h"
+#include "system/files.h"
+
+namespace korvel {
+namespace {
+
+// Appends " v" for each value, after the given leading blanks, and a line end.
+template <size_t N>
+void AppendLine(std::string& out, const char* lead, const int64_t (&values)[N]) {
+  char text[N * 22 + 8];
+  char* end = text;
+  for (const char* c = lead; *c; ++c) *end++ = *c;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) *end++ = ' ';
+    end = std::to_chars(end, text + sizeof text, values[i]).ptr;
+  }
+  *end++ = '\n';
+  out.append(text, end);
+}
+
+void AppendSegment(std::string& out, const WalkPoint& a, const WalkPoint& b, const WalkPoint& c,
+                   const WalkPoint& d) {
+  AppendLine(out, "   ", {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y});
+}
+
+WalkPoint Midpoint(const WalkPoint& a, const WalkPoint& b) {
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2, true};
+}
+
+// Flushes the record text to the file once it has grown past this size.
+constexpr size_t kFlushSize = 1 << 16;
+
+}  // namespace
+
+std::vector<WalkPoint> WalkOrder(std::vector<WalkPoint> points) {
+  if (points.empty() || points.front().onCurve) return points;
+  if (points.back().onCurve) {
+    std::rotate(points.begin(), points.end() - 1, points.end());
+  } else {
+    points.insert(points.begin(), Midpoint(points.back(), points.front()));
+  }
+  return points;
+}
+
+uint64_t CountSegments(const std::vector<WalkPoint>& walk) {
+  enum { kNone, kOn, kOff } state = kNone;
+  uint64_t count = 0;
+  for (const WalkPoint& p : walk) {
+    if (p.onCurve) {
+      if (state == kOn) ++count;
+      state = kOn;
+    } else {
+      ++count;
+      state = kOff;
+    }
+  }
+  if (state == kOn) ++count;
+  return count;
+}
+
+void AppendSegments(std::string& out, const std::vector<WalkPoint>& walk) {
+  enum { kNone, kOn, kOff } state = kNone;
+  WalkPoint current, first, previous;
+  for (const WalkPoint& p : walk) {
+    if (p.onCurve) {
+      if (state == kNone) {
+        first = p;
+      } else {
+        AppendSegment(out, current, state == kOn ? current : previous, p, p);
+      }
+      current = p;
+      state = kOn;
+    } else {
+      if (state == kOff) {
+        WalkPoint middle = Midpoint(previous, p);
+        AppendSegment(out, current, previous, middle, middle);
+        current = middle;
+      }
+      state = kOff;
+    }
+    previous = p;
+  }
+  if (state == kOn) AppendSegment(out, current, current, first, first);
+  if (state == kOff) AppendSegment(out, current, walk.back(), first, first);
+}
+
+void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& outline,
+                           const HorMetric& metric, const GlyphShape& shape, int32_t referenceBottom) {
+  AppendLine(out, " ", {int64_t{code}});
+  AppendLine(out, " ", {2 * int64_t{metric.advanceWidth}, 2 * (int64_t{outline.yMax} - outline.yMin),
+                        2 * (int64_t{outline.yMin} - referenceBottom)});
+  AppendLine(out, "  ", {int64_t{outline.numberOfContours}});
+  if (outline.numberOfContours > 0) {
+    int64_t pointCount = static_cast<int64_t>(shape.points.size());
+    // A contour takes the points after the highest end point so far: end
+    // points that fall and rise again must not walk the same points twice.
+    int64_t covered = -1;
+    std::vector<WalkPoint> points;
+    for (int k = 1; k <= outline.numberOfContours; ++k) {
+      int64_t end = k < static_cast<int64_t>(shape.endPts.size()) ? shape.endPts[k] : covered;
+      end = std::min(end, pointCount - 1);
+      points.clear();
+      for (int64_t i = covered + 1; i <= end; ++i) {
+        const OutlinePoint& p = shape.points[static_cast<size_t>(i)];
+        points.push_back({2 * (int32_t{p.x} - outline.xMin + metric.lsb), 2 * (int32_t{p.y} - outline.yMin),
+                          (p.flags & 1) != 0});
+      }
+      covered = std::max(covered, end);
+      std::vector<WalkPoint> walk = WalkOrder(std::move(points));
+      AppendLine(out, "  ", {static_cast<int64_t>(CountSegments(walk))});
+      AppendSegments(out, walk);
+      points = std::move(walk);
+    }
+  }
+  out.push_back('\n');
+}
+
+void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                      const std::string& name) {
+  OutputFile file(name);
+  std::string text;
+  AppendLine(text, "", {static_cast<int64_t>(entries.size())});
+  int32_t referenceBottom = font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
+  for (const ExportEntry& entry : entries) {
+    const GlyphOutline& outline = font.glyphs[entry.glyph];
+    GlyphShape shape;
+    if (outline.numberOfContours > 0) shape = MaterialiseGlyph(font, entry.glyph);
+    AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape, referenceBottom);
+    if (text.size() >= kFlushSize) {
+      file.Write(text);
+      text.clear();
+    }
+  }
+  file.Write(text);
+  file.Close();
+}
+
+}  // namespace korvel

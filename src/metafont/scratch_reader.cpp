@@ -1,0 +1,106 @@
+#include "metafont/scratch_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "system/fatal_error.h"
+
+namespace korvel {
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t SkipDigits(std::string_view text, size_t i) {
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i;
+}
+
+// from_chars takes no "+".
+std::string_view WithoutPlus(std::string_view token) {
+  return !token.empty() && token[0] == '+' ? token.substr(1) : token;
+}
+
+}  // namespace
+
+bool ParseIntegerToken(std::string_view token, int64_t& value) {
+  size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+  if (i == token.size() || SkipDigits(token, i) != token.size()) return false;
+  std::string_view text = WithoutPlus(token);
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+bool ParseRealToken(std::string_view token, double& value) {
+  size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+  size_t digits = SkipDigits(token, i);
+  if (digits == i) return false;
+  i = digits;
+  if (i < token.size() && token[i] == '.') {
+    digits = SkipDigits(token, i + 1);
+    if (digits == i + 1) return false;
+    i = digits;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    digits = SkipDigits(token, i);
+    if (digits == i) return false;
+    i = digits;
+  }
+  if (i != token.size()) return false;
+  std::string_view text = WithoutPlus(token);
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// Moves what is left to the front of the buffer and reads more after it.
+bool ScratchReader::Fill() {
+  if (atEnd_) return false;
+  size_t left = end_ - begin_;
+  if (left == buffer_.size()) return false;  // a token as long as the buffer: no number
+  std::memmove(buffer_.data(), buffer_.data() + begin_, left);
+  begin_ = 0;
+  end_ = left;
+  size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0) atEnd_ = true;
+  end_ += got;
+  return got != 0;
+}
+
+std::string_view ScratchReader::NextToken() {
+  for (;;) {
+    while (begin_ < end_ && IsSeparator(buffer_[begin_])) ++begin_;
+    if (begin_ < end_) break;
+    if (!Fill()) RaiseFatal(kBadNumber);
+  }
+  size_t i = begin_;
+  for (;;) {
+    while (i < end_ && !IsSeparator(buffer_[i])) ++i;
+    if (i < end_ || atEnd_) break;
+    size_t offset = i - begin_;
+    if (!Fill()) {
+      if (!atEnd_) RaiseFatal(kBadNumber);
+      i = begin_ + offset;
+      break;
+    }
+    i = begin_ + offset;
+  }
+  std::string_view token(buffer_.data() + begin_, i - begin_);
+  begin_ = i;
+  return token;
+}
+
+int64_t ScratchReader::ReadInteger() {
+  int64_t value = 0;
+  if (!ParseIntegerToken(NextToken(), value)) RaiseFatal(kBadNumber);
+  return value;
+}
+
+double ScratchReader::ReadReal() {
+  double value = 0;
+  if (!ParseRealToken(NextToken(), value)) RaiseFatal(kBadNumber);
+  return value;
+}
+
+}  // namespace korvel

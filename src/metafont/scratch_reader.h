@@ -1,0 +1,43 @@
+// Reading the scratch file back: blank-, tab-, CR- and LF-separated number
+// tokens taken straight from the file's chunks. A token that is not a
+// number, or a token missing at the end of the file, is run-time error 106.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/files.h"
+
+namespace korvel {
+
+class ScratchReader {
+ public:
+  explicit ScratchReader(const std::string& name) : file_(name), buffer_(kChunkSize) {}
+
+  // An optional sign and decimal digits.
+  int64_t ReadInteger();
+  // An optional sign, digits, an optional "." with digits, an optional
+  // exponent.
+  double ReadReal();
+  void Close() { file_.Close(); }
+
+  static constexpr size_t kChunkSize = 1 << 16;
+
+ private:
+  std::string_view NextToken();
+  bool Fill();
+
+  InputFile file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// The syntax checks of the two token kinds, locale-free.
+bool ParseIntegerToken(std::string_view token, int64_t& value);
+bool ParseRealToken(std::string_view token, double& value);
+
+}  // namespace korvel

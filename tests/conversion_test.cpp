@@ -1,0 +1,175 @@
+// Whole conversions by the built program: a small font with straight,
+// curved and off-curve-first contours and kerning, compared byte for byte.
+#include <gtest/gtest.h>
+
+#include "metafont/metafont_file.h"
+#include "support/cmap_kern_tables.h"
+#include "support/glyph_tables.h"
+#include "support/run_program.h"
+
+namespace korvel {
+namespace {
+
+using test::Bytes;
+
+OutlinePoint On(int16_t x, int16_t y) { return {1, x, y}; }
+OutlinePoint Off(int16_t x, int16_t y) { return {0, x, y}; }
+
+// Glyph 1 (A): a triangle. Glyph 2 (B): a contour that starts off-curve.
+// Glyph 3 (C): its bottom at -10 is the reference bottom of every character.
+Bytes SmallFont() {
+  std::vector<Bytes> glyphs = {
+      {},
+      test::SimpleGlyphFromContours({{On(0, 0), On(250, 700), On(500, 0)}}, {0, 0, 500, 700}),
+      test::SimpleGlyphFromContours({{Off(100, 0), On(200, 100), On(0, 100)}}, {0, 0, 200, 100}),
+      test::SimpleGlyphFromContours({{On(0, -10), On(100, -10), On(100, 90)}}, {0, -10, 100, 90}),
+  };
+  test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
+  return test::FontBuilder()
+      .Add("cmap", test::CmapTable({{3, 1, test::CmapFormat4Subtable({{65, 67, 65472, 0}, {65535, 65535, 1, 0}})}}))
+      .Add("glyf", tables.glyf)
+      .Add("head", test::HeadTableBytes(0, 1000))
+      .Add("hhea", test::HheaTableBytes(4))
+      .Add("hmtx", test::HmtxTableBytes({{500, 0}, {1000, 0}, {1000, 0}, {1000, 0}}))
+      .Add("kern", test::KernTable({test::KernPairSubtable({{1, 2, -50}, {2, 1, -10}, {1, 3, -20}})}))
+      .Add("loca", tables.loca)
+      .Add("maxp", test::MaxpTableBytes(4))
+      .Build();
+}
+
+const char* const kScratch =
+    "3\n"
+    " 65\n 2000 1400 20\n  1\n  3\n"
+    "   0 0 0 0 500 1400 500 1400\n"
+    "   500 1400 500 1400 1000 0 1000 0\n"
+    "   1000 0 1000 0 0 0 0 0\n"
+    "\n"
+    " 66\n 2000 200 20\n  1\n  2\n"
+    "   0 200 200 0 400 200 400 200\n"
+    "   400 200 400 200 0 200 0 200\n"
+    "\n"
+    " 67\n 2000 200 0\n  1\n  3\n"
+    "   0 0 0 0 200 0 200 0\n"
+    "   200 0 200 0 200 200 200 200\n"
+    "   200 200 200 200 0 0 0 0\n"
+    "\n";
+
+const char* const kCharacters =
+    "beginchar(65,14.2857u#,10.1429u#,-0.1429u#);\n"
+    " neg (0.0000,0.1429)c(0.0000,0.1429,3.5714,10.1429)\n"
+    "(3.5714,10.1429)c(3.5714,10.1429,7.1429,0.1429)\n"
+    "(7.1429,0.1429)c(7.1429,0.1429,0.0000,0.1429)\n"
+    "(0.0000,0.1429)..cycle;\n"
+    "endchar;\n"
+    "\n"
+    "beginchar(66,14.2857u#,1.5714u#,-0.1429u#);\n"
+    " neg (0.0000,1.5714)c(1.4286,0.1429,2.8571,1.5714)\n"
+    "(2.8571,1.5714)c(2.8571,1.5714,0.0000,1.5714)\n"
+    "(0.0000,1.5714)..cycle;\n"
+    "endchar;\n"
+    "\n"
+    "beginchar(67,14.2857u#,1.4286u#,-0.0000u#);\n"
+    " neg (0.0000,0.0000)c(0.0000,0.0000,1.4286,0.0000)\n"
+    "(1.4286,0.0000)c(1.4286,0.0000,1.4286,1.4286)\n"
+    "(1.4286,1.4286)c(1.4286,1.4286,0.0000,0.0000)\n"
+    "(0.0000,0.0000)..cycle;\n"
+    "endchar;\n"
+    "\n";
+
+const char* const kLigtable =
+    "ligtable 65: 66 kern -0.7143u#, 67 kern -0.2857u#;\n"
+    "ligtable 66: 65 kern -0.1429u#;\n";
+
+const char* const kParameters =
+    "\n"
+    "font_size 10.0000u#;\n"
+    "font_normal_space 5.0000u#;\n"
+    "font_normal_stretch 2.9940u#;\n"
+    "font_normal_shrink 2.0000u#;\n"
+    "font_quad 14.2857u#;\n"
+    "font_extra_space 2.0000u#;\n"
+    "end;\n";
+
+const char* const kTranscript =
+    "KORVEL: TrueType -> METAFONT converter, v1.9, :-)), 25.2.2000\n"
+    "Tables:\n"
+    "   cmap,       44 bytes\n"
+    "   glyf,       96 bytes\n"
+    "   head,       54 bytes\n"
+    "   hhea,       36 bytes\n"
+    "   hmtx,       16 bytes\n"
+    "   kern,       36 bytes\n"
+    "   loca,       10 bytes\n"
+    "   maxp,       32 bytes\n"
+    "\n"
+    "cmap...done.\n"
+    "maxp...done.\n"
+    "head...done.\n"
+    "loca...done.\n"
+    "glyf... (4 glyphs) done.\n"
+    "hhea...done.\n"
+    "hmtx...done.\n"
+    "kern... (3 pairs) done.\n"
+    "PCLT... (NOT FOUND) done.\n"
+    "\n"
+    "Font loaded, 4 glyphs.\n"
+    "\n"
+    "Loading EXPORT.TTC...\n"
+    "CHAR:  65 (A)   UNICODE:    65   GLYPH:     1\n"
+    "REM: then B and C\n"
+    "CHAR:  66 (B)   UNICODE:    66   GLYPH:     2\n"
+    "CHAR:  67 (C)   UNICODE:    67   GLYPH:     3\n"
+    "Creating MetaFont file... (SMALL.MF)\n"
+    " [65] [66] [67]";
+
+const char* const kExportList = "`A 65\r\n;;then B and C\r\n66 66\r\n67 $43";
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("small.ttf", SmallFont());
+    dir.Write("export.ttc", kExportList);
+  }
+  test::ProgramResult Run(std::vector<std::string> words) {
+    words.insert(words.begin(), "korvel");
+    return test::RunProgram(words, dir.path());
+  }
+  test::TempDir dir;
+};
+
+TEST_F(ConversionTest, WholeConversion) {
+  test::ProgramResult run = Run({"small.ttf", "-EXP", "small.tmp"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kTranscript);
+  EXPECT_EQ(dir.Read("small.tmp"), kScratch);
+  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreamble) + kCharacters + kLigtable + kParameters);
+}
+
+TEST_F(ConversionTest, TheScratchFileIsErasedAndNoKernLeavesOutTheLigtable) {
+  test::ProgramResult run = Run({"-nokern", "small.ttf"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kTranscript);
+  EXPECT_FALSE(dir.Exists("small.exp"));
+  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreamble) + kCharacters + kParameters);
+}
+
+TEST_F(ConversionTest, NoCharacterWithAHeight) {
+  dir.Write("export.ttc", "32 32\n");  // unmapped: glyph 0, an empty glyph
+  dir.Write("small.mf", "left alone");
+  test::ProgramResult run = Run({"small.ttf"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("CHAR:  32 ( )   UNICODE:    32   GLYPH:     0\n"
+                            "Creating MetaFont file... (SMALL.MF)\n"
+                            "ERROR: no exported character has a height!\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(dir.Exists("small.exp"));
+  EXPECT_EQ(dir.Read("small.mf"), "left alone");
+
+  run = Run({"small.ttf", "-EXP", "kept.exp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(dir.Read("kept.exp"), "1\n 32\n 1000 0 20\n  0\n\n");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,396 @@
+#include "font/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include "font/metrics.h"
+#include "font/table_directory.h"
+#include "support/font_builder.h"
+#include "support/glyph_tables.h"
+#include "system/console.h"
+
+namespace korvel {
+namespace {
+
+using test::BigEndian;
+using test::Box;
+using test::Bytes;
+using test::ComponentData;
+using test::FontBuilder;
+using test::LoadGlyphs;
+
+// A font whose glyf table is the last thing in the file, so that the file
+// can be cut inside its last glyph.
+Bytes GlyfLastFont(const std::vector<Bytes>& glyphs, int16_t indexToLocFormat = 0) {
+  test::GlyphTables tables = test::BuildGlyphTables(glyphs, indexToLocFormat);
+  return FontBuilder()
+      .Add("maxp", test::MaxpTableBytes(static_cast<uint16_t>(glyphs.size())))
+      .Add("head", test::HeadTableBytes(indexToLocFormat))
+      .Add("loca", tables.loca)
+      .Add("glyf", tables.glyf)
+      .Build();
+}
+
+int LoadError(const Bytes& file) {
+  try {
+    LoadGlyphs(file);
+  } catch (const FatalError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+OutlinePoint On(int16_t x, int16_t y) { return {1, x, y}; }
+OutlinePoint Off(int16_t x, int16_t y) { return {0, x, y}; }
+
+// Two contours: a triangle and an off-curve pair.
+const std::vector<std::vector<OutlinePoint>> kBase = {
+    {On(0, 0), On(100, 0), Off(50, 80)}, {On(10, 10), Off(20, 30)}};
+const std::vector<std::vector<OutlinePoint>> kAccent = {{On(3, 5), Off(-3, 7), On(100, -1)}};
+
+TEST(GlyphLocations, ShortFormDoublesAndLongFormAnyOtherValue) {
+  struct Case {
+    int16_t indexToLocFormat;
+    Bytes loca;
+    std::vector<uint32_t> offsets;
+  } cases[] = {
+      {0, BigEndian().U16(0).U16(0x8000).U16(0xFFFF), {0, 65536, 131070}},
+      {1, BigEndian().U32(0).U32(0x8000).U32(0x12345678), {0, 0x8000, 0x12345678}},
+      {-3, BigEndian().U32(4).U32(8).U32(70000), {4, 8, 70000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indexToLocFormat);
+    Bytes file = FontBuilder()
+                     .Add("maxp", test::MaxpTableBytes(2))
+                     .Add("head", test::HeadTableBytes(c.indexToLocFormat))
+                     .Add("loca", c.loca)
+                     .Build();
+    LoadedFont font;
+    font.bytes = file;
+    FontReader reader(font.bytes);
+    BufferConsole listing;
+    ReadTableDirectory(reader, font, listing);
+    ReadMaxp(reader, font);
+    ReadHead(reader, font);
+    ReadGlyphLocations(reader, font);
+    std::vector<uint32_t> offsets;
+    for (const GlyphOutline& g : font.glyphs) offsets.push_back(g.offset);
+    EXPECT_EQ(offsets, c.offsets);
+    // The file ends inside the last entry.
+    size_t locaEnd = font.directory.records[2].offset + c.loca.size();
+    FontReader cut(std::span<const uint8_t>(font.bytes.data(), locaEnd - 1));
+    EXPECT_THROW(
+        {
+          try {
+            ReadGlyphLocations(cut, font);
+          } catch (const FatalError& e) {
+            EXPECT_EQ(e.number(), kReadFault);
+            throw;
+          }
+        },
+        FatalError);
+  }
+}
+
+TEST(GlyphOutlines, SimpleGlyphFlagsRepeatsAndCoordinates) {
+  test::SimpleGlyphData g;
+  g.box = {-5, -6, 7, 8};
+  g.endPts = {5, 3};  // the largest, not the last, end point gives the count
+  g.instructions = {0xB0, 0x01, 0x2C};
+  // Point 0: short positive x and y, repeat with count 0. Point 1: short
+  // negative x, same y. Points 2 to 5: word deltas, from a repeat of 200
+  // that stops at the last point.
+  g.flags = {0x3F, 0x00, 0x23, 0x08, 200};
+  g.coordinates = BigEndian()
+                      .U8(10).U8(3).S16(32760).S16(1).S16(0).S16(-5)    // x
+                      .U8(20).S16(100).S16(-200).S16(0).S16(32767)      // y
+                      .bytes();
+  Bytes file = GlyfLastFont({test::SimpleGlyphBytes(g)});
+  std::string note;
+  LoadedFont font = LoadGlyphs(file, &note);
+  EXPECT_EQ(note, " (1 glyphs) ");
+  const GlyphOutline& glyph = font.glyphs[0];
+  EXPECT_EQ(glyph.numberOfContours, 2);
+  EXPECT_EQ(glyph.numPoints, 6u);
+  EXPECT_FALSE(glyph.composite);
+  EXPECT_EQ(glyph.xMin, -5);
+  EXPECT_EQ(glyph.yMax, 8);
+
+  GlyphShape shape = MaterialiseGlyph(font, 0);
+  EXPECT_EQ(shape.endPts, (std::vector<int32_t>{-1, 5, 3}));
+  std::vector<OutlinePoint> expected = {
+      {0x3F, 10, 20},     {0x23, 7, 20},      {0x08, 32767, 120},
+      {0x08, -32768, -80}, {0x08, -32768, -80}, {0x08, 32763, 32687}};
+  EXPECT_EQ(shape.points, expected);
+
+  // Every byte of the glyph is needed, and none after it.
+  size_t glyphStart = file.size() - ((test::SimpleGlyphBytes(g).size() + 3) & ~size_t{3});
+  size_t glyphEnd = glyphStart + test::SimpleGlyphBytes(g).size();
+  EXPECT_EQ(LoadError(test::Truncated(file, glyphEnd)), 0);
+  for (size_t cut = glyphStart; cut < glyphEnd; ++cut) {
+    EXPECT_EQ(LoadError(test::Truncated(file, cut)), kReadFault) << "cut at " << cut - glyphStart;
+  }
+}
+
+TEST(GlyphOutlines, EmptyGlyphsAndGlyphsWithoutContours) {
+  test::SimpleGlyphData noContours;
+  noContours.box = {1, 2, 3, 4};
+  noContours.instructions = Bytes(20000, 0x4B);  // instructions of any length are passed over
+  Bytes simple = test::SimpleGlyphFromContours(kBase, {9, 9, 9, 9});
+  Bytes file = GlyfLastFont({simple, {}, simple, test::SimpleGlyphBytes(noContours)});
+  LoadedFont font = LoadGlyphs(file);
+  EXPECT_EQ(font.glyphs[1].numberOfContours, 0);
+  EXPECT_EQ(font.glyphs[1].xMax, 0);
+  EXPECT_EQ(font.glyphs[1].numPoints, 0u);
+  EXPECT_EQ(MaterialiseGlyph(font, 1).endPts, std::vector<int32_t>{-1});
+  EXPECT_EQ(font.glyphs[2].numPoints, 5u);
+  EXPECT_EQ(MaterialiseGlyph(font, 2).points[4], Off(20, 30));
+  EXPECT_EQ(font.glyphs[3].numberOfContours, 0);
+  EXPECT_EQ(font.glyphs[3].numPoints, 0u);
+  EXPECT_EQ(font.glyphs[3].xMax, 3);
+  EXPECT_TRUE(MaterialiseGlyph(font, 3).points.empty());
+  // Cut inside the instructions.
+  EXPECT_EQ(LoadError(test::Truncated(file, file.size() - 100)), kReadFault);
+
+  // A last glyph that is empty is not read, wherever its offset points.
+  Bytes farEmpty = GlyfLastFont({simple, {}}, 1);
+  LoadedFont probe = LoadGlyphs(farEmpty);
+  size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
+  test::Patch(farEmpty, loca + 4, BigEndian().U32(0x7FFFFFF0).U32(0x7FFFFFF0));
+  LoadedFont font2 = LoadGlyphs(farEmpty);
+  EXPECT_EQ(font2.glyphs[1].numberOfContours, 0);
+  EXPECT_EQ(font2.glyphs[2].offset, 0x7FFFFFF0u);
+}
+
+TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
+  Bytes file = GlyfLastFont({test::SimpleGlyphFromContours(kBase),
+                             test::CompositeGlyphBytes({{0, 0, 7, 9}, {0, 0, 1, 1}}),
+                             test::SimpleGlyphFromContours(kAccent), {}});
+  LoadedFont probe = LoadGlyphs(file);
+  // Glyph 3 points back at glyph 1's data, then the table ends at glyph 2's end.
+  size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
+  test::Patch(file, loca + 6, BigEndian().U16(probe.glyphs[1].offset / 2).U16(probe.glyphs[3].offset / 2));
+  LoadedFont font = LoadGlyphs(file);
+  EXPECT_EQ(font.glyphs[3].numberOfContours, 4);
+  EXPECT_EQ(font.glyphs[3].numComponents, 2u);
+  EXPECT_EQ(font.components.size(), 2u);
+  GlyphShape one = MaterialiseGlyph(font, 1), three = MaterialiseGlyph(font, 3);
+  EXPECT_EQ(three.endPts, one.endPts);
+  EXPECT_EQ(three.points, one.points);
+  EXPECT_EQ(three.points[5], On(1, 1));
+}
+
+TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
+  struct Case {
+    uint16_t flags;
+    int32_t arg1, arg2;
+    std::vector<int16_t> scales;
+    GlyphComponent expected;
+  } cases[] = {
+      {0x0000, 0xFB, 0x05, {}, {0x0000, 0, -5, 5}},
+      {0x0001, -300, 1000, {}, {0x0001, 0, -300, 1000}},
+      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000}},
+      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0, 0x2000, -0x4000}},
+      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 0, 1, 4, 2, 3}},
+      // Only the first scale form found counts; the other values are not consumed.
+      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7}},
+      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 0, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
+    // A second record after this one shows where this one ended.
+    Bytes composite = test::CompositeGlyphBytes(
+        {{c.flags, 0, c.arg1, c.arg2, c.scales}, {0x0001, 0, 0x1234, -2}});
+    LoadedFont font = LoadGlyphs(GlyfLastFont({test::SimpleGlyphFromContours(kAccent), composite}));
+    const GlyphOutline& glyph = font.glyphs[1];
+    ASSERT_TRUE(glyph.composite);
+    ASSERT_EQ(glyph.numComponents, 2u);
+    const GlyphComponent& got = font.components[glyph.firstComponent];
+    EXPECT_EQ(got.flags, c.expected.flags | 0x0020);
+    EXPECT_EQ(got.dx, c.expected.dx);
+    EXPECT_EQ(got.dy, c.expected.dy);
+    EXPECT_EQ(got.scale, c.expected.scale);
+    EXPECT_EQ(got.xScale, c.expected.xScale);
+    EXPECT_EQ(got.yScale, c.expected.yScale);
+    EXPECT_EQ(got.scale01, c.expected.scale01);
+    EXPECT_EQ(got.scale10, c.expected.scale10);
+    const GlyphComponent& next = font.components[glyph.firstComponent + 1];
+    EXPECT_EQ(next.flags, 0x0001);
+    EXPECT_EQ(next.dx, 0x1234);
+    EXPECT_EQ(next.dy, -2);
+  }
+}
+
+TEST(GlyphOutlines, ComponentTransformsRoundHalvesAwayFromZero) {
+  // The accent's points are (3, 5), (-3, 7), (100, -1); every component is
+  // offset by (10, 20), which is never scaled.
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    std::vector<int16_t> scales;
+    std::vector<std::pair<int, int>> points;
+  } cases[] = {
+      {"none", 0x0000, {}, {{13, 25}, {7, 27}, {110, 19}}},
+      {"single 0.75", 0x0008, {0x3000}, {{12, 24}, {8, 25}, {85, 19}}},
+      {"mirrored", 0x0040, {-0x4000, 0x4000}, {{7, 25}, {13, 27}, {-90, 19}}},
+      // xScale 0.5, scale01 0.25, scale10 -0.5, yScale 1.5.
+      {"2x2", 0x0080, {0x2000, 0x1000, -0x2000, 0x6000}, {{9, 29}, {4, 30}, {61, 43}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes composite = test::CompositeGlyphBytes({{c.flags, 0, 10, 20, c.scales}});
+    LoadedFont font = LoadGlyphs(GlyfLastFont({test::SimpleGlyphFromContours(kAccent), composite}));
+    GlyphShape shape = MaterialiseGlyph(font, 1);
+    ASSERT_EQ(shape.points.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(shape.points[k].x, c.points[k].first) << k;
+      EXPECT_EQ(shape.points[k].y, c.points[k].second) << k;
+    }
+    EXPECT_EQ(shape.points[1].flags, 0);
+  }
+}
+
+TEST(GlyphOutlines, CompositeJoinsComponentsAndKeepsItsHeaderBox) {
+  Bytes composite = test::CompositeGlyphBytes(
+      {{0x0001, 1, 0, 0}, {0x0101, 2, 100, 500}, {0x0001, 9, 30000, 30000}}, {-1, -2, 300, 700});
+  // Glyph 9 is not in the font: it adds nothing. Glyph 3's offsets take the
+  // points past the 16-bit range, where they wrap.
+  Bytes wrapping = test::CompositeGlyphBytes({{0x0001, 2, 32760, -32768}});
+  LoadedFont font = LoadGlyphs(GlyfLastFont({composite, test::SimpleGlyphFromContours(kBase, {0, 0, 100, 80}),
+                                             test::SimpleGlyphFromContours(kAccent, {-3, -1, 100, 7}), wrapping}));
+  const GlyphOutline& glyph = font.glyphs[0];
+  EXPECT_EQ(glyph.numberOfContours, 3);
+  EXPECT_EQ(glyph.numPoints, 8u);
+  EXPECT_EQ(glyph.xMin, -1);
+  EXPECT_EQ(glyph.yMin, -2);
+  EXPECT_EQ(glyph.xMax, 300);
+  EXPECT_EQ(glyph.yMax, 700);
+  GlyphShape shape = MaterialiseGlyph(font, 0);
+  EXPECT_EQ(shape.endPts, (std::vector<int32_t>{-1, 2, 4, 7}));
+  std::vector<OutlinePoint> expected = {On(0, 0),     On(100, 0),    Off(50, 80),  On(10, 10),
+                                        Off(20, 30),  On(103, 505),  Off(97, 507), On(200, 499)};
+  EXPECT_EQ(shape.points, expected);
+
+  GlyphShape wrapped = MaterialiseGlyph(font, 3);
+  ASSERT_EQ(wrapped.points.size(), 3u);
+  EXPECT_EQ(wrapped.points[0], On(32763, -32763));
+  EXPECT_EQ(wrapped.points[1], Off(32757, -32761));
+  EXPECT_EQ(wrapped.points[2], On(-32676, 32767));
+}
+
+// Glyph i of a chain is a composite of glyph next(i); the last one is simple.
+LoadedFont Chain(const std::vector<int>& next) {
+  std::vector<Bytes> glyphs;
+  for (int n : next) {
+    glyphs.push_back(n < 0 ? test::SimpleGlyphFromContours(kAccent)
+                           : test::CompositeGlyphBytes({{0, static_cast<uint16_t>(n), 1, 0}}));
+  }
+  return LoadGlyphs(GlyfLastFont(glyphs));
+}
+
+TEST(GlyphOutlines, NestedCompositesAreAssembledInAtMostElevenPasses) {
+  // Twelve composites, each made of the next at a higher index: the top one
+  // would need a twelfth pass.
+  std::vector<int> upward;
+  for (int i = 0; i < 12; ++i) upward.push_back(i + 1);
+  upward.push_back(-1);
+  LoadedFont font = Chain(upward);
+  EXPECT_LT(font.glyphs[0].numberOfContours, 0);
+  EXPECT_EQ(MaterialiseGlyph(font, 0).endPts, std::vector<int32_t>{-1});
+  EXPECT_EQ(font.glyphs[1].numberOfContours, 1);
+  GlyphShape second = MaterialiseGlyph(font, 1);
+  ASSERT_EQ(second.points.size(), 3u);
+  EXPECT_EQ(second.points[0], On(3 + 11, 5));
+
+  // The same chain pointing downward is assembled in one pass, however long.
+  std::vector<int> downward = {-1};
+  for (int i = 1; i < 30; ++i) downward.push_back(i - 1);
+  LoadedFont down = Chain(downward);
+  EXPECT_EQ(down.glyphs[29].numberOfContours, 1);
+  EXPECT_EQ(MaterialiseGlyph(down, 29).points[2], On(100 + 29, -1));
+}
+
+TEST(GlyphOutlines, CyclesAndSelfReferencesStayUnassembled) {
+  // 0 -> 1 -> 0, 2 -> 2, and 3 made of 2 and a simple glyph.
+  LoadedFont font = LoadGlyphs(GlyfLastFont({
+      test::CompositeGlyphBytes({{0, 1, 0, 0}}),
+      test::CompositeGlyphBytes({{0, 0, 0, 0}}),
+      test::CompositeGlyphBytes({{0, 2, 0, 0}}, {1, 1, 1, 1}),
+      test::CompositeGlyphBytes({{0, 4, 0, 0}, {0, 2, 0, 0}}),
+      test::SimpleGlyphFromContours(kAccent),
+  }));
+  for (uint16_t g : {0, 1, 2, 3}) {
+    EXPECT_LT(font.glyphs[g].numberOfContours, 0) << g;
+    EXPECT_EQ(MaterialiseGlyph(font, g).endPts, std::vector<int32_t>{-1}) << g;
+  }
+  EXPECT_EQ(font.glyphs[2].xMax, 1);
+}
+
+// A simple glyph of numPoints points on one contour, all at (0, 0): flag
+// runs of 256 and no coordinate bytes.
+Bytes ManyPoints(uint32_t numPoints, int contours = 1) {
+  test::SimpleGlyphData g;
+  for (int k = 0; k < contours - 1; ++k) g.endPts.push_back(static_cast<uint16_t>(k));
+  g.endPts.push_back(static_cast<uint16_t>(numPoints - 1));
+  for (uint32_t left = numPoints; left > 0; left -= std::min<uint32_t>(left, 256)) {
+    g.flags.push_back(0x39);
+    g.flags.push_back(static_cast<uint8_t>(std::min<uint32_t>(left, 256) - 1));
+  }
+  return test::SimpleGlyphBytes(g);
+}
+
+TEST(GlyphOutlines, LargeGlyphsAndCompositeSumsThatDoNotFit) {
+  LoadedFont font = LoadGlyphs(GlyfLastFont({
+      ManyPoints(65536),                                                 // 0
+      ManyPoints(65535),                                                 // 1
+      test::CompositeGlyphBytes({{0, 0, 0, 0}}),                         // 2: 65536 points
+      test::CompositeGlyphBytes({{0, 1, 0, 0}, {0, 7, 0, 0}}),           // 3: 65535 points
+      ManyPoints(20000, 20000),                                          // 4
+      test::CompositeGlyphBytes({{0, 4, 0, 0}, {0, 4, 0, 0}}),           // 5: 40000 contours
+      test::CompositeGlyphBytes({{0, 4, 0, 0}, {0, 60000, 0, 0}}),       // 6: 20000 contours
+  }));
+  EXPECT_EQ(font.glyphs[0].numPoints, 65536u);
+  GlyphShape big = MaterialiseGlyph(font, 0);
+  EXPECT_EQ(big.endPts, (std::vector<int32_t>{-1, 65535}));
+  EXPECT_EQ(big.points.size(), 65536u);
+  EXPECT_EQ(big.points.back(), (OutlinePoint{0x39, 0, 0}));
+
+  EXPECT_LT(font.glyphs[2].numberOfContours, 0);
+  EXPECT_EQ(font.glyphs[3].numberOfContours, 1);
+  EXPECT_EQ(font.glyphs[3].numPoints, 65535u);
+  EXPECT_EQ(MaterialiseGlyph(font, 3).points.size(), 65535u);
+  EXPECT_LT(font.glyphs[5].numberOfContours, 0);
+  EXPECT_EQ(font.glyphs[6].numberOfContours, 20000);
+  GlyphShape six = MaterialiseGlyph(font, 6);
+  EXPECT_EQ(six.endPts.size(), 20001u);
+  EXPECT_EQ(six.endPts.back(), 19999);
+}
+
+TEST(GlyphOutlines, CutInsideAComponentRecordIsError100) {
+  Bytes composite = test::CompositeGlyphBytes(
+      {{0x0008, 0, 1, 2, {0x4000}}, {0x0081, 0, 300, 400, {1, 2, 3, 4}}});
+  Bytes file = GlyfLastFont({test::SimpleGlyphFromContours(kAccent), composite});
+  size_t end = file.size() - ((4 - composite.size() % 4) % 4);
+  EXPECT_EQ(LoadError(test::Truncated(file, end)), 0);
+  for (size_t cut = end - composite.size(); cut < end; ++cut) {
+    EXPECT_EQ(LoadError(test::Truncated(file, cut)), kReadFault) << cut;
+  }
+}
+
+TEST(GlyphOutlines, MissingGlyphTablesAreRefused) {
+  test::GlyphTables tables = test::BuildGlyphTables({test::SimpleGlyphFromContours(kAccent)}, 0);
+  for (const char* missing : {"loca", "glyf"}) {
+    FontBuilder builder;
+    builder.Add("maxp", test::MaxpTableBytes(1)).Add("head", test::HeadTableBytes(0));
+    if (std::string(missing) != "loca") builder.Add("loca", tables.loca);
+    if (std::string(missing) != "glyf") builder.Add("glyf", tables.glyf);
+    try {
+      LoadGlyphs(builder.Build());
+      ADD_FAILURE() << missing;
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.line(), "ERROR: no " + std::string(missing) + " table in font file test.ttf!");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel

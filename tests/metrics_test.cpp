@@ -1,0 +1,182 @@
+#include "font/metrics.h"
+
+#include <gtest/gtest.h>
+
+#include "font/table_directory.h"
+#include "support/font_builder.h"
+#include "support/glyph_tables.h"
+#include "system/console.h"
+
+namespace korvel {
+namespace {
+
+using test::Bytes;
+using test::FontBuilder;
+
+struct Loaded {
+  LoadedFont font;
+  std::string console;
+};
+
+// Reads the directory of a font file and then runs the given readers on it.
+template <typename... Readers>
+Loaded Read(const Bytes& file, Readers... readers) {
+  Loaded loaded;
+  loaded.font.fileName = "font.ttf";
+  loaded.font.bytes = file;
+  FontReader reader(loaded.font.bytes);
+  BufferConsole listing, console;
+  ReadTableDirectory(reader, loaded.font, listing);
+  (readers(reader, loaded.font, console), ...);
+  loaded.console = console.text();
+  return loaded;
+}
+
+auto maxp = [](FontReader& r, LoadedFont& f, Console&) { ReadMaxp(r, f); };
+auto head = [](FontReader& r, LoadedFont& f, Console&) { ReadHead(r, f); };
+auto hhea = [](FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); };
+auto hmtx = [](FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); };
+auto pclt = [](FontReader& r, LoadedFont& f, Console& c) { ReadPclt(r, f, c); };
+
+int ErrorNumberOf(const Bytes& file) {
+  try {
+    Read(file, maxp, head, hhea, hmtx, pclt);
+  } catch (const FatalError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+Bytes MetricsFont(uint16_t numGlyphs = 4, uint16_t numberOfHMetrics = 2) {
+  std::vector<HorMetric> metrics;
+  for (uint16_t k = 0; k < numberOfHMetrics; ++k) {
+    metrics.push_back({static_cast<uint16_t>(500 + k), static_cast<int16_t>(-10 - k)});
+  }
+  return FontBuilder()
+      .Add("maxp", test::MaxpTableBytes(numGlyphs))
+      .Add("head", test::HeadTableBytes(1, 1000))
+      .Add("hhea", test::HheaTableBytes(numberOfHMetrics))
+      .Add("hmtx", test::HmtxTableBytes(metrics, {77, 88, 99, 111, 122, 133, 144}))
+      .Add("PCLT", test::PcltTableBytes())
+      .Build();
+}
+
+TEST(MetricsTables, ReadsEveryFieldInHostOrderAndRawFieldsAsTheyStand) {
+  Loaded l = Read(MetricsFont(40000, 2), maxp, head, hhea, hmtx, pclt);
+  const LoadedFont& f = l.font;
+  EXPECT_EQ(f.maxp.version, 0x00010000u);
+  EXPECT_EQ(f.maxp.numGlyphs, 40000);
+  EXPECT_EQ(f.maxp.maxPoints, 1);
+  EXPECT_EQ(f.maxp.maxComponentDepth, 13);
+
+  EXPECT_EQ(f.head.fontRevision, 0x00020000u);
+  EXPECT_EQ(f.head.checkSumAdjustment, 0x12345678u);
+  EXPECT_EQ(f.head.magicNumber, 0x5F0F3CF5u);
+  EXPECT_EQ(f.head.flags, 0x000B);
+  EXPECT_EQ(f.head.unitsPerEm, 1000);
+  EXPECT_EQ(f.head.created[0], 0);
+  EXPECT_EQ(f.head.modified[7], 15);
+  EXPECT_EQ(f.head.xMin, -100);
+  EXPECT_EQ(f.head.yMax, 2000);
+  EXPECT_EQ(f.head.lowestRecPPEM, 8);
+  EXPECT_EQ(f.head.fontDirectionHint, 2);
+  EXPECT_EQ(f.head.indexToLocFormat, 1);
+
+  EXPECT_EQ(f.hhea.ascender, 1900);
+  EXPECT_EQ(f.hhea.descender, -500);
+  EXPECT_EQ(f.hhea.advanceWidthMax, 2500);
+  EXPECT_EQ(f.hhea.xMaxExtent, 2400);
+  EXPECT_EQ(f.hhea.caretSlopeRise, 1);
+  // Reserved words keep the file's byte order: 01 02 reads 0x0201 here.
+  EXPECT_EQ(f.hhea.reserved[0], 0x0201);
+  EXPECT_EQ(f.hhea.numberOfHMetrics, 2);
+
+  EXPECT_TRUE(f.pcltFound);
+  EXPECT_EQ(f.pclt.fontNumber, 0x80000001u);
+  EXPECT_EQ(f.pclt.pitch, 500);
+  EXPECT_EQ(f.pclt.typeFamily, 0x1234);
+  EXPECT_EQ(f.pclt.symbolSet, 0x0255);
+  EXPECT_EQ(f.pclt.typeface[0], 'A');
+  EXPECT_EQ(f.pclt.fileName[5], 'A' + 29 % 26);
+  EXPECT_EQ(f.pclt.strokeWeight, 1);
+  EXPECT_EQ(f.pclt.reserved, 4);
+  EXPECT_EQ(l.console, "");
+}
+
+TEST(MetricsTables, HorizontalMetricsFillEverySlotFromTheLastLongMetric) {
+  struct Case {
+    uint16_t numGlyphs, numberOfHMetrics;
+    size_t slots;
+  } cases[] = {{6, 1, 6}, {8, 3, 8}, {4, 6, 6}, {5, 0, 5}, {0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.numGlyphs << " glyphs, " << c.numberOfHMetrics << " metrics");
+    Loaded l = Read(MetricsFont(c.numGlyphs, c.numberOfHMetrics), maxp, hhea, hmtx);
+    const auto& slots = l.font.hmtx;
+    ASSERT_EQ(slots.size(), c.slots);
+    for (size_t g = 0; g < slots.size(); ++g) {
+      // The trailing bearings of the table (77, 88, ...) are never taken.
+      size_t from = std::min<size_t>(g, c.numberOfHMetrics - 1);
+      uint16_t advance = c.numberOfHMetrics ? static_cast<uint16_t>(500 + from) : 0;
+      int16_t lsb = c.numberOfHMetrics ? static_cast<int16_t>(-10 - static_cast<int>(from)) : 0;
+      EXPECT_EQ(slots[g].advanceWidth, advance) << "slot " << g;
+      EXPECT_EQ(slots[g].lsb, lsb) << "slot " << g;
+    }
+  }
+}
+
+TEST(MetricsTables, AbsentPcltIsNotedAndTheLoadGoesOn) {
+  Bytes file = FontBuilder().Add("maxp", test::MaxpTableBytes(3)).Build();
+  Loaded l = Read(file, maxp, pclt);
+  EXPECT_EQ(l.console, " (NOT FOUND) ");
+  EXPECT_FALSE(l.font.pcltFound);
+  EXPECT_EQ(l.font.maxp.numGlyphs, 3);
+}
+
+TEST(MetricsTables, ShortMaxpIsReadAsThirtyTwoBytes) {
+  // A version 0.5 maxp of 6 bytes followed by more data: only numGlyphs counts.
+  Bytes short_maxp = test::BigEndian().U32(0x00005000).U16(7);
+  Bytes file = FontBuilder().Add("maxp", short_maxp).Add("head", test::HeadTableBytes(0)).Build();
+  Loaded l = Read(file, maxp, head);
+  EXPECT_EQ(l.font.maxp.version, 0x00005000u);
+  EXPECT_EQ(l.font.maxp.numGlyphs, 7);
+}
+
+TEST(MetricsTables, MissingRequiredTableIsRefused) {
+  for (const char* tag : {"maxp", "head", "hhea", "hmtx"}) {
+    FontBuilder builder;
+    for (const char* other : {"maxp", "head", "hhea", "hmtx"}) {
+      if (std::string(other) != tag) builder.Add(other, Bytes(64, 0));
+    }
+    builder.Add(std::string(tag).substr(0, 3) + "X", Bytes(64, 0));  // near miss
+    try {
+      Read(builder.Build(), maxp, head, hhea, hmtx);
+      ADD_FAILURE() << tag << " not refused";
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.line(), "ERROR: no " + std::string(tag) + " table in font file font.ttf!");
+    }
+  }
+}
+
+TEST(MetricsTables, TableCutShortByTheEndOfTheFileIsError100) {
+  const Bytes file = MetricsFont(4, 2);
+  LoadedFont probe = Read(file).font;
+  struct Case {
+    const char* tag;
+    size_t bytes;  // the bytes the reader needs from the table's offset
+  } cases[] = {{"maxp", 32}, {"head", 54}, {"hhea", 36}, {"hmtx", 8}, {"PCLT", 54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const TableRecord& record = probe.directory.records[FindTable(probe.directory, c.tag) - 1];
+    Bytes complete = file;
+    // Put the table last so that the file can end inside it.
+    test::Patch(complete, file.size(), Bytes(file.begin() + record.offset, file.begin() + record.offset + c.bytes));
+    uint32_t moved = static_cast<uint32_t>(file.size());
+    size_t recordAt = 12 + 16 * (FindTable(probe.directory, c.tag) - 1) + 8;
+    test::Patch(complete, recordAt, test::BigEndian().U32(moved));
+    EXPECT_EQ(ErrorNumberOf(complete), 0);
+    EXPECT_EQ(ErrorNumberOf(test::Truncated(complete, moved + c.bytes - 1)), kReadFault);
+  }
+}
+
+}  // namespace
+}  // namespace korvel

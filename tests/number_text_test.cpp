@@ -1,0 +1,53 @@
+// The text of reals and integers in the scratch and METAFONT files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "metafont/number_text.h"
+
+namespace korvel {
+namespace {
+
+TEST(NumberTextTest, DoublesRoundHalfAwayFromZeroOnTheExactValue) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0000"},          {-0.0, "-0.0000"},        {5.0, "5.0000"},
+      {12.5, "12.5000"},        {-3.0, "-3.0000"},        {0.03125, "0.0313"},
+      {-0.03125, "-0.0313"},    {1.03125, "1.0313"},      {0.65625, "0.6563"},
+      {0.15625, "0.1563"},      {2.99999, "3.0000"},      {9.99996, "10.0000"},
+      {-0.00004, "-0.0000"},    {0.00004, "0.0000"},      {-0.35714, "-0.3571"},
+      {0.00005, "0.0001"},      // the double just above 0.00005
+      {0.00015, "0.0001"},      // the double just below 0.00015
+      {1e-300, "0.0000"},       {-5e-324, "-0.0000"},
+      {1099511627776.0, "1099511627776.0000"},
+      {1e30, "1000000000000000019884624838656.0000"},
+      {1e40, "10000000000000000303786028427003666890752.0000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RealText(c.value), c.text) << c.value;
+}
+
+TEST(NumberTextTest, ExtendedValuesAreRoundedOnTheirOwnBits) {
+  // Just below the tie 0.03125: a double would read it as the tie itself.
+  long double belowTie = 0.03125L - std::ldexp(1.0L, -69);
+  EXPECT_EQ(RealText(belowTie), "0.0312");
+  EXPECT_EQ(RealText(static_cast<double>(belowTie)), "0.0313");
+  EXPECT_EQ(RealText(-0.03125L), "-0.0313");
+  EXPECT_EQ(RealText(10.0L / 3.0L), "3.3333");
+  EXPECT_EQ(RealText(-0.0L), "-0.0000");
+  EXPECT_EQ(RealText(std::ldexp(1.0L, 100)), "1267650600228229401496703205376.0000");
+}
+
+TEST(NumberTextTest, IntegersHaveNoBlanksOrLeadingZeros) {
+  std::string text;
+  AppendInteger(text, 0);
+  text += ' ';
+  AppendInteger(text, -65);
+  text += ' ';
+  AppendInteger(text, 4294967296);
+  EXPECT_EQ(text, "0 -65 4294967296");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,129 @@
+// Character records read back and turned into beginchar blocks.
+#include <gtest/gtest.h>
+
+#include "metafont/path_conversion.h"
+#include "support/run_program.h"
+#include "system/fatal_error.h"
+
+namespace korvel {
+namespace {
+
+class PathConversionTest : public ::testing::Test {
+ protected:
+  // Both passes over a scratch text of one character record, as the writer
+  // makes them; returns the METAFONT text.
+  std::string Convert(const std::string& record, double designSize = 10) {
+    dir.Write("s.exp", record + " 99\n");
+    WriterState state;
+    ScratchReader first(dir.Path("s.exp"));
+    MeasureCharacter(first, state);
+    EXPECT_EQ(first.ReadInteger(), 99) << "the first pass must consume the whole record";
+    state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) / designSize);
+    ScratchReader second(dir.Path("s.exp"));
+    std::string out;
+    WriteCharacter(second, out, state, console);
+    EXPECT_EQ(second.ReadInteger(), 99) << "the second pass must consume the whole record";
+    return out;
+  }
+
+  test::TempDir dir;
+  BufferConsole console;
+};
+
+TEST_F(PathConversionTest, WorkedExampleBlock) {
+  std::string out = Convert(
+      " 65\n 1000 200 20\n  1\n  3\n"
+      "   0 0 0 200 100 200 100 200\n"
+      "   100 200 200 200 200 0 200 0\n"
+      "   200 0 200 0 0 0 0 0\n\n");
+  EXPECT_EQ(out,
+            "beginchar(65,50.0000u#,11.0000u#,-1.0000u#);\n"
+            " neg (0.0000,1.0000)c(0.0000,11.0000,5.0000,11.0000)\n"
+            "(5.0000,11.0000)c(10.0000,11.0000,10.0000,1.0000)\n"
+            "(10.0000,1.0000)c(10.0000,1.0000,0.0000,1.0000)\n"
+            "(0.0000,1.0000)..cycle;\n"
+            "endchar;\n"
+            "\n");
+  EXPECT_EQ(console.text(), " [65]");
+}
+
+TEST_F(PathConversionTest, EmptyContoursAndCharactersDrawNothing) {
+  // A contour record with no segments, then one of a single point; the
+  // character sits on the reference bottom, so its depth is minus zero.
+  EXPECT_EQ(Convert(" 321 500 100 0 2 0 1 0 0 0 0 0 0 0 0"),
+            "beginchar(65,50.0000u#,10.0000u#,-0.0000u#);\n"
+            " neg (0.0000,0.0000)c(0.0000,0.0000,0.0000,0.0000)\n"
+            "(0.0000,0.0000)..cycle;\n"
+            "endchar;\n"
+            "\n");
+  // No contours, or a negative count: the block alone.
+  EXPECT_EQ(Convert(" 32 500 100 -40 0", 5), "beginchar(32,25.0000u#,3.0000u#,2.0000u#);\nendchar;\n\n");
+  EXPECT_EQ(Convert(" 32 500 100 40 -3"), "beginchar(32,50.0000u#,14.0000u#,-4.0000u#);\nendchar;\n\n");
+}
+
+TEST_F(PathConversionTest, BaselinePointsKeepTheSignOfTheExtendedSum) {
+  // H 1400 and a design size of 10: the scale factor is the double nearest
+  // 1.4. A point on the baseline (y 2, D -2) comes out as a tiny negative
+  // extended sum, so it is written -0.0000 (in doubles the sum would be 0).
+  std::string out = Convert(" 66 1200 1400 -2 1 1 0 2 0 2 0 2 0 2");
+  EXPECT_EQ(out,
+            "beginchar(66,8.5714u#,9.9857u#,0.0143u#);\n"
+            " neg (0.0000,-0.0000)c(0.0000,-0.0000,0.0000,-0.0000)\n"
+            "(0.0000,-0.0000)..cycle;\n"
+            "endchar;\n\n");
+}
+
+TEST(FormatPointTest, FourDecimals) { EXPECT_EQ(FormatPoint(12.5, -3), "(12.5000,-3.0000)"); }
+
+TEST(ScratchReaderTest, TokensAcrossChunksAndSeparators) {
+  test::TempDir dir;
+  std::string text = "3\t-4\r+5\r\n";
+  std::vector<int64_t> values = {3, -4, 5};
+  // Long enough that tokens straddle the chunk boundaries.
+  for (int64_t i = 0; text.size() < 3 * ScratchReader::kChunkSize; ++i) {
+    values.push_back(i * 7919);
+    text += std::to_string(i * 7919) + (i % 3 ? " " : "\n");
+  }
+  text += "1.5e1 -2.25";
+  dir.Write("s.exp", text);
+  ScratchReader reader(dir.Path("s.exp"));
+  for (size_t n = 0; n < values.size(); ++n) ASSERT_EQ(reader.ReadInteger(), values[n]) << n;
+  EXPECT_EQ(reader.ReadReal(), 15.0);
+  EXPECT_EQ(reader.ReadReal(), -2.25);
+  try {
+    reader.ReadInteger();
+    ADD_FAILURE() << "a token past the end was read";
+  } catch (const FatalError& failure) {
+    EXPECT_EQ(failure.number(), kBadNumber);
+  }
+}
+
+TEST(ScratchReaderTest, TokenSyntax) {
+  int64_t i = 0;
+  double d = 0;
+  for (const char* good : {"0", "-12", "+7", "9223372036854775807"}) EXPECT_TRUE(ParseIntegerToken(good, i)) << good;
+  for (const char* bad : {"", "-", "+", "1.0", "1e3", "12x", "--1", "9223372036854775808", "\x01"})
+    EXPECT_FALSE(ParseIntegerToken(bad, i)) << bad;
+  for (const char* good : {"0", "-1.5", "+2.25", "1e3", "1E-2", "7.5e+1"}) EXPECT_TRUE(ParseRealToken(good, d)) << good;
+  for (const char* bad : {"", ".5", "5.", "1e", "1e+", "inf", "nan", "0x10", "1,5", "1.2.3"})
+    EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
+}
+
+TEST(ScratchReaderTest, DamagedFilesAreError106) {
+  test::TempDir dir;
+  BufferConsole console;
+  for (const char* damaged : {" 65 1000 2x0 20 0", " 65 1000 200 20", " 65 1000 200 20 1.0", " 65 1000 200 20 1 2 0 0"}) {
+    dir.Write("s.exp", std::string(damaged));
+    ScratchReader reader(dir.Path("s.exp"));
+    WriterState state;
+    try {
+      MeasureCharacter(reader, state);
+      ADD_FAILURE() << "no failure for " << damaged;
+    } catch (const FatalError& failure) {
+      EXPECT_EQ(failure.number(), kBadNumber) << damaged;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,111 @@
+// The scratch file: character records and the two walks over a contour.
+#include <gtest/gtest.h>
+
+#include "metafont/scratch_file.h"
+
+namespace korvel {
+namespace {
+
+WalkPoint On(int32_t x, int32_t y) { return {x, y, true}; }
+WalkPoint Off(int32_t x, int32_t y) { return {x, y, false}; }
+
+std::string Walked(const std::vector<WalkPoint>& points, uint64_t* count = nullptr) {
+  std::vector<WalkPoint> walk = WalkOrder(points);
+  std::string text;
+  AppendSegments(text, walk);
+  uint64_t lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_EQ(CountSegments(walk), lines) << "the count must match the lines written";
+  if (count != nullptr) *count = lines;
+  return text;
+}
+
+TEST(ScratchFileTest, WorkedExampleRecord) {
+  GlyphOutline outline;
+  outline.numberOfContours = 1;
+  outline.yMax = 100;
+  GlyphShape shape{{-1, 3}, {{1, 0, 0}, {0, 0, 100}, {0, 100, 100}, {1, 100, 0}}};
+  std::string text;
+  AppendCharacterRecord(text, 65, outline, HorMetric{500, 0}, shape, -10);
+  EXPECT_EQ(text,
+            " 65\n"
+            " 1000 200 20\n"
+            "  1\n"
+            "  3\n"
+            "   0 0 0 200 100 200 100 200\n"
+            "   100 200 200 200 200 0 200 0\n"
+            "   200 0 200 0 0 0 0 0\n"
+            "\n");
+}
+
+TEST(ScratchFileTest, WalksOfOnCurveContours) {
+  EXPECT_EQ(Walked({On(4, 6)}), "   4 6 4 6 4 6 4 6\n");
+  EXPECT_EQ(Walked({On(0, 0), On(0, 20), On(20, 20), On(20, 0)}),
+            "   0 0 0 0 0 20 0 20\n"
+            "   0 20 0 20 20 20 20 20\n"
+            "   20 20 20 20 20 0 20 0\n"
+            "   20 0 20 0 0 0 0 0\n");
+  EXPECT_EQ(Walked({}), "");
+}
+
+TEST(ScratchFileTest, ImpliedMidpointsAndAClosingCurve) {
+  EXPECT_EQ(Walked({On(0, 0), Off(0, 20), Off(20, 20), Off(20, 0)}),
+            "   0 0 0 20 10 20 10 20\n"
+            "   10 20 20 20 20 10 20 10\n"
+            "   20 10 20 0 0 0 0 0\n");
+}
+
+TEST(ScratchFileTest, ContoursStartingOffCurveStartOnCurve) {
+  // Last point on-curve: the walk starts there.
+  EXPECT_EQ(Walked({Off(0, 0), On(20, 0), On(20, 20)}),
+            "   20 20 0 0 20 0 20 0\n"
+            "   20 0 20 0 20 20 20 20\n");
+  // Last point off-curve too: the walk starts at the midpoint of last and first.
+  EXPECT_EQ(Walked({Off(0, 0), On(20, 0), Off(20, 20)}),
+            "   10 10 0 0 20 0 20 0\n"
+            "   20 0 20 20 10 10 10 10\n");
+  // Only off-curve points: a ring of midpoints, never through the origin.
+  EXPECT_EQ(Walked({Off(10, 10), Off(30, 10), Off(30, 30), Off(10, 30)}),
+            "   10 20 10 10 20 10 20 10\n"
+            "   20 10 30 10 30 20 30 20\n"
+            "   30 20 30 30 20 30 20 30\n"
+            "   20 30 10 30 10 20 10 20\n");
+  EXPECT_EQ(Walked({Off(8, 6)}), "   8 6 8 6 8 6 8 6\n");
+}
+
+TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
+  GlyphOutline outline;
+  outline.numberOfContours = 3;
+  outline.xMin = 5;
+  outline.yMin = -3;
+  outline.yMax = 7;
+  // End points 1, 0, 2: the second contour has no points of its own left.
+  GlyphShape shape{{-1, 1, 0, 2}, {{1, 5, -3}, {1, 6, -3}, {1, 5, 7}}};
+  std::string text;
+  AppendCharacterRecord(text, 200, outline, HorMetric{300, 2}, shape, 0);
+  EXPECT_EQ(text,
+            " 200\n"
+            " 600 20 -6\n"
+            "  3\n"
+            "  2\n"
+            "   4 0 4 0 6 0 6 0\n"
+            "   6 0 6 0 4 0 4 0\n"
+            "  0\n"
+            "  1\n"
+            "   4 20 4 20 4 20 4 20\n"
+            "\n");
+}
+
+TEST(ScratchFileTest, GlyphsWithoutContourRecords) {
+  for (int16_t contours : {0, -1}) {
+    GlyphOutline outline;
+    outline.numberOfContours = contours;
+    outline.yMin = 10;
+    outline.yMax = 10;
+    std::string text;
+    AppendCharacterRecord(text, 32, outline, HorMetric{250, 0}, GlyphShape{}, 20);
+    EXPECT_EQ(text, " 32\n 500 0 -20\n  " + std::to_string(contours) + "\n\n");
+  }
+}
+
+}  // namespace
+}  // namespace korvel
