@@ -32,11 +32,17 @@ using test::TempDir;
 
 constexpr double kDesignSize = 10.0;
 constexpr int kResolution = 1200;
+// METAFONT rounds the extremes of a curve to the pixel grid, and korvel's
+// curves take the off-curve point as their first control: a faithful
+// conversion still loses a few percent, most of all in small glyphs such as
+// accents. A shifted, mirrored or mis-scaled glyph or a lost contour falls
+// far below these.
 constexpr double kMeanThreshold = 0.965;
 constexpr double kCharacterThreshold = 0.85;
 
-// A mode of our own: 1200 dpi, no pen or overshoot corrections that would
-// make METAFONT's pixels differ from the outline it was given.
+// A mode of our own: 1200 dpi, with blacker, fillin and overshoot correction
+// neutral, so that only METAFONT's digitisation stands between the outline
+// and its pixels.
 const char* const kModeSetup =
     "\\mode_def korvelroundtrip = proofing:=0; fontmaking:=1; tracingtitles:=0;"
     " pixels_per_inch:=1200; blacker:=0; fillin:=0; o_correction:=1; enddef;"
