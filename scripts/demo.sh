@@ -7,7 +7,7 @@
 #   bash scripts/demo.sh [FONT.ttf]     (default: DejaVu Serif)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-font="${1:-/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf}"
+font="$(realpath -m "${1:-/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf}")"
 
 need=()
 command -v mf >/dev/null || need+=(texlive-binaries texlive-base)
@@ -35,7 +35,10 @@ mkdir -p "$out"
 cd "$out"
 rm -f "$name".* proof.*
 
-"$root/build/korvel" "$font" "$name.mf" -TTC "$root/encodings/ascii.ttc"
+# A word that starts with '/' is an option word, so the font is named by a
+# path relative to the working folder.
+rel="$(realpath --relative-to=. "$font")"
+"$root/build/korvel" "$rel" "$name.mf" -TTC "$(realpath --relative-to=. "$root/encodings/ascii.ttc")"
 echo
 
 mf "\\mode=ljfour; mag=1; batchmode; input $name" >/dev/null || {
@@ -45,13 +48,13 @@ mf "\\mode=ljfour; mag=1; batchmode; input $name" >/dev/null || {
 gftopk "$name.600gf" "$name.600pk" >/dev/null
 
 cat > proof.tex <<TEX
-\\font\\demo=$name at 14pt
+\\font\\demo=$name
 \\hsize=5in \\parindent=0pt \\nopagenumbers
 \\baselineskip=20pt
 \\demo
 ABCDEFGHIJKLMNOPQRSTUVWXYZ\\par
 abcdefghijklmnopqrstuvwxyz\\par
-0123456789 !?()[]\\{\\}*+-=/@\\#\\%\\&\\par
+0123456789 !?()[]\\char123\\char125*+-=/@\\#\\%\\&\\par
 The quick brown fox jumps over the lazy dog.\\par
 AV AW Ta To Yo (kerned)\\quad A{}V A{}W T{}a T{}o Y{}o (not kerned)\\par
 \\bye
@@ -60,8 +63,9 @@ tex -interaction=batchmode proof.tex >/dev/null || {
   echo "TeX failed; see $out/proof.log" >&2
   exit 1
 }
-# Only the bitmaps just made: no font is to be generated on the fly.
-MKTEXPK=0 dvipng -q -D 600 -T tight -bg White -o proof.png proof.dvi >/dev/null
+# 300 dpi shrunk from the 600 dpi bitmaps just made (no font is generated on
+# the fly)...
+MKTEXPK=0 dvipng -q -D 300 -Q 2 -T tight -bg White -o proof.png proof.dvi >/dev/null
 
 echo "METAFONT source: $out/$name.mf"
 echo "font metrics:    $out/$name.tfm"

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "metafont/metafont_file.h"
-#include "support/cmap_kern_tables.h"
-#include "support/glyph_tables.h"
+#include "support/small_font.h"
 #include "support/run_program.h"
 
 namespace korvel {
@@ -12,30 +11,7 @@ namespace {
 
 using test::Bytes;
 
-OutlinePoint On(int16_t x, int16_t y) { return {1, x, y}; }
-OutlinePoint Off(int16_t x, int16_t y) { return {0, x, y}; }
-
-// Glyph 1 (A): a triangle. Glyph 2 (B): a contour that starts off-curve.
-// Glyph 3 (C): its bottom at -10 is the reference bottom of every character.
-Bytes SmallFont() {
-  std::vector<Bytes> glyphs = {
-      {},
-      test::SimpleGlyphFromContours({{On(0, 0), On(250, 700), On(500, 0)}}, {0, 0, 500, 700}),
-      test::SimpleGlyphFromContours({{Off(100, 0), On(200, 100), On(0, 100)}}, {0, 0, 200, 100}),
-      test::SimpleGlyphFromContours({{On(0, -10), On(100, -10), On(100, 90)}}, {0, -10, 100, 90}),
-  };
-  test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
-  return test::FontBuilder()
-      .Add("cmap", test::CmapTable({{3, 1, test::CmapFormat4Subtable({{65, 67, 65472, 0}, {65535, 65535, 1, 0}})}}))
-      .Add("glyf", tables.glyf)
-      .Add("head", test::HeadTableBytes(0, 1000))
-      .Add("hhea", test::HheaTableBytes(4))
-      .Add("hmtx", test::HmtxTableBytes({{500, 0}, {1000, 0}, {1000, 0}, {1000, 0}}))
-      .Add("kern", test::KernTable({test::KernPairSubtable({{1, 2, -50}, {2, 1, -10}, {1, 3, -20}})}))
-      .Add("loca", tables.loca)
-      .Add("maxp", test::MaxpTableBytes(4))
-      .Build();
-}
+using test::SmallFont;
 
 const char* const kScratch =
     "3\n"

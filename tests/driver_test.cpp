@@ -8,6 +8,7 @@
 
 #include "support/font_builder.h"
 #include "support/run_program.h"
+#include "support/small_font.h"
 
 namespace korvel {
 namespace {
@@ -180,6 +181,35 @@ TEST_F(DriverTest, NamesThatDenoteOneFileAreRefused) {
   }
   EXPECT_EQ(dir.Read("list.ttc"), "65 65\n");
   EXPECT_FALSE(dir.Exists("same.tmp"));
+}
+
+TEST_F(DriverTest, AFontAndListTheUserMayReadButNotWriteAreConverted) {
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", std::string("65 65\n66 66\n"));
+  ASSERT_EQ(::chmod(dir.Path("small.ttf").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.Path("export.ttc").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  test::RunOptions options;
+  options.asUnprivileged = true;  // root may write anything
+  ProgramResult result = RunProgram({"korvel", "small.ttf"}, dir.path(), options);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Font loaded, 4 glyphs.\n"), std::string::npos);
+  EXPECT_TRUE(dir.Exists("small.mf"));
+  EXPECT_FALSE(dir.Exists("small.exp"));
+}
+
+TEST_F(DriverTest, AFullDiskIsWriteFault) {
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ASSERT_EQ(::symlink("/dev/full", dir.Path("full").c_str()), 0);
+  for (std::vector<std::string> words : {std::vector<std::string>{"small.ttf", "full"},
+                                         {"small.ttf", "-EXP", "full"}}) {
+    ProgramResult result = Run(words);
+    std::string::size_type report = result.output.find("Runtime error 101 at 0x");
+    ASSERT_NE(report, std::string::npos) << result.output;
+    EXPECT_TRUE(std::regex_match(result.output.substr(report), kFatalReport));
+    EXPECT_EQ(result.status, 101);
+  }
 }
 
 TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {

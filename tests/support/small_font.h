@@ -1,0 +1,13 @@
+// A small complete font for whole conversions: three glyphs (A, B, C) with
+// straight, curved and off-curve-first contours, a character map and kerning.
+#pragma once
+
+#include "support/font_builder.h"
+
+namespace korvel::test {
+
+// Glyph 1 (A): a triangle. Glyph 2 (B): a contour that starts off-curve.
+// Glyph 3 (C): its bottom at -10 is the reference bottom of every character.
+Bytes SmallFont();
+
+}  // namespace korvel::test
