@@ -1,6 +1,7 @@
 // Running the built program, and the temporary folders the runs work in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ProgramResult {
 struct RunOptions {
   std::string stdoutPath;     // set: standard output goes to this file, not collected
   bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
+  uint64_t addressSpaceLimit = 0;  // bytes; 0: no limit
+  std::string program;  // the executable to run; empty: korvel
 };
 
 // Runs the korvel executable in folder cwd. words[0] is the program name as
