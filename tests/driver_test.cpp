@@ -58,6 +58,9 @@ TEST_F(DriverTest, UsageTextWhenNoInputIsNamed) {
   EXPECT_EQ(bare.status, 0);
   EXPECT_EQ(bare.errors, "");
 
+  std::string longName = "./" + std::string(298, 'k');
+  EXPECT_EQ(RunProgram({longName}, dir.path()).output, kBanner + Usage(longName.substr(0, 255)));
+
   for (std::vector<std::string> words : {std::vector<std::string>{"-NOKERN"}, {"/tmp/times.ttf"}, {"-TTC", "x"}}) {
     ProgramResult result = Run(words);
     EXPECT_EQ(result.output, kBanner + Usage("korvel")) << words[0];
@@ -119,6 +122,14 @@ TEST_F(DriverTest, AFontShorterThanItsHeaderStopsWithReadFault) {
   ASSERT_TRUE(std::regex_match(report, match, kFatalReport)) << report;
   EXPECT_EQ(match[1], "100");
   EXPECT_EQ(result.status, 100);
+
+  // The locations are offsets into the executable: the first one names the
+  // reader whose read failed.
+  test::RunOptions addr2line;
+  addr2line.program = "/usr/bin/addr2line";
+  ProgramResult names =
+      RunProgram({"addr2line", "-f", "-C", "-e", KORVEL_BINARY, "0x" + match[2].str()}, dir.path(), addr2line);
+  EXPECT_NE(names.output.find("korvel::FontReader"), std::string::npos) << names.output;
 }
 
 TEST_F(DriverTest, ADirectoryCutShortIsListedUpToItsLastWholeRecord) {
@@ -210,6 +221,25 @@ TEST_F(DriverTest, AFullDiskIsWriteFault) {
     EXPECT_TRUE(std::regex_match(result.output.substr(report), kFatalReport));
     EXPECT_EQ(result.status, 101);
   }
+}
+
+TEST_F(DriverTest, RunningOutOfMemoryIsErrorTwoHundredThree) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";
+#endif
+  // A font far larger than the address space the run may use.
+  dir.Write("export.ttc", std::string("65 65\n"));
+  dir.Write("big.ttf", std::string());
+  ASSERT_EQ(::truncate(dir.Path("big.ttf").c_str(), 256 << 20), 0);
+  test::RunOptions options;
+  options.addressSpaceLimit = 64 << 20;
+  ProgramResult result = RunProgram({"korvel", "big.ttf"}, dir.path(), options);
+  ASSERT_EQ(result.output.substr(0, kBanner.size()), kBanner);
+  std::smatch match;
+  std::string report = result.output.substr(kBanner.size());
+  ASSERT_TRUE(std::regex_match(report, match, kFatalReport)) << report;
+  EXPECT_EQ(match[1], "203");
+  EXPECT_EQ(result.status, 203);
 }
 
 TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {

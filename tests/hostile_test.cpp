@@ -330,7 +330,7 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   dir.Write("hostile.ttf", font);
   dir.Write("list.ttc", HostileExportList());
   test::RunOptions options;
-#ifndef KORVEL_SANITIZED
+#if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = uint64_t{256} << 20;
 #endif
   const test::ProgramResult run =
@@ -344,27 +344,6 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   const std::string expected = dir.Read("font.exp");
   ASSERT_GT(expected.size(), kBigPoints * std::size(kExported));
   EXPECT_TRUE(dir.Read("hostile.exp") == expected) << "the scratch records differ from the reference";
-}
-
-// Memory that runs out is run-time error 203 with its report, not a crash:
-// a 64 MiB font cannot be read whole within a 32 MiB address space.
-TEST(Hostile, MemoryThatRunsOutIsNoMemory) {
-#ifdef KORVEL_SANITIZED
-  GTEST_SKIP() << "the address space of a sanitized program cannot be limited";
-#endif
-  TempDir dir;
-  dir.Write("export.ttc", std::string("65 65\n"));
-  {
-    std::ofstream big(dir.Path("big.ttf"), std::ios::binary);
-    big.seekp((64 << 20) - 1);
-    big.put(0);
-  }
-  test::RunOptions options;
-  options.addressSpaceLimit = uint64_t{32} << 20;
-  const test::ProgramResult run = test::RunProgram({"korvel", "big.ttf"}, dir.path(), options);
-  EXPECT_EQ(run.status, 203) << run.output;
-  EXPECT_NE(run.output.find("\nRuntime error 203 at 0x"), std::string::npos) << run.output;
-  EXPECT_TRUE(run.output.ends_with("\n\n")) << run.output;
 }
 
 }  // namespace

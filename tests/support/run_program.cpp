@@ -50,14 +50,14 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     if (options.asUnprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
     }
-    if (options.addressSpaceLimit > 0) {
-      struct rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
+    if (options.addressSpaceLimit != 0) {
+      struct rlimit limit {options.addressSpaceLimit, options.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    ::execv(KORVEL_BINARY, argv.data());
+    ::execv(options.program.empty() ? KORVEL_BINARY : options.program.c_str(), argv.data());
     _exit(127);
   }
   ::close(out[1]);

@@ -21,7 +21,8 @@ struct RunOptions {
   bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
   bool stdoutClosed = false;     // the program starts with file descriptor 1 closed
   bool stdoutReaderGone = false;  // standard output is a pipe whose reading end is closed
-  uint64_t addressSpaceLimit = 0;  // set: the program's address space is limited to this many bytes
+  uint64_t addressSpaceLimit = 0;  // bytes; 0: no limit
+  std::string program;  // the executable to run; empty: korvel
 };
 
 // Runs the korvel executable in folder cwd. words[0] is the program name as

@@ -1,0 +1,421 @@
+// The whole road for real fonts: korvel converts a TrueType font, METAFONT
+// compiles the result at 1200 dpi, and every character it ships is compared,
+// pixel for pixel, with FreeType's rendering of the font's own outline placed
+// and scaled the way korvel places and scales it. The TFM widths are checked
+// against the advance widths as well.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gf_file.h"
+#include "support/run_program.h"
+#include "truetype_glyphs.h"
+
+namespace korvel::roundtrip {
+namespace {
+
+using test::TempDir;
+
+constexpr double kDesignSize = 10.0;
+constexpr int kResolution = 1200;
+// METAFONT rounds the extremes of a curve to the pixel grid, and korvel's
+// curves take the off-curve point as their first control: a faithful
+// conversion still loses a few percent, most of all in small glyphs such as
+// accents. A shifted, mirrored or mis-scaled glyph or a lost contour falls
+// far below these.
+constexpr double kMeanThreshold = 0.965;
+constexpr double kCharacterThreshold = 0.85;
+
+// A mode of our own: 1200 dpi, with blacker, fillin and overshoot correction
+// neutral, so that only METAFONT's digitisation stands between the outline
+// and its pixels.
+const char* const kModeSetup =
+    "\\mode_def korvelroundtrip = proofing:=0; fontmaking:=1; tracingtitles:=0;"
+    " pixels_per_inch:=1200; blacker:=0; fillin:=0; o_correction:=1; enddef;"
+    " mode:=korvelroundtrip; batchmode; ";
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// Runs a shell command in a folder; its output goes to a log file there.
+int RunInFolder(const std::string& folder, const std::string& command, const std::string& log) {
+  const std::string line = "cd '" + folder + "' && " + command + " </dev/null >'" + log + "' 2>&1";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every line of a METAFONT log that reports an error.
+std::vector<std::string> ErrorLines(const std::string& log) {
+  std::vector<std::string> errors;
+  std::stringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("! ", 0) == 0) errors.push_back(line);
+  return errors;
+}
+
+// Runs METAFONT on folder/name.mf; returns the error lines of its log (and a
+// line of our own when it failed without saying why).
+std::vector<std::string> RunMetafont(const std::string& folder, const std::string& name) {
+  const int status = RunInFolder(folder, "mf '" + std::string(kModeSetup) + "input " + name + "'",
+                                 "mf-console.txt");
+  std::vector<std::string> errors = ErrorLines(ReadText(folder + "/" + name + ".log"));
+  if (status != 0 && errors.empty())
+    errors.push_back("mf exited with status " + std::to_string(status));
+  return errors;
+}
+
+struct ExportLine {
+  int code = 0;
+  uint32_t unicode = 0;
+  std::string name;
+};
+
+// The export lists of encodings/: ";;" comment lines and "code $HHHH name".
+std::vector<ExportLine> ReadExportLines(const std::string& path) {
+  std::vector<ExportLine> lines;
+  std::stringstream text(ReadText(path));
+  std::string line;
+  while (std::getline(text, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.rfind(";;", 0) == 0) continue;
+    std::stringstream words(line);
+    ExportLine entry;
+    std::string unicode;
+    words >> entry.code >> unicode;
+    if (!words || unicode.size() < 2 || unicode[0] != '$') {
+      ADD_FAILURE() << path << ": unexpected line \"" << line << "\"";
+      continue;
+    }
+    entry.unicode = static_cast<uint32_t>(std::stoul(unicode.substr(1), nullptr, 16));
+    std::getline(words >> std::ws, entry.name);
+    lines.push_back(entry);
+  }
+  return lines;
+}
+
+// How korvel scales and places a font: s points per font unit, so that the
+// tallest exported glyph box is the design size, and the baseline at the
+// bottom of the box of the capital C.
+struct FontScale {
+  double pointsPerUnit = 0;
+  int refBottom = 0;
+};
+
+FontScale ScaleOf(const TrueTypeFont& font, const std::vector<ExportLine>& lines) {
+  int tallest = 0;
+  for (const ExportLine& line : lines) {
+    const GlyphBox& box = font.Box(font.GlyphOf(line.unicode));
+    tallest = std::max(tallest, box.yMax - box.yMin);
+  }
+  FontScale scale;
+  scale.pointsPerUnit = kDesignSize / tallest;
+  scale.refBottom = font.Box(font.GlyphOf(0x43)).yMin;
+  return scale;
+}
+
+struct Score {
+  int code = 0;
+  std::string name;
+  long inkMetafont = 0, inkFreeType = 0, intersection = 0, unionCount = 0;
+  double iou = 1;
+};
+
+Score Compare(const PixelImage& metafont, const PixelImage& freetype) {
+  Score score;
+  score.inkMetafont = metafont.InkCount();
+  score.inkFreeType = freetype.InkCount();
+  const int minM = std::min(metafont.minM, freetype.minM);
+  const int maxM = std::max(metafont.maxM, freetype.maxM);
+  const int minN = std::min(metafont.minN, freetype.minN);
+  const int maxN = std::max(metafont.maxN, freetype.maxN);
+  for (int n = minN; n <= maxN; ++n) {
+    for (int m = minM; m <= maxM; ++m) {
+      const bool a = metafont.At(m, n);
+      const bool b = freetype.At(m, n);
+      score.intersection += a && b;
+      score.unionCount += a || b;
+    }
+  }
+  if (score.unionCount > 0)
+    score.iou = static_cast<double>(score.intersection) / static_cast<double>(score.unionCount);
+  return score;
+}
+
+// Both bitmaps in one picture, top row first: '#' both, 'M' METAFONT only,
+// 'F' FreeType only, '.' neither.
+std::string DifferenceMap(const PixelImage& metafont, const PixelImage& freetype) {
+  std::string map;
+  const int minM = std::min(metafont.minM, freetype.minM);
+  const int maxM = std::max(metafont.maxM, freetype.maxM);
+  for (int n = std::max(metafont.maxN, freetype.maxN); n >= std::min(metafont.minN, freetype.minN); --n) {
+    for (int m = minM; m <= maxM; ++m) {
+      const bool a = metafont.At(m, n);
+      const bool b = freetype.At(m, n);
+      map += a && b ? '#' : a ? 'M' : b ? 'F' : '.';
+    }
+    map += '\n';
+  }
+  return map;
+}
+
+// The character widths of a property list written by tftopl, in design-size
+// units, by code; codes written as C x, O octal, D decimal or H hex.
+std::map<int, double> ReadPlWidths(const std::string& pl, double* designSize) {
+  std::map<int, double> widths;
+  std::stringstream lines(pl);
+  std::string line;
+  int current = -1;
+  while (std::getline(lines, line)) {
+    std::stringstream words(line);
+    std::string head, kind, value;
+    words >> head >> kind >> value;
+    if (head == "(DESIGNSIZE" && kind == "R") {
+      *designSize = std::stod(value);
+    } else if (head == "(CHARACTER") {
+      if (kind == "C") current = static_cast<unsigned char>(value[0]);
+      else if (kind == "O") current = std::stoi(value, nullptr, 8);
+      else if (kind == "D") current = std::stoi(value, nullptr, 10);
+      else if (kind == "H") current = std::stoi(value, nullptr, 16);
+      widths[current] = 0;  // a character without CHARWD has width 0
+    } else if (head == "(CHARWD" && kind == "R" && current >= 0) {
+      widths[current] = std::stod(value.substr(0, value.find(')')));
+    }
+  }
+  return widths;
+}
+
+struct Case {
+  const char* label;
+  std::vector<const char*> fontPaths;  // the first one that exists is used
+  const char* packageName;
+  const char* list;
+};
+
+// Names the case in test output, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label << " with " << c.list; }
+
+std::string FirstExisting(const std::vector<const char*>& paths) {
+  for (const char* p : paths)
+    if (std::filesystem::exists(p)) return p;
+  return "";
+}
+
+const std::vector<const char*> kDejaVuSerif = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
+const std::vector<const char*> kLiberationSerif = {
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
+const std::vector<const char*> kFreeSerif = {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf"};
+
+// Compares every exported character that METAFONT shipped with FreeType's
+// rendering of its glyph; characters without ink on either side are counted
+// in *blanks and left out.
+std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
+                                   const std::vector<ExportLine>& lines, const std::string& what,
+                                   int* blanks) {
+  const FontScale scale = ScaleOf(font, lines);
+  std::vector<Score> scores;
+  for (const ExportLine& line : lines) {
+    const auto shipped = gf.characters.find(line.code % 256);
+    if (shipped == gf.characters.end()) {
+      ADD_FAILURE() << what << ": character " << line.code << " (" << line.name << ") not in the GF file";
+      continue;
+    }
+    const unsigned glyph = font.GlyphOf(line.unicode);
+    Placement placement;
+    placement.xOffset = font.Metric(glyph).lsb - font.Box(glyph).xMin;
+    placement.yOffset = -scale.refBottom;
+    placement.pixelsPerUnit = scale.pointsPerUnit * gf.hppp;
+    const PixelImage rendered = RenderGlyph(font, glyph, placement);
+    Score score = Compare(shipped->second, rendered);
+    score.code = line.code;
+    score.name = line.name;
+    if (score.unionCount == 0) {
+      ++*blanks;
+      continue;
+    }
+    EXPECT_GE(score.iou, kCharacterThreshold)
+        << what << ": character " << line.code << " (" << line.name << "), METAFONT "
+        << score.inkMetafont << " pixels, FreeType " << score.inkFreeType << ", common "
+        << score.intersection << "\n"
+        << DifferenceMap(shipped->second, rendered);
+    scores.push_back(score);
+  }
+  return scores;
+}
+
+// Every exported character is in the TFM file, as wide as its advance width
+// scaled like its outline. Returns the largest difference in points.
+double CheckTfmWidths(const TempDir& dir, const TrueTypeFont& font,
+                      const std::vector<ExportLine>& lines, const std::string& what) {
+  if (RunInFolder(dir.path(), "tftopl out.tfm out.pl", "tftopl-console.txt") != 0) {
+    ADD_FAILURE() << what << ": tftopl fails: " << dir.Read("tftopl-console.txt");
+    return 0;
+  }
+  double plDesignSize = 0;
+  const std::map<int, double> widths = ReadPlWidths(dir.Read("out.pl"), &plDesignSize);
+  EXPECT_NEAR(plDesignSize, kDesignSize, 1e-6) << what;
+  // 0.0001 pt, plus the TFM's own step of 2^-20 design sizes and the last
+  // digit tftopl prints.
+  const double tolerance = 0.0001 + kDesignSize * (std::ldexp(1.0, -20) + 1e-6);
+  const FontScale scale = ScaleOf(font, lines);
+  double widest = 0;
+  for (const ExportLine& line : lines) {
+    const auto found = widths.find(line.code % 256);
+    if (found == widths.end()) {
+      ADD_FAILURE() << what << ": character " << line.code << " (" << line.name << ") not in the TFM file";
+      continue;
+    }
+    const double expected = font.Metric(font.GlyphOf(line.unicode)).advanceWidth * scale.pointsPerUnit;
+    const double width = found->second * plDesignSize;
+    widest = std::max(widest, std::fabs(width - expected));
+    EXPECT_LE(std::fabs(width - expected), tolerance)
+        << what << ": width of character " << line.code << " (" << line.name << ") is " << width
+        << " pt, the advance width gives " << expected << " pt";
+  }
+  return widest;
+}
+
+class RoundTrip : public testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
+  const Case& c = GetParam();
+  const std::string what = std::string(c.label) + " with " + c.list;
+  const std::string fontPath = FirstExisting(c.fontPaths);
+  if (fontPath.empty()) GTEST_SKIP() << c.label << " not installed (Debian package " << c.packageName << ")";
+  for (const char* tool : {"mf", "tftopl"})
+    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " not installed (Debian package texlive-binaries)";
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::string listPath = std::string(KORVEL_SOURCE_DIR) + "/encodings/" + c.list;
+  const std::vector<ExportLine> lines = ReadExportLines(listPath);
+  ASSERT_FALSE(lines.empty()) << listPath;
+
+  // korvel takes a word that starts with "/" for an option: the font and the
+  // list are given by names relative to the folder it runs in.
+  TempDir dir;
+  std::filesystem::create_symlink(fontPath, dir.Path("font.ttf"));
+  std::filesystem::copy_file(listPath, dir.Path("list.ttc"));
+  const test::ProgramResult conversion =
+      test::RunProgram({"korvel", "font.ttf", "-TTC", "list.ttc", "out.mf"}, dir.path());
+  ASSERT_EQ(conversion.status, 0) << conversion.output;
+  ASSERT_TRUE(dir.Exists("out.mf"));
+
+  const std::vector<std::string> errors = RunMetafont(dir.path(), "out");
+  for (const std::string& e : errors) ADD_FAILURE() << what << ": METAFONT: " << e;
+  ASSERT_TRUE(errors.empty());
+  const GfFile gf = ReadGfFile(dir.Path("out." + std::to_string(kResolution) + "gf"));
+  ASSERT_NEAR(gf.designSize, kDesignSize, 1e-6);
+
+  const TrueTypeFont font(fontPath);
+  int blanks = 0;
+  std::vector<Score> scores = ScoreCharacters(gf, font, lines, what, &blanks);
+  ASSERT_FALSE(scores.empty());
+  double sum = 0;
+  for (const Score& s : scores) sum += s.iou;
+  const double mean = sum / static_cast<double>(scores.size());
+  EXPECT_GE(mean, kMeanThreshold) << what;
+  std::sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.iou < b.iou; });
+
+  const double widest = CheckTfmWidths(dir, font, lines, what);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::ostringstream table;
+  table << std::fixed << std::setprecision(4) << "\n"
+        << what << ": " << scores.size() << " characters with ink, " << blanks << " blank; mean IoU "
+        << mean << "; worst " << scores.front().iou << " (code " << scores.front().code << ", "
+        << scores.front().name << "); largest TFM width difference " << std::setprecision(6)
+        << widest << " pt; " << std::setprecision(1) << seconds << " s\n"
+        << std::setprecision(4) << "  lowest:";
+  for (size_t i = 0; i < std::min<size_t>(5, scores.size()); ++i)
+    table << " " << scores[i].code << " (" << scores[i].name << ") " << scores[i].iou << ";";
+  std::cout << table.str() << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, RoundTrip,
+    testing::Values(Case{"DejaVu Serif", kDejaVuSerif, "fonts-dejavu-core", "ascii.ttc"},
+                    Case{"DejaVu Serif", kDejaVuSerif, "fonts-dejavu-core", "latin1.ttc"},
+                    Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "ascii.ttc"},
+                    Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "latin1.ttc"},
+                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "ascii.ttc"},
+                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "latin1.ttc"}),
+    [](const testing::TestParamInfo<Case>& info) {
+      std::string name = std::string(info.param.label) + "_" + info.param.list;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+// The GF reader against METAFONT's own output: squares, a hole, a row wider
+// than one paint command, a pixel left of and below the origin, an empty
+// character and a code above 127.
+TEST(GfReader, ReadsThePixelsMetafontShips) {
+  if (FindProgram("mf").empty()) GTEST_SKIP() << "mf not installed (Debian package texlive-binaries)";
+  TempDir dir;
+  dir.Write("shapes.mf",
+            "mode_setup;\n"
+            "beginchar(65,30pt#,10pt#,0);\n"
+            "fill (10,10)--(20,10)--(20,20)--(10,20)--cycle;\n"
+            "unfill (12,12)--(15,12)--(15,15)--(12,15)--cycle;\n"
+            "fill (-3,-2)--(-2,-2)--(-2,-1)--(-3,-1)--cycle;\n"
+            "fill (0,30)--(300,30)--(300,31)--(0,31)--cycle;\n"
+            "endchar;\n"
+            "beginchar(32,3pt#,0,0); endchar;\n"
+            "beginchar(200,3pt#,3pt#,0); fill (0,0)--(2,0)--(2,1)--(0,1)--cycle; endchar;\n"
+            "end;\n");
+  ASSERT_EQ(RunMetafont(dir.path(), "shapes"), std::vector<std::string>{});
+  const GfFile gf = ReadGfFile(dir.Path("shapes.1200gf"));
+  EXPECT_NEAR(gf.hppp, 1200 / 72.27, 1e-4);
+  ASSERT_EQ(gf.characters.size(), 3u);
+
+  const PixelImage& a = gf.characters.at(65);
+  auto expectedInA = [](int m, int n) {
+    const bool square = m >= 10 && m < 20 && n >= 10 && n < 20;
+    const bool hole = m >= 12 && m < 15 && n >= 12 && n < 15;
+    return (square && !hole) || (m == -3 && n == -2) || (n == 30 && m >= 0 && m < 300);
+  };
+  long wrong = 0;
+  for (int n = -10; n < 40; ++n)
+    for (int m = -10; m < 310; ++m) wrong += a.At(m, n) != expectedInA(m, n);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(a.InkCount(), 100 - 9 + 1 + 300);
+
+  EXPECT_EQ(gf.characters.at(32).InkCount(), 0);
+  const PixelImage& high = gf.characters.at(200);
+  EXPECT_EQ(high.InkCount(), 2);
+  EXPECT_TRUE(high.At(0, 0) && high.At(1, 0));
+}
+
+}  // namespace
+}  // namespace korvel::roundtrip
