@@ -284,23 +284,35 @@ Bytes FontOf(const std::vector<Bytes>& glyphs, const std::vector<test::CmapSegme
       .Build();
 }
 
+// After them, a chain of composites, each the one before shifted by (1, -1),
+// the first made of composite 0: every link has all 60000 points.
+constexpr uint32_t kChain = 1500;
+constexpr uint16_t kChainUnicode = 0xF000;  // above the composites' 0x4E00 to 0xEA3F
+
 // Tens of thousands of composites, each naming the 60000-point glyph: all
-// of them assembled would take gigabytes.
+// of them assembled would take gigabytes, and so would every link of the
+// chain kept at once.
 Bytes HostileMemoryFont() {
   std::vector<Bytes> glyphs = {{}, BigGlyph()};
   for (uint32_t k = 0; k < kComposites; ++k) {
     glyphs.push_back(test::CompositeGlyphBytes({{0x0000, 1, ShiftX(k), ShiftY(k)}}, {0, 0, 1000, 1000}));
   }
+  for (uint32_t j = 0; j < kChain; ++j) {
+    const uint16_t below = static_cast<uint16_t>(j == 0 ? 2 : glyphs.size() - 1);
+    glyphs.push_back(test::CompositeGlyphBytes({{0x0000, below, 1, -1}}, {0, 0, 1000, 1000}));
+  }
   return FontOf(glyphs, {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
                          {kFirstUnicode, kFirstUnicode + kComposites - 1,
                           static_cast<uint16_t>(2 - kFirstUnicode), 0},
+                         {kChainUnicode, kChainUnicode,
+                          static_cast<uint16_t>(glyphs.size() - 1 - kChainUnicode), 0},
                          {0xFFFF, 0xFFFF, 1, 0}});
 }
 
 const uint32_t kExported[] = {0, 12345, kComposites - 1};
 
 std::string HostileExportList() {
-  std::string list = "67 $43\n";
+  std::string list = "67 $43\n69 $F000\n";
   char line[32];
   for (size_t i = 0; i < std::size(kExported); ++i) {
     std::snprintf(line, sizeof line, "%zu $%X\n", 65 + i, kFirstUnicode + kExported[i]);
@@ -313,12 +325,18 @@ std::string HostileExportList() {
 // same boxes, metrics and character codes.
 Bytes ReferenceFont() {
   std::vector<Bytes> glyphs = {{}, test::SimpleGlyphFromContours({BigGlyphPoints(0, 0)}, {0, 0, 1000, 1000})};
+  glyphs.push_back(test::SimpleGlyphFromContours(
+      {BigGlyphPoints(static_cast<int16_t>(ShiftX(0) + kChain), static_cast<int16_t>(ShiftY(0) - kChain))},
+      {0, 0, 1000, 1000}));
   std::vector<test::CmapSegment> segments = {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0}};
   for (uint32_t k : kExported) {
     glyphs.push_back(test::SimpleGlyphFromContours({BigGlyphPoints(ShiftX(k), ShiftY(k))}, {0, 0, 1000, 1000}));
     const uint16_t unicode = static_cast<uint16_t>(kFirstUnicode + k);
     segments.push_back({unicode, unicode, static_cast<uint16_t>(glyphs.size() - 1 - unicode), 0});
   }
+  segments.push_back({kChainUnicode, kChainUnicode, static_cast<uint16_t>(2 - kChainUnicode), 0});
+  std::sort(segments.begin(), segments.end(),
+            [](const test::CmapSegment& a, const test::CmapSegment& b) { return a.endCode < b.endCode; });
   segments.push_back({0xFFFF, 0xFFFF, 1, 0});
   return FontOf(glyphs, segments);
 }
@@ -336,7 +354,8 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   const test::ProgramResult run =
       test::RunProgram({"korvel", "hostile.ttf", "-TTC", "list.ttc", "-EXP", "hostile.exp"}, dir.path(), options);
   ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
-  EXPECT_NE(run.output.find("Font loaded, " + std::to_string(kComposites + 2) + " glyphs.\n"), std::string::npos);
+  EXPECT_NE(run.output.find("Font loaded, " + std::to_string(kComposites + kChain + 2) + " glyphs.\n"),
+            std::string::npos);
   std::printf("peak resident size of the run: %ld KiB\n", run.peakKilobytes);
 
   const RunResult reference = Convert(dir, ReferenceFont(), HostileExportList());
@@ -344,6 +363,51 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   const std::string expected = dir.Read("font.exp");
   ASSERT_GT(expected.size(), kBigPoints * std::size(kExported));
   EXPECT_TRUE(dir.Read("hostile.exp") == expected) << "the scratch records differ from the reference";
+}
+
+// A chain of 40000 composites, each made of the one before: nesting this
+// deep is assembled in one pass when every link comes after the glyph it
+// names, and its exported top must not need a call per link (the stack of
+// a recursive build overflowed). Links shift by small offsets, and every
+// 997th mirrors the glyph (scale -1), so the transforms of the links must be
+// applied in their order.
+TEST(Hostile, AChainOfFortyThousandCompositesConverts) {
+  constexpr uint32_t kLinks = 40000;
+  const std::vector<OutlinePoint> base = {{1, 0, 0}, {0, 300, 700}, {1, 600, 0}};
+  std::vector<Bytes> glyphs = {{}, test::SimpleGlyphFromContours({base}, {0, 0, 600, 700})};
+  std::vector<OutlinePoint> expected = base;
+  for (uint32_t j = 0; j < kLinks; ++j) {
+    const int16_t dx = static_cast<int16_t>(j % 7) - 3, dy = static_cast<int16_t>(j % 5) - 2;
+    const bool mirror = j % 997 == 0;
+    test::ComponentData link{0x0000, static_cast<uint16_t>(glyphs.size() - 1), dx, dy};
+    if (mirror) link = {0x0008, link.glyphIndex, dx, dy, {-0x4000}};
+    glyphs.push_back(test::CompositeGlyphBytes({link}, {-700, -700, 700, 700}));
+    for (OutlinePoint& p : expected) {
+      const int x = mirror ? -p.x : p.x, y = mirror ? -p.y : p.y;
+      p.x = static_cast<int16_t>(static_cast<uint16_t>(x + dx));
+      p.y = static_cast<int16_t>(static_cast<uint16_t>(y + dy));
+    }
+  }
+  const uint16_t top = static_cast<uint16_t>(glyphs.size() - 1);
+  const Bytes font = FontOf(glyphs, {{0x41, 0x41, static_cast<uint16_t>(top - 0x41), 0},
+                                     {0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
+                                     {0xFFFF, 0xFFFF, 1, 0}});
+  ASSERT_LE(font.size(), size_t{1} << 20);
+  TempDir dir;
+  dir.Write("chain.ttf", font);
+  dir.Write("list.ttc", std::string("65 $41\n67 $43\n"));
+  const test::ProgramResult run =
+      test::RunProgram({"korvel", "chain.ttf", "-TTC", "list.ttc", "-EXP", "chain.exp"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.output.substr(0, 2000);
+
+  const Bytes reference = FontOf({{}, test::SimpleGlyphFromContours({base}, {0, 0, 600, 700}),
+                                  test::SimpleGlyphFromContours({expected}, {-700, -700, 700, 700})},
+                                 {{0x41, 0x41, static_cast<uint16_t>(2 - 0x41), 0},
+                                  {0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
+                                  {0xFFFF, 0xFFFF, 1, 0}});
+  const RunResult simple = Convert(dir, reference, "65 $41\n67 $43\n");
+  ASSERT_EQ(simple.status, 0) << simple.transcript;
+  EXPECT_EQ(dir.Read("chain.exp"), dir.Read("font.exp"));
 }
 
 }  // namespace

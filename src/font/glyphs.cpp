@@ -1,7 +1,7 @@
 #include "font/glyphs.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <unordered_map>
 #include <span>
 #include <string>
@@ -244,53 +244,111 @@ Transform TransformOf(const GlyphComponent& c) {
   return {};
 }
 
-OutlinePoint Place(const OutlinePoint& p, const Transform& t, const GlyphComponent& c) {
+// One step of placing a component's points: its transform, then its offset,
+// held in 16 bits. Offsets of untransformed components nested in it are
+// added to its own: in 16 bits the sum is the same as adding them in turn.
+struct Placement {
+  Transform t;
+  uint16_t dx = 0, dy = 0;
+};
+
+OutlinePoint Place(const OutlinePoint& p, const Placement& step) {
   int64_t x = p.x, y = p.y;
-  if (!t.identity) {
-    x = ScaleRound(t.xScale, p.x) + ScaleRound(t.scale10, p.y);
-    y = ScaleRound(t.scale01, p.x) + ScaleRound(t.yScale, p.y);
+  if (!step.t.identity) {
+    x = ScaleRound(step.t.xScale, p.x) + ScaleRound(step.t.scale10, p.y);
+    y = ScaleRound(step.t.scale01, p.x) + ScaleRound(step.t.yScale, p.y);
   }
-  return {p.flags, static_cast<int16_t>(static_cast<uint16_t>(x + c.dx)),
-          static_cast<int16_t>(static_cast<uint16_t>(y + c.dy))};
+  return {p.flags, static_cast<int16_t>(static_cast<uint16_t>(x + step.dx)),
+          static_cast<int16_t>(static_cast<uint16_t>(y + step.dy))};
 }
 
-using ShapeCache = std::map<uint16_t, GlyphShape>;
+// The glyph a component draws when it draws anything: a simple glyph or an
+// assembled composite with contours. Empty glyphs, glyphs beyond the font
+// and composites left unassembled add nothing.
+const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
+  if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
+  const GlyphOutline& glyph = font.glyphs[g];
+  return glyph.numberOfContours > 0 ? &glyph : nullptr;
+}
 
-const GlyphShape& Materialise(const LoadedFont& font, uint16_t g, ShapeCache& cache);
+// The placements from the outermost component down to the one being walked,
+// with the untransformed ones folded into the step inside them.
+class PlacementChain {
+ public:
+  void Enter(const GlyphComponent& c) {
+    Placement step{TransformOf(c), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)};
+    if (!steps_.empty() && steps_.back().t.identity) {
+      folded_.push_back(steps_.back());
+      step.dx = static_cast<uint16_t>(step.dx + steps_.back().dx);
+      step.dy = static_cast<uint16_t>(step.dy + steps_.back().dy);
+      steps_.back() = step;
+    } else {
+      folded_.push_back(std::nullopt);
+      steps_.push_back(step);
+    }
+  }
+  void Leave() {
+    if (folded_.back()) {
+      steps_.back() = *folded_.back();
+    } else {
+      steps_.pop_back();
+    }
+    folded_.pop_back();
+  }
+  // Innermost component first, as each composite places its pieces.
+  OutlinePoint Apply(OutlinePoint p) const {
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) p = Place(p, *step);
+    return p;
+  }
 
-GlyphShape BuildComposite(const LoadedFont& font, const GlyphOutline& glyph, ShapeCache& cache) {
+ private:
+  std::vector<Placement> steps_;
+  std::vector<std::optional<Placement>> folded_;  // per component entered
+};
+
+void AppendPiece(const LoadedFont& font, const GlyphOutline& simple, const PlacementChain& chain,
+                 GlyphShape& shape) {
+  const GlyphShape piece = DecodeSimpleGlyph(font, simple);
+  const int32_t before = static_cast<int32_t>(shape.points.size());
+  for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
+  for (const OutlinePoint& p : piece.points) shape.points.push_back(chain.Apply(p));
+}
+
+// Walks the components of a composite depth first, with a stack of its own:
+// nesting can be as deep as the font has composites (a chain of links each
+// coming after the glyph it names is assembled in one pass). Only the result
+// is kept, so memory stays within the 65535 points an assembled glyph can
+// have, however many links repeat them.
+GlyphShape BuildComposite(const LoadedFont& font, const GlyphOutline& glyph) {
   GlyphShape shape;
   shape.endPts.reserve(glyph.numberOfContours + 1);
   shape.endPts.push_back(-1);
   shape.points.reserve(glyph.numPoints);
-  for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
-    const GlyphOutline* part = ComponentGlyph(font, c);
-    // Components that add nothing are passed by, so that a font nesting
-    // many empty components cannot make the work grow without bound.
-    if (!part || (part->numberOfContours <= 0 && part->numPoints == 0)) continue;
-    const GlyphShape& piece = Materialise(font, c.glyphIndex, cache);
-    const int32_t before = static_cast<int32_t>(shape.points.size());
-    for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
-    const Transform t = TransformOf(c);
-    for (const OutlinePoint& p : piece.points) shape.points.push_back(Place(p, t, c));
+  struct Level {
+    std::span<const GlyphComponent> components;
+    size_t next = 0;
+  };
+  std::vector<Level> levels = {{ComponentsOf(font, glyph)}};
+  PlacementChain chain;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.components.size()) {
+      levels.pop_back();
+      if (!levels.empty()) chain.Leave();
+      continue;
+    }
+    const GlyphComponent& c = level.components[level.next++];
+    const GlyphOutline* part = DrawnGlyph(font, c.glyphIndex);
+    if (!part) continue;
+    chain.Enter(c);
+    if (part->composite) {
+      levels.push_back({ComponentsOf(font, *part)});
+      continue;
+    }
+    AppendPiece(font, *part, chain, shape);
+    chain.Leave();
   }
   return shape;
-}
-
-// Each glyph is built once per call, however often the composites under
-// the glyph asked for use it.
-const GlyphShape& Materialise(const LoadedFont& font, uint16_t g, ShapeCache& cache) {
-  if (auto found = cache.find(g); found != cache.end()) return found->second;
-  GlyphShape shape;
-  const GlyphOutline* glyph = g < font.maxp.numGlyphs && g < font.glyphs.size() ? &font.glyphs[g] : nullptr;
-  if (!glyph || glyph->numberOfContours <= 0) {
-    shape.endPts = {-1};  // empty, no contours, or a composite left unassembled
-  } else if (glyph->composite) {
-    shape = BuildComposite(font, *glyph, cache);
-  } else {
-    shape = DecodeSimpleGlyph(font, *glyph);
-  }
-  return cache.emplace(g, std::move(shape)).first->second;
 }
 
 }  // namespace
@@ -332,9 +390,9 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
 }
 
 GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {
-  ShapeCache cache;
-  Materialise(font, glyphIndex, cache);
-  return std::move(cache.at(glyphIndex));
+  const GlyphOutline* glyph = DrawnGlyph(font, glyphIndex);
+  if (!glyph) return GlyphShape{{-1}, {}};  // empty, no contours, or a composite left unassembled
+  return glyph->composite ? BuildComposite(font, *glyph) : DecodeSimpleGlyph(font, *glyph);
 }
 
 }  // namespace korvel
