@@ -38,9 +38,13 @@ std::vector<uint32_t> CaptureLocations() {
   void* frames[kMaxLocations + 4];
   int count = backtrace(frames, kMaxLocations + 4);
   std::vector<uint32_t> locations;
-  // Frame 0 is this function and frame 1 the raiser (RaiseFatal and kin):
-  // the failing location is the caller of the raiser.
-  for (int i = 2; i < count && static_cast<int>(locations.size()) < kMaxLocations; ++i) {
+  // The first own frame is this function and the next one the raiser
+  // (RaiseFatal and kin): the failing location is the caller of the raiser.
+  // Frames before them belong to whoever answered backtrace (the address
+  // sanitizer puts its own frame first).
+  int first = 0;
+  while (first < count && !IsOwnFrame(frames[first])) ++first;
+  for (int i = first + 2; i < count && static_cast<int>(locations.size()) < kMaxLocations; ++i) {
     if (!IsOwnFrame(frames[i])) continue;
     // A return address points past its call; one byte back lies inside it.
     uintptr_t offset = reinterpret_cast<uintptr_t>(frames[i]) - OwnBase() - 1;
