@@ -1,6 +1,7 @@
 // Fonts built or cut to break the converter: every cut of a real font ends
-// in the outcome its data implies, and a font that declares far more points
-// than it holds converts in bounded memory with the points its glyphs give.
+// in the outcome its data implies, a font that declares far more points than
+// it holds converts in bounded memory with the points its glyphs give, and
+// composites nested as deep as a font allows convert.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "driver/run.h"
@@ -20,7 +22,6 @@
 namespace korvel {
 namespace {
 
-using test::BigEndian;
 using test::Bytes;
 using test::TempDir;
 
