@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "metafont/number_text.h"
 
@@ -37,6 +39,37 @@ TEST(NumberTextTest, ExtendedValuesAreRoundedOnTheirOwnBits) {
   EXPECT_EQ(RealText(10.0L / 3.0L), "3.3333");
   EXPECT_EQ(RealText(-0.0L), "-0.0000");
   EXPECT_EQ(RealText(std::ldexp(1.0L, 100)), "1267650600228229401496703205376.0000");
+}
+
+// A value exactly halfway between two four-decimal texts is an odd multiple
+// of 1/32: there the C library rounds to even.
+bool IsTie(long double v) {
+  long double t = v * 32;
+  return t == std::trunc(t) && std::fabs(std::fmod(t, 2.0L)) == 1;
+}
+
+// Away from exact ties the rounding agrees with the C library's exact
+// decimal conversion, over the whole range of magnitudes, beyond 64-bit
+// scaled values included.
+TEST(NumberTextTest, RandomValuesAgreeWithTheExactDecimalExpansion) {
+  std::mt19937_64 random(20000225);
+  char expected[256];
+  for (int n = 0; n < 200000; ++n) {
+    const int exponent = static_cast<int>(random() % 100) - 30;
+    long double extended = std::ldexp(static_cast<long double>(random()), exponent - 64);
+    if (random() & 1) extended = -extended;
+    const double value = static_cast<double>(extended);
+    if (!IsTie(value)) {
+      std::snprintf(expected, sizeof expected, "%.4f", value);
+      ASSERT_EQ(RealText(value), expected) << value;
+    }
+    if (!IsTie(extended)) {
+      std::snprintf(expected, sizeof expected, "%.4Lf", extended);
+      ASSERT_EQ(RealText(extended), expected) << static_cast<double>(extended);
+    }
+  }
+  EXPECT_EQ(RealText(std::ldexp(1.0L, -16440)), "0.0000");
+  EXPECT_EQ(RealText(-std::ldexp(1.0L, -16400)), "-0.0000");
 }
 
 TEST(NumberTextTest, IntegersHaveNoBlanksOrLeadingZeros) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace korvel {
 namespace {
@@ -12,9 +13,14 @@ static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significan
 
 using U128 = unsigned __int128;
 
-// Decimal digits of an unsigned 128-bit value.
+// Decimal digits of an unsigned 128-bit value; 64-bit arithmetic for the
+// values that fit, as nearly all do (128-bit division is a library call).
 void AppendUnsigned(std::string& out, U128 v) {
   char digits[40];
+  if (v <= UINT64_MAX) {
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(v)).ptr);
+    return;
+  }
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
@@ -23,16 +29,29 @@ void AppendUnsigned(std::string& out, U128 v) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
+// A finite, non-zero long double as significand * 2^shift, taken from its
+// bits (the 64-bit significand with its explicit leading bit, then the
+// biased exponent), so that no library call is made for each number.
+void Decompose(long double magnitude, uint64_t& significand, int& shift) {
+  static_assert(sizeof(long double) >= 10);
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &magnitude, sizeof raw);
+  uint16_t top = 0;
+  std::memcpy(&significand, raw, 8);
+  std::memcpy(&top, raw + 8, 2);
+  const int biased = top & 0x7fff;
+  shift = (biased == 0 ? 1 : biased) - 16383 - 63;  // subnormals: exponent 1 - bias
+}
+
 // round(|v| * 10000), ties away from zero, when it fits in 128 bits.
 bool ScaledMagnitude(long double magnitude, U128& scaled) {
   if (magnitude == 0) {
     scaled = 0;
     return true;
   }
-  int exponent = 0;
-  long double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
-  uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 64));  // exact
-  int shift = exponent - 64;  // magnitude = significand * 2^shift
+  uint64_t significand = 0;
+  int shift = 0;  // magnitude = significand * 2^shift
+  Decompose(magnitude, significand, shift);
   U128 product = static_cast<U128>(significand) * 10000u;  // below 2^78
   if (shift >= 0) {
     if (shift > 128 - 78) return false;
@@ -64,8 +83,16 @@ void AppendReal(std::string& out, long double v) {
     out.append(text);
     return;
   }
-  AppendUnsigned(out, scaled / 10000);
-  unsigned fraction = static_cast<unsigned>(scaled % 10000);
+  U128 whole = 0;
+  unsigned fraction = 0;
+  if (scaled <= UINT64_MAX) {
+    whole = static_cast<uint64_t>(scaled) / 10000;
+    fraction = static_cast<unsigned>(static_cast<uint64_t>(scaled) % 10000);
+  } else {
+    whole = scaled / 10000;
+    fraction = static_cast<unsigned>(scaled % 10000);
+  }
+  AppendUnsigned(out, whole);
   char decimals[5] = {'.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
                       static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
   out.append(decimals, 5);
