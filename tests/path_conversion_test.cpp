@@ -1,6 +1,8 @@
 // Character records read back and turned into beginchar blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
@@ -107,6 +109,29 @@ TEST(ScratchReaderTest, TokenSyntax) {
   for (const char* good : {"0", "-1.5", "+2.25", "1e3", "1E-2", "7.5e+1"}) EXPECT_TRUE(ParseRealToken(good, d)) << good;
   for (const char* bad : {"", ".5", "5.", "1e", "1e+", "inf", "nan", "0x10", "1,5", "1.2.3"})
     EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
+}
+
+TEST(ScratchReaderTest, IntegerTokensReadAsRealsGiveTheNearestDouble) {
+  const struct {
+    const char* token;
+    double value;
+  } cases[] = {
+      {"-0", -0.0},
+      {"+0", 0.0},
+      {"007", 7.0},
+      {"-65536", -65536.0},
+      {"999999999999999", 999999999999999.0},       // 15 digits
+      {"9007199254740993", 9007199254740992.0},     // 16 digits: rounded to even
+      {"-123456789012345678901", -123456789012345678901.0},
+  };
+  for (const auto& c : cases) {
+    double d = 1;
+    ASSERT_TRUE(ParseRealToken(c.token, d)) << c.token;
+    EXPECT_EQ(d, c.value) << c.token;
+    EXPECT_EQ(std::signbit(d), std::signbit(c.value)) << c.token;
+  }
+  double d = 0;
+  for (const char* bad : {"12-3", "1 2", "+-1", "1234567890123x"}) EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
 }
 
 TEST(ScratchReaderTest, DamagedFilesAreError106) {

@@ -21,6 +21,22 @@ std::string_view WithoutPlus(std::string_view token) {
   return !token.empty() && token[0] == '+' ? token.substr(1) : token;
 }
 
+// The scratch file holds integers: a sign and up to 15 digits is an exact
+// double, converted here without the general parser (which gives the same
+// value, "-0" as minus zero included).
+bool ParseShortInteger(std::string_view token, double& value) {
+  size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+  if (i == token.size() || token.size() - i > 15) return false;
+  int64_t magnitude = 0;
+  for (size_t k = i; k < token.size(); ++k) {
+    if (!IsDigit(token[k])) return false;
+    magnitude = magnitude * 10 + (token[k] - '0');
+  }
+  value = static_cast<double>(magnitude);
+  if (token[0] == '-') value = -value;
+  return true;
+}
+
 }  // namespace
 
 bool ParseIntegerToken(std::string_view token, int64_t& value) {
@@ -32,6 +48,7 @@ bool ParseIntegerToken(std::string_view token, int64_t& value) {
 }
 
 bool ParseRealToken(std::string_view token, double& value) {
+  if (ParseShortInteger(token, value)) return true;
   size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
   size_t digits = SkipDigits(token, i);
   if (digits == i) return false;
