@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,10 +97,27 @@ void FreeTypeDecode(FT_Library library, const std::vector<uint8_t>& bytes) {
   FT_Done_Face(face);
 }
 
-double Seconds(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
+// The processor time of this thread, system calls included: on a shared
+// machine the wall clock also counts the time other processes were given.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Timing {
+  double cpu;
+  double wall;
+};
+
+Timing Measure(const std::function<void()>& work) {
+  const double cpu = ThreadSeconds(), wall = WallSeconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {ThreadSeconds() - cpu, WallSeconds() - wall};
 }
 
 double Median(std::vector<double> values) {
@@ -111,7 +129,7 @@ double Median(std::vector<double> values) {
 struct Row {
   const char* name;
   std::function<void()> work;
-  std::vector<double> times;
+  std::vector<double> cpu, wall;
 };
 
 void BenchFont(const std::string& path, int repetitions, FT_Library library,
@@ -127,22 +145,30 @@ void BenchFont(const std::string& path, int repetitions, FT_Library library,
   ExportOptions options{exportList, (folder / "bench.exp").string(), (folder / "bench.mf").string(), 10.0,
                         true};
   std::vector<Row> rows = {
-      {"1 load (every reader)", [&] { KorvelLoad(bytes); }, {}},
-      {"2 conversion (ascii.ttc)", [&] { KorvelConversion(bytes, options); }, {}},
-      {"3 FreeType decode", [&] { FreeTypeDecode(library, bytes); }, {}},
-      {"4 load + full decode", [&] { KorvelFullDecode(bytes); }, {}},
+      {"1 load (every reader)", [&] { KorvelLoad(bytes); }, {}, {}},
+      {"2 conversion (ascii.ttc)", [&] { KorvelConversion(bytes, options); }, {}, {}},
+      {"3 FreeType decode", [&] { FreeTypeDecode(library, bytes); }, {}, {}},
+      {"4 load + full decode", [&] { KorvelFullDecode(bytes); }, {}, {}},
   };
   for (Row& row : rows) row.work();  // warm-up: caches, allocator, page faults
   for (int r = 0; r < repetitions; ++r) {
-    for (Row& row : rows) row.times.push_back(Seconds(row.work));
+    for (Row& row : rows) {
+      Timing t = Measure(row.work);
+      row.cpu.push_back(t.cpu);
+      row.wall.push_back(t.wall);
+    }
   }
-  std::printf("%s: %zu bytes, %u glyphs, median of %d\n", path.c_str(), bytes.size(), numGlyphs,
-              repetitions);
-  const double freetype = Median(rows[2].times);
+  std::printf("%s: %zu bytes, %u glyphs, medians of %d (processor time; wall clock)\n", path.c_str(),
+              bytes.size(), numGlyphs, repetitions);
+  const double freetype = Median(rows[2].cpu), freetypeWall = Median(rows[2].wall);
   for (const Row& row : rows) {
-    const double median = Median(row.times);
-    std::printf("  %-26s %9.3f ms  %8.1f ns/glyph", row.name, median * 1e3, median * 1e9 / numGlyphs);
-    if (&row != &rows[2]) std::printf("   /3 = %.3f", median / freetype);
+    const double cpu = Median(row.cpu), wall = Median(row.wall);
+    std::printf("  %-26s %9.3f ms %8.1f ns/glyph", row.name, cpu * 1e3, cpu * 1e9 / numGlyphs);
+    if (&row != &rows[2]) {
+      std::printf("  /3 = %.3f;  wall %9.3f ms  /3 = %.3f", cpu / freetype, wall * 1e3, wall / freetypeWall);
+    } else {
+      std::printf("            wall %9.3f ms", wall * 1e3);
+    }
     std::printf("\n");
   }
 }

@@ -29,7 +29,7 @@ void AppendUnsigned(std::string& out, U128 v) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
-// A finite, non-zero long double as significand * 2^shift, taken from its
+// A finite long double as significand * 2^shift, taken from its
 // bits (the 64-bit significand with its explicit leading bit, then the
 // biased exponent), so that no library call is made for each number.
 void Decompose(long double magnitude, uint64_t& significand, int& shift) {
@@ -43,15 +43,9 @@ void Decompose(long double magnitude, uint64_t& significand, int& shift) {
   shift = (biased == 0 ? 1 : biased) - 16383 - 63;  // subnormals: exponent 1 - bias
 }
 
-// round(|v| * 10000), ties away from zero, when it fits in 128 bits.
-bool ScaledMagnitude(long double magnitude, U128& scaled) {
-  if (magnitude == 0) {
-    scaled = 0;
-    return true;
-  }
-  uint64_t significand = 0;
-  int shift = 0;  // magnitude = significand * 2^shift
-  Decompose(magnitude, significand, shift);
+// round(significand * 2^shift * 10000), ties away from zero, when it fits
+// in 128 bits.
+bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
   U128 product = static_cast<U128>(significand) * 10000u;  // below 2^78
   if (shift >= 0) {
     if (shift > 128 - 78) return false;
@@ -69,20 +63,8 @@ bool ScaledMagnitude(long double magnitude, U128& scaled) {
   return true;
 }
 
-}  // namespace
-
-void AppendReal(std::string& out, long double v) {
-  if (std::signbit(v)) out.push_back('-');
-  long double magnitude = std::fabs(v);
-  U128 scaled = 0;
-  if (!std::isfinite(magnitude) || !ScaledMagnitude(magnitude, scaled)) {
-    // Infinite, not a number, or an integer of more than 34 digits: the
-    // exact digits with no fraction to round.
-    char text[5000];
-    std::snprintf(text, sizeof text, "%.4Lf", magnitude);
-    out.append(text);
-    return;
-  }
+// The digits of scaled / 10000, a point and four decimals.
+void AppendScaled(std::string& out, U128 scaled) {
   U128 whole = 0;
   unsigned fraction = 0;
   if (scaled <= UINT64_MAX) {
@@ -98,6 +80,43 @@ void AppendReal(std::string& out, long double v) {
   out.append(decimals, 5);
 }
 
+}  // namespace
+
+void AppendReal(std::string& out, long double v) {
+  if (std::signbit(v)) out.push_back('-');
+  long double magnitude = std::fabs(v);
+  uint64_t significand = 0;
+  int shift = 0;
+  U128 scaled = 0;
+  if (std::isfinite(magnitude)) Decompose(magnitude, significand, shift);
+  if (!std::isfinite(magnitude) || !ScaledMagnitude(significand, shift, scaled)) {
+    // Infinite, not a number, or an integer of more than 34 digits: the
+    // exact digits with no fraction to round.
+    char text[5000];
+    std::snprintf(text, sizeof text, "%.4Lf", magnitude);
+    out.append(text);
+    return;
+  }
+  AppendScaled(out, scaled);
+}
+
+// The same rounding on the double's own bits, without extended arithmetic.
+void AppendReal(std::string& out, double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t significand = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
+  const int shift = (biased == 0 ? 1 : biased) - 1023 - 52;  // subnormals: exponent 1 - bias
+  U128 scaled = 0;
+  if (biased == 0x7ff || !ScaledMagnitude(significand, shift, scaled)) {
+    AppendReal(out, static_cast<long double>(v));
+    return;
+  }
+  if (bits >> 63) out.push_back('-');
+  AppendScaled(out, scaled);
+}
+
 void AppendInteger(std::string& out, int64_t v) {
   char text[24];
   auto result = std::to_chars(text, text + sizeof text, v);
@@ -105,6 +124,12 @@ void AppendInteger(std::string& out, int64_t v) {
 }
 
 std::string RealText(long double v) {
+  std::string text;
+  AppendReal(text, v);
+  return text;
+}
+
+std::string RealText(double v) {
   std::string text;
   AppendReal(text, v);
   return text;

@@ -9,14 +9,14 @@
 namespace korvel {
 
 // Appends v with four decimals. A negative value, minus zero included, keeps
-// its "-" even when it rounds to zero. Every double is exactly a long double,
-// so one routine serves both widths.
+// its "-" even when it rounds to zero. Every double is exactly a long double
+// and gives the same text in either width.
 void AppendReal(std::string& out, long double v);
-inline void AppendReal(std::string& out, double v) { AppendReal(out, static_cast<long double>(v)); }
+void AppendReal(std::string& out, double v);
 
 void AppendInteger(std::string& out, int64_t v);
 
 std::string RealText(long double v);
-inline std::string RealText(double v) { return RealText(static_cast<long double>(v)); }
+std::string RealText(double v);
 
 }  // namespace korvel

@@ -125,6 +125,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
                       const std::string& name) {
   OutputFile file(name);
   std::string text;
+  text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
   int32_t referenceBottom = font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
   for (const ExportEntry& entry : entries) {

@@ -85,16 +85,24 @@ bool ScratchReader::Fill() {
   return got != 0;
 }
 
+// The scans run on local copies of the position and bounds: a char read may
+// alias the members, so scanning them in place stores them at every step.
 std::string_view ScratchReader::NextToken() {
   for (;;) {
-    while (begin_ < end_ && IsSeparator(buffer_[begin_])) ++begin_;
-    if (begin_ < end_) break;
+    const char* data = buffer_.data();
+    size_t begin = begin_;
+    const size_t end = end_;
+    while (begin < end && IsSeparator(data[begin])) ++begin;
+    begin_ = begin;
+    if (begin < end) break;
     if (!Fill()) RaiseFatal(kBadNumber);
   }
   size_t i = begin_;
   for (;;) {
-    while (i < end_ && !IsSeparator(buffer_[i])) ++i;
-    if (i < end_ || atEnd_) break;
+    const char* data = buffer_.data();
+    const size_t end = end_;
+    while (i < end && !IsSeparator(data[i])) ++i;
+    if (i < end || atEnd_) break;
     size_t offset = i - begin_;
     if (!Fill()) {
       if (!atEnd_) RaiseFatal(kBadNumber);
