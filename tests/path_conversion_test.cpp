@@ -132,6 +132,23 @@ TEST(ScratchReaderTest, IntegerTokensReadAsRealsGiveTheNearestDouble) {
   }
   double d = 0;
   for (const char* bad : {"12-3", "1 2", "+-1", "1234567890123x"}) EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
+
+  // The same tokens read from a file, across chunk boundaries, the last one
+  // ending the file without a separator.
+  test::TempDir dir;
+  std::string text;
+  std::vector<size_t> order;
+  for (size_t n = 0; text.size() < 2 * ScratchReader::kChunkSize || n % std::size(cases) != 0; ++n) {
+    order.push_back(n % std::size(cases));
+    text += std::string(n % 2 ? "\t" : "  ") + cases[order.back()].token;
+  }
+  dir.Write("r.exp", text);
+  ScratchReader reader(dir.Path("r.exp"));
+  for (size_t n = 0; n < order.size(); ++n) {
+    const double value = reader.ReadReal();
+    ASSERT_EQ(value, cases[order[n]].value) << n;
+    ASSERT_EQ(std::signbit(value), std::signbit(cases[order[n]].value)) << n;
+  }
 }
 
 TEST(ScratchReaderTest, DamagedFilesAreError106) {

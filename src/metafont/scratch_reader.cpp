@@ -122,8 +122,29 @@ int64_t ScratchReader::ReadInteger() {
   return value;
 }
 
+// The common token in one scan over the buffered text: separators, then a
+// sign and up to 15 digits ended by a separator. Anything else, or a token
+// that reaches the end of the buffered text, is left to the general path.
+bool ScratchReader::ReadShortInteger(double& value) {
+  const char* data = buffer_.data();
+  const size_t end = end_;
+  size_t i = begin_;
+  while (i < end && IsSeparator(data[i])) ++i;
+  bool negative = false;
+  if (i < end && (data[i] == '+' || data[i] == '-')) negative = data[i++] == '-';
+  const size_t first = i;
+  int64_t magnitude = 0;
+  while (i < end && i - first < 16 && IsDigit(data[i])) magnitude = magnitude * 10 + (data[i++] - '0');
+  if (i == first || i - first > 15 || i == end || !IsSeparator(data[i])) return false;
+  begin_ = i;
+  value = static_cast<double>(magnitude);
+  if (negative) value = -value;
+  return true;
+}
+
 double ScratchReader::ReadReal() {
   double value = 0;
+  if (ReadShortInteger(value)) return value;
   if (!ParseRealToken(NextToken(), value)) RaiseFatal(kBadNumber);
   return value;
 }

@@ -27,6 +27,7 @@ class ScratchReader {
 
  private:
   std::string_view NextToken();
+  bool ReadShortInteger(double& value);
   bool Fill();
 
   InputFile file_;
