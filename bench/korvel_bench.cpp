@@ -69,13 +69,17 @@ void KorvelFullDecode(std::vector<uint8_t>& bytes) {
   bytes = std::move(font.bytes);
 }
 
-// The load and the export a run makes after it, scratch file erased.
+// The load and the export a run makes after it, scratch file erased. The
+// METAFONT file is erased too, so that each repetition writes a new file
+// as a first run in a folder does (truncating a file that has data makes
+// the file system write it out at once).
 void KorvelConversion(std::vector<uint8_t>& bytes, const ExportOptions& options) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
   ExportFont(font, options, console);
   EraseFile(options.scratchName);
+  EraseFile(options.outputName);
   bytes = std::move(font.bytes);
 }
 
