@@ -13,20 +13,19 @@ static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significan
 
 using U128 = unsigned __int128;
 
-// Decimal digits of an unsigned 128-bit value; 64-bit arithmetic for the
-// values that fit, as nearly all do (128-bit division is a library call).
-void AppendUnsigned(std::string& out, U128 v) {
+// Writes the decimal digits of v at text and returns the end; 64-bit
+// arithmetic for the values that fit, as nearly all do (128-bit division is
+// a library call).
+char* UnsignedDigits(char* text, char* limit, U128 v) {
+  if (v <= UINT64_MAX) return std::to_chars(text, limit, static_cast<uint64_t>(v)).ptr;
   char digits[40];
-  if (v <= UINT64_MAX) {
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(v)).ptr);
-    return;
-  }
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
   } while (v != 0);
-  while (n > 0) out.push_back(digits[--n]);
+  while (n > 0) *text++ = digits[--n];
+  return text;
 }
 
 // A finite long double as significand * 2^shift, taken from its
@@ -63,8 +62,9 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
   return true;
 }
 
-// The digits of scaled / 10000, a point and four decimals.
-void AppendScaled(std::string& out, U128 scaled) {
+// The sign, the digits of scaled / 10000, a point and four decimals, in one
+// append.
+void AppendScaled(std::string& out, bool negative, U128 scaled) {
   U128 whole = 0;
   unsigned fraction = 0;
   if (scaled <= UINT64_MAX) {
@@ -74,16 +74,22 @@ void AppendScaled(std::string& out, U128 scaled) {
     whole = scaled / 10000;
     fraction = static_cast<unsigned>(scaled % 10000);
   }
-  AppendUnsigned(out, whole);
-  char decimals[5] = {'.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
-                      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
-  out.append(decimals, 5);
+  char text[48];  // a sign, 35 digits at most, five places
+  char* end = text;
+  if (negative) *end++ = '-';
+  end = UnsignedDigits(end, text + sizeof text, whole);
+  end[0] = '.';
+  end[1] = static_cast<char>('0' + fraction / 1000);
+  end[2] = static_cast<char>('0' + fraction / 100 % 10);
+  end[3] = static_cast<char>('0' + fraction / 10 % 10);
+  end[4] = static_cast<char>('0' + fraction % 10);
+  out.append(text, end + 5);
 }
 
 }  // namespace
 
 void AppendReal(std::string& out, long double v) {
-  if (std::signbit(v)) out.push_back('-');
+  const bool negative = std::signbit(v);
   long double magnitude = std::fabs(v);
   uint64_t significand = 0;
   int shift = 0;
@@ -94,10 +100,11 @@ void AppendReal(std::string& out, long double v) {
     // exact digits with no fraction to round.
     char text[5000];
     std::snprintf(text, sizeof text, "%.4Lf", magnitude);
+    if (negative) out.push_back('-');
     out.append(text);
     return;
   }
-  AppendScaled(out, scaled);
+  AppendScaled(out, negative, scaled);
 }
 
 // The same rounding on the double's own bits, without extended arithmetic.
@@ -113,8 +120,7 @@ void AppendReal(std::string& out, double v) {
     AppendReal(out, static_cast<long double>(v));
     return;
   }
-  if (bits >> 63) out.push_back('-');
-  AppendScaled(out, scaled);
+  AppendScaled(out, bits >> 63 != 0, scaled);
 }
 
 void AppendInteger(std::string& out, int64_t v) {
