@@ -43,7 +43,7 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
   double last[2] = {0, 0};
   for (int64_t s = 0; s < segments; ++s) {
     double v[8];
-    for (double& value : v) value = scratch.ReadReal();
+    scratch.ReadReals(v, 8);
     if (out == nullptr) continue;
     for (int i = 0; i < 8; i += 2) {
       v[i] = Scaled(v[i], state);

@@ -149,4 +149,8 @@ double ScratchReader::ReadReal() {
   return value;
 }
 
+void ScratchReader::ReadReals(double* values, size_t count) {
+  for (size_t k = 0; k < count; ++k) values[k] = ReadReal();
+}
+
 }  // namespace korvel

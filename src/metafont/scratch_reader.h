@@ -21,6 +21,8 @@ class ScratchReader {
   // An optional sign, digits, an optional "." with digits, an optional
   // exponent.
   double ReadReal();
+  // count reals in a row, as count calls of ReadReal read them.
+  void ReadReals(double* values, size_t count);
   void Close() { file_.Close(); }
 
   static constexpr size_t kChunkSize = 1 << 16;
