@@ -1,7 +1,9 @@
 // Character records read back and turned into beginchar blocks.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
@@ -148,6 +150,33 @@ TEST(ScratchReaderTest, IntegerTokensReadAsRealsGiveTheNearestDouble) {
     const double value = reader.ReadReal();
     ASSERT_EQ(value, cases[order[n]].value) << n;
     ASSERT_EQ(std::signbit(value), std::signbit(cases[order[n]].value)) << n;
+  }
+}
+
+// Tokens of every length from 1 to 20 digits, each digit count at every
+// alignment to the buffer, read back as the nearest double of their text.
+TEST(ScratchReaderTest, RandomIntegerTokensReadAsTheirNearestDouble) {
+  std::mt19937_64 random(7);
+  const char* const separators[] = {" ", "\n", "\t", "\r\n", "   "};
+  std::string text;
+  std::vector<double> expected;
+  while (text.size() < 3 * ScratchReader::kChunkSize) {
+    std::string token = random() % 3 == 0 ? "-" : (random() % 7 == 0 ? "+" : "");
+    const int digits = 1 + static_cast<int>(random() % 20);
+    for (int d = 0; d < digits; ++d) token.push_back(static_cast<char>('0' + random() % 10));
+    text += token + separators[random() % std::size(separators)];
+    std::string_view unsigned_ = token[0] == '+' ? std::string_view(token).substr(1) : std::string_view(token);
+    double value = 0;
+    std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), value);
+    expected.push_back(value);
+  }
+  test::TempDir dir;
+  dir.Write("r.exp", text);
+  ScratchReader reader(dir.Path("r.exp"));
+  for (size_t n = 0; n < expected.size(); ++n) {
+    const double value = reader.ReadReal();
+    ASSERT_EQ(value, expected[n]) << n;
+    ASSERT_EQ(std::signbit(value), std::signbit(expected[n])) << n;
   }
 }
 
