@@ -83,7 +83,7 @@ void AppendScaled(std::string& out, bool negative, U128 scaled) {
   end[2] = static_cast<char>('0' + fraction / 100 % 10);
   end[3] = static_cast<char>('0' + fraction / 10 % 10);
   end[4] = static_cast<char>('0' + fraction % 10);
-  out.append(text, end + 5);
+  out.append(text, static_cast<size_t>(end + 5 - text));  // by length: the two-pointer form takes the general replace path
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void AppendReal(std::string& out, double v) {
 void AppendInteger(std::string& out, int64_t v) {
   char text[24];
   auto result = std::to_chars(text, text + sizeof text, v);
-  out.append(text, result.ptr);
+  out.append(text, static_cast<size_t>(result.ptr - text));
 }
 
 std::string RealText(long double v) {

@@ -21,7 +21,7 @@ void AppendLine(std::string& out, const char* lead, const int64_t (&values)[N]) 
     end = std::to_chars(end, text + sizeof text, values[i]).ptr;
   }
   *end++ = '\n';
-  out.append(text, end);
+  out.append(text, static_cast<size_t>(end - text));  // by length: the two-pointer form takes the general replace path
 }
 
 void AppendSegment(std::string& out, const WalkPoint& a, const WalkPoint& b, const WalkPoint& c,
