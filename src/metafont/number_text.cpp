@@ -13,10 +13,19 @@ static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significan
 
 using U128 = unsigned __int128;
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of v at text and returns the end; 64-bit
 // arithmetic for the values that fit, as nearly all do (128-bit division is
 // a library call).
 char* UnsignedDigits(char* text, char* limit, U128 v) {
+  if (v < 10) {
+    *text = static_cast<char>('0' + static_cast<int>(v));
+    return text + 1;
+  }
   if (v <= UINT64_MAX) return std::to_chars(text, limit, static_cast<uint64_t>(v)).ptr;
   char digits[40];
   int n = 0;
@@ -56,9 +65,9 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
     scaled = 0;  // below 2^78 / 2^128: far less than one half
     return true;
   }
-  U128 remainder = product & ((static_cast<U128>(1) << right) - 1);
-  U128 half = static_cast<U128>(1) << (right - 1);
-  scaled = (product >> right) + (remainder >= half ? 1 : 0);
+  // Keeping one bit below the point and adding one there rounds a half
+  // upwards: the same as comparing the remainder with one half.
+  scaled = ((product >> (right - 1)) + 1) >> 1;
   return true;
 }
 
@@ -79,10 +88,8 @@ void AppendScaled(std::string& out, bool negative, U128 scaled) {
   if (negative) *end++ = '-';
   end = UnsignedDigits(end, text + sizeof text, whole);
   end[0] = '.';
-  end[1] = static_cast<char>('0' + fraction / 1000);
-  end[2] = static_cast<char>('0' + fraction / 100 % 10);
-  end[3] = static_cast<char>('0' + fraction / 10 % 10);
-  end[4] = static_cast<char>('0' + fraction % 10);
+  std::memcpy(end + 1, kDigitPairs + 2 * (fraction / 100), 2);
+  std::memcpy(end + 3, kDigitPairs + 2 * (fraction % 100), 2);
   out.append(text, static_cast<size_t>(end + 5 - text));  // by length: the two-pointer form takes the general replace path
 }
 
