@@ -151,7 +151,8 @@ int64_t ScratchReader::ReadInteger() {
 // The common token in one scan over the buffered text: separators, then a
 // sign and up to 15 digits ended by a separator. Anything else, or a token
 // that reaches the end of the buffered text, is left to the general path.
-bool ScratchReader::ReadShortInteger(double& value) {
+// It runs for nearly every token, so it is inlined into its callers.
+[[gnu::always_inline]] inline bool ScratchReader::ReadShortInteger(double& value) {
   const char* data = buffer_.data();
   const size_t end = end_;
   size_t i = begin_;
