@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "metafont/number_text.h"
 
@@ -70,6 +72,18 @@ TEST(NumberTextTest, RandomValuesAgreeWithTheExactDecimalExpansion) {
   }
   EXPECT_EQ(RealText(std::ldexp(1.0L, -16440)), "0.0000");
   EXPECT_EQ(RealText(-std::ldexp(1.0L, -16400)), "-0.0000");
+}
+
+TEST(NumberTextTest, IntegersOfEveryLengthAgreeWithTheStandardText) {
+  std::vector<int64_t> values = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 9999, 10000, 10001, -1, -9999,
+                                 -10000, INT64_MAX, INT64_MIN};
+  std::mt19937_64 random(3);
+  for (int n = 0; n < 20000; ++n) values.push_back(static_cast<int64_t>(random() >> (random() % 64)) - 5000);
+  for (int64_t v : values) {
+    std::string text;
+    AppendInteger(text, v);
+    ASSERT_EQ(text, std::to_string(v));
+  }
 }
 
 TEST(NumberTextTest, IntegersHaveNoBlanksOrLeadingZeros) {

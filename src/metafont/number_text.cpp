@@ -130,10 +130,28 @@ void AppendReal(std::string& out, double v) {
   AppendScaled(out, bits >> 63 != 0, scaled);
 }
 
+char* WriteInteger(char* text, int64_t v) {
+  // Coordinates and counts are mostly below 10000: those from the pair table.
+  if (v < 0 || v >= 10000) return std::to_chars(text, text + 20, v).ptr;
+  const unsigned u = static_cast<unsigned>(v);
+  if (u < 10) {
+    *text = static_cast<char>('0' + u);
+    return text + 1;
+  }
+  if (u < 100) return static_cast<char*>(std::memcpy(text, kDigitPairs + 2 * u, 2)) + 2;
+  if (u < 1000) {
+    *text = static_cast<char>('0' + u / 100);
+    std::memcpy(text + 1, kDigitPairs + 2 * (u % 100), 2);
+    return text + 3;
+  }
+  std::memcpy(text, kDigitPairs + 2 * (u / 100), 2);
+  std::memcpy(text + 2, kDigitPairs + 2 * (u % 100), 2);
+  return text + 4;
+}
+
 void AppendInteger(std::string& out, int64_t v) {
   char text[24];
-  auto result = std::to_chars(text, text + sizeof text, v);
-  out.append(text, static_cast<size_t>(result.ptr - text));
+  out.append(text, static_cast<size_t>(WriteInteger(text, v) - text));
 }
 
 std::string RealText(long double v) {

@@ -15,6 +15,9 @@ void AppendReal(std::string& out, long double v);
 void AppendReal(std::string& out, double v);
 
 void AppendInteger(std::string& out, int64_t v);
+// Writes the digits of v (with "-" when negative) at text, which has room
+// for 20 characters, and returns the end.
+char* WriteInteger(char* text, int64_t v);
 
 std::string RealText(long double v);
 std::string RealText(double v);

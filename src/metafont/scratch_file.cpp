@@ -1,7 +1,6 @@
 #include "metafont/scratch_file.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "font/glyphs.h"
 #include "metafont/number_text.h"
@@ -18,7 +17,7 @@ void AppendLine(std::string& out, const char* lead, const int64_t (&values)[N]) 
   for (const char* c = lead; *c; ++c) *end++ = *c;
   for (size_t i = 0; i < N; ++i) {
     if (i > 0) *end++ = ' ';
-    end = std::to_chars(end, text + sizeof text, values[i]).ptr;
+    end = WriteInteger(end, values[i]);
   }
   *end++ = '\n';
   out.append(text, static_cast<size_t>(end - text));  // by length: the two-pointer form takes the general replace path
