@@ -71,9 +71,9 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
   return true;
 }
 
-// The sign, the digits of scaled / 10000, a point and four decimals, in one
-// append.
-void AppendScaled(std::string& out, bool negative, U128 scaled) {
+// Writes the sign, the digits of scaled / 10000, a point and four
+// decimals at text (41 characters at most) and returns the end.
+char* WriteScaled(char* text, bool negative, U128 scaled) {
   U128 whole = 0;
   unsigned fraction = 0;
   if (scaled <= UINT64_MAX) {
@@ -83,14 +83,12 @@ void AppendScaled(std::string& out, bool negative, U128 scaled) {
     whole = scaled / 10000;
     fraction = static_cast<unsigned>(scaled % 10000);
   }
-  char text[48];  // a sign, 35 digits at most, five places
-  char* end = text;
-  if (negative) *end++ = '-';
-  end = UnsignedDigits(end, text + sizeof text, whole);
-  end[0] = '.';
-  std::memcpy(end + 1, kDigitPairs + 2 * (fraction / 100), 2);
-  std::memcpy(end + 3, kDigitPairs + 2 * (fraction % 100), 2);
-  out.append(text, static_cast<size_t>(end + 5 - text));  // by length: the two-pointer form takes the general replace path
+  if (negative) *text++ = '-';
+  text = UnsignedDigits(text, text + 40, whole);
+  text[0] = '.';
+  std::memcpy(text + 1, kDigitPairs + 2 * (fraction / 100), 2);
+  std::memcpy(text + 3, kDigitPairs + 2 * (fraction % 100), 2);
+  return text + 5;
 }
 
 }  // namespace
@@ -111,11 +109,12 @@ void AppendReal(std::string& out, long double v) {
     out.append(text);
     return;
   }
-  AppendScaled(out, negative, scaled);
+  char text[48];
+  out.append(text, static_cast<size_t>(WriteScaled(text, negative, scaled) - text));
 }
 
 // The same rounding on the double's own bits, without extended arithmetic.
-void AppendReal(std::string& out, double v) {
+char* WriteReal(char* text, double v) {
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
@@ -124,10 +123,16 @@ void AppendReal(std::string& out, double v) {
   const int shift = (biased == 0 ? 1 : biased) - 1023 - 52;  // subnormals: exponent 1 - bias
   U128 scaled = 0;
   if (biased == 0x7ff || !ScaledMagnitude(significand, shift, scaled)) {
-    AppendReal(out, static_cast<long double>(v));
-    return;
+    std::string wide;
+    AppendReal(wide, static_cast<long double>(v));
+    return static_cast<char*>(std::memcpy(text, wide.data(), wide.size())) + wide.size();
   }
-  AppendScaled(out, bits >> 63 != 0, scaled);
+  return WriteScaled(text, bits >> 63 != 0, scaled);
+}
+
+void AppendReal(std::string& out, double v) {
+  char text[kMaxRealText];
+  out.append(text, static_cast<size_t>(WriteReal(text, v) - text));
 }
 
 char* WriteInteger(char* text, int64_t v) {

@@ -3,6 +3,7 @@
 // plain decimal integers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace korvel {
 // and gives the same text in either width.
 void AppendReal(std::string& out, long double v);
 void AppendReal(std::string& out, double v);
+// The longest text of a double: a sign, 309 digits and five places.
+constexpr size_t kMaxRealText = 320;
+// Writes the text of v at text, which has room for kMaxRealText
+// characters, and returns the end.
+char* WriteReal(char* text, double v);
 
 void AppendInteger(std::string& out, int64_t v);
 // Writes the digits of v (with "-" when negative) at text, which has room
