@@ -101,11 +101,11 @@ bool ParseRealToken(std::string_view token, double& value) {
 bool ScratchReader::Fill() {
   if (atEnd_) return false;
   size_t left = end_ - begin_;
-  if (left == buffer_.size()) return false;  // a token as long as the buffer: no number
-  std::memmove(buffer_.data(), buffer_.data() + begin_, left);
+  if (left == kChunkSize) return false;  // a token as long as the buffer: no number
+  std::memmove(buffer_.get(), buffer_.get() + begin_, left);
   begin_ = 0;
   end_ = left;
-  size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  size_t got = file_.Read(buffer_.get() + end_, kChunkSize - end_);
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
@@ -115,7 +115,7 @@ bool ScratchReader::Fill() {
 // alias the members, so scanning them in place stores them at every step.
 std::string_view ScratchReader::NextToken() {
   for (;;) {
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     size_t begin = begin_;
     const size_t end = end_;
     while (begin < end && IsSeparator(data[begin])) ++begin;
@@ -125,7 +125,7 @@ std::string_view ScratchReader::NextToken() {
   }
   size_t i = begin_;
   for (;;) {
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     const size_t end = end_;
     while (i < end && !IsSeparator(data[i])) ++i;
     if (i < end || atEnd_) break;
@@ -137,7 +137,7 @@ std::string_view ScratchReader::NextToken() {
     }
     i = begin_ + offset;
   }
-  std::string_view token(buffer_.data() + begin_, i - begin_);
+  std::string_view token(buffer_.get() + begin_, i - begin_);
   begin_ = i;
   return token;
 }
@@ -153,7 +153,7 @@ int64_t ScratchReader::ReadInteger() {
 // that reaches the end of the buffered text, is left to the general path.
 // It runs for nearly every token, so it is inlined into its callers.
 [[gnu::always_inline]] inline bool ScratchReader::ReadShortInteger(double& value) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const size_t end = end_;
   size_t i = begin_;
   while (i < end && IsSeparator(data[i])) ++i;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "system/files.h"
 
@@ -14,7 +14,8 @@ namespace korvel {
 
 class ScratchReader {
  public:
-  explicit ScratchReader(const std::string& name) : file_(name), buffer_(kChunkSize) {}
+  // The buffer is left uninitialised: only bytes read into it are used.
+  explicit ScratchReader(const std::string& name) : file_(name), buffer_(new char[kChunkSize]) {}
 
   // An optional sign and decimal digits.
   int64_t ReadInteger();
@@ -33,7 +34,7 @@ class ScratchReader {
   bool Fill();
 
   InputFile file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
