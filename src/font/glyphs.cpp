@@ -196,40 +196,28 @@ GlyphShape DecodeSimpleGlyph(const LoadedFont& font, const GlyphOutline& glyph) 
   GlyphShape shape;
   uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
   reader.Skip(reader.U16());
-  // The flag runs cover exactly numPoints points.
-  shape.points.resize(numPoints);
-  uint32_t filled = 0;
-  uint64_t xBytes = 0, yBytes = 0;
+  shape.points.reserve(numPoints);
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    std::fill_n(shape.points.begin() + filled, count, OutlinePoint{flags, 0, 0});
-    filled += count;
-    xBytes += count * CoordinateBytes(flags, kXShort, kXSame);
-    yBytes += count * CoordinateBytes(flags, kYShort, kYSame);
+    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
   });
-  // All x bytes, then all y bytes, each block taken whole: the same bounds
-  // outcome as reading them one by one.
-  const uint8_t* xs = reader.Take(xBytes);
-  const uint8_t* ys = reader.Take(yBytes);
   // Running sums held in 16 bits: deltas past 32767 wrap.
   uint16_t x = 0;
   for (OutlinePoint& p : shape.points) {
     if (p.flags & kXShort) {
-      uint8_t u = *xs++;
+      uint8_t u = reader.U8();
       x = static_cast<uint16_t>((p.flags & kXSame) ? x + u : x - u);
     } else if (!(p.flags & kXSame)) {
-      x = static_cast<uint16_t>(x + (xs[0] << 8 | xs[1]));
-      xs += 2;
+      x = static_cast<uint16_t>(x + reader.U16());
     }
     p.x = static_cast<int16_t>(x);
   }
   uint16_t y = 0;
   for (OutlinePoint& p : shape.points) {
     if (p.flags & kYShort) {
-      uint8_t u = *ys++;
+      uint8_t u = reader.U8();
       y = static_cast<uint16_t>((p.flags & kYSame) ? y + u : y - u);
     } else if (!(p.flags & kYSame)) {
-      y = static_cast<uint16_t>(y + (ys[0] << 8 | ys[1]));
-      ys += 2;
+      y = static_cast<uint16_t>(y + reader.U16());
     }
     p.y = static_cast<int16_t>(y);
   }
