@@ -174,15 +174,21 @@ int64_t ScratchReader::ReadInteger() {
   return true;
 }
 
-double ScratchReader::ReadReal() {
+double ScratchReader::ReadAnyReal() {
   double value = 0;
-  if (ReadShortInteger(value)) return value;
   if (!ParseRealToken(NextToken(), value)) RaiseFatal(kBadNumber);
   return value;
 }
 
+double ScratchReader::ReadReal() {
+  double value = 0;
+  return ReadShortInteger(value) ? value : ReadAnyReal();
+}
+
 void ScratchReader::ReadReals(double* values, size_t count) {
-  for (size_t k = 0; k < count; ++k) values[k] = ReadReal();
+  for (size_t k = 0; k < count; ++k) {
+    if (!ReadShortInteger(values[k])) values[k] = ReadAnyReal();
+  }
 }
 
 }  // namespace korvel

@@ -31,6 +31,7 @@ class ScratchReader {
  private:
   std::string_view NextToken();
   bool ReadShortInteger(double& value);
+  double ReadAnyReal();
   bool Fill();
 
   InputFile file_;
