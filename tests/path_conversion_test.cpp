@@ -180,10 +180,23 @@ TEST(ScratchReaderTest, RandomIntegerTokensReadAsTheirNearestDouble) {
   }
 }
 
+// The measuring pass passes over contour values without converting them,
+// but takes every form of real and stops after the last one.
+TEST(ScratchReaderTest, MeasuringPassesOverEveryFormOfReal) {
+  test::TempDir dir;
+  dir.Write("s.exp", std::string(" 65 1000 250 20 1 1 0 -0 +3 1.5e1 2.25 7 123456789012345678 8\n 66"));
+  ScratchReader reader(dir.Path("s.exp"));
+  WriterState state;
+  MeasureCharacter(reader, state);
+  EXPECT_EQ(state.maxHeight, 2.5);
+  EXPECT_EQ(reader.ReadInteger(), 66);
+}
+
 TEST(ScratchReaderTest, DamagedFilesAreError106) {
   test::TempDir dir;
   BufferConsole console;
-  for (const char* damaged : {" 65 1000 2x0 20 0", " 65 1000 200 20", " 65 1000 200 20 1.0", " 65 1000 200 20 1 2 0 0"}) {
+  for (const char* damaged : {" 65 1000 2x0 20 0", " 65 1000 200 20", " 65 1000 200 20 1.0", " 65 1000 200 20 1 2 0 0",
+                              " 65 1000 200 20 1 1 0 0 0 0 0 0 0 7x 66"}) {
     dir.Write("s.exp", std::string(damaged));
     ScratchReader reader(dir.Path("s.exp"));
     WriterState state;

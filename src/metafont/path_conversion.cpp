@@ -63,9 +63,12 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
   if (out != nullptr && segments > 0) out->append(" neg ");
   double last[2] = {0, 0};
   for (int64_t s = 0; s < segments; ++s) {
+    if (out == nullptr) {
+      scratch.SkipReals(8);
+      continue;
+    }
     double v[8];
     scratch.ReadReals(v, 8);
-    if (out == nullptr) continue;
     for (int i = 0; i < 8; i += 2) {
       v[i] = Scaled(v[i], state);
       v[i + 1] = ScaledShifted(v[i + 1], state, yShift);

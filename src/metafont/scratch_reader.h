@@ -24,6 +24,8 @@ class ScratchReader {
   double ReadReal();
   // count reals in a row, as count calls of ReadReal read them.
   void ReadReals(double* values, size_t count);
+  // Passes over count reals, each checked as ReadReal checks it.
+  void SkipReals(size_t count);
   void Close() { file_.Close(); }
 
   static constexpr size_t kChunkSize = 1 << 16;
