@@ -26,6 +26,7 @@ char* UnsignedDigits(char* text, char* limit, U128 v) {
     *text = static_cast<char>('0' + static_cast<int>(v));
     return text + 1;
   }
+  if (v < 100) return static_cast<char*>(std::memcpy(text, kDigitPairs + 2 * static_cast<unsigned>(v), 2)) + 2;
   if (v <= UINT64_MAX) return std::to_chars(text, limit, static_cast<uint64_t>(v)).ptr;
   char digits[40];
   int n = 0;
