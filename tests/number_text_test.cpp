@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "metafont/number_text.h"
 
@@ -37,6 +41,49 @@ TEST(NumberTextTest, ExtendedValuesAreRoundedOnTheirOwnBits) {
   EXPECT_EQ(RealText(10.0L / 3.0L), "3.3333");
   EXPECT_EQ(RealText(-0.0L), "-0.0000");
   EXPECT_EQ(RealText(std::ldexp(1.0L, 100)), "1267650600228229401496703205376.0000");
+}
+
+// A value exactly halfway between two four-decimal texts is an odd multiple
+// of 1/32: there the C library rounds to even.
+bool IsTie(long double v) {
+  long double t = v * 32;
+  return t == std::trunc(t) && std::fabs(std::fmod(t, 2.0L)) == 1;
+}
+
+// Away from exact ties the rounding agrees with the C library's exact
+// decimal conversion, over the whole range of magnitudes, beyond 64-bit
+// scaled values included.
+TEST(NumberTextTest, RandomValuesAgreeWithTheExactDecimalExpansion) {
+  std::mt19937_64 random(20000225);
+  char expected[256];
+  for (int n = 0; n < 200000; ++n) {
+    const int exponent = static_cast<int>(random() % 100) - 30;
+    long double extended = std::ldexp(static_cast<long double>(random()), exponent - 64);
+    if (random() & 1) extended = -extended;
+    const double value = static_cast<double>(extended);
+    if (!IsTie(value)) {
+      std::snprintf(expected, sizeof expected, "%.4f", value);
+      ASSERT_EQ(RealText(value), expected) << value;
+    }
+    if (!IsTie(extended)) {
+      std::snprintf(expected, sizeof expected, "%.4Lf", extended);
+      ASSERT_EQ(RealText(extended), expected) << static_cast<double>(extended);
+    }
+  }
+  EXPECT_EQ(RealText(std::ldexp(1.0L, -16440)), "0.0000");
+  EXPECT_EQ(RealText(-std::ldexp(1.0L, -16400)), "-0.0000");
+}
+
+TEST(NumberTextTest, IntegersOfEveryLengthAgreeWithTheStandardText) {
+  std::vector<int64_t> values = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 9999, 10000, 10001, -1, -9999,
+                                 -10000, INT64_MAX, INT64_MIN};
+  std::mt19937_64 random(3);
+  for (int n = 0; n < 20000; ++n) values.push_back(static_cast<int64_t>(random() >> (random() % 64)) - 5000);
+  for (int64_t v : values) {
+    std::string text;
+    AppendInteger(text, v);
+    ASSERT_EQ(text, std::to_string(v));
+  }
 }
 
 TEST(NumberTextTest, IntegersHaveNoBlanksOrLeadingZeros) {

@@ -1,6 +1,10 @@
 // Character records read back and turned into beginchar blocks.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
+
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
@@ -109,10 +113,90 @@ TEST(ScratchReaderTest, TokenSyntax) {
     EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
 }
 
+TEST(ScratchReaderTest, IntegerTokensReadAsRealsGiveTheNearestDouble) {
+  const struct {
+    const char* token;
+    double value;
+  } cases[] = {
+      {"-0", -0.0},
+      {"+0", 0.0},
+      {"007", 7.0},
+      {"-65536", -65536.0},
+      {"999999999999999", 999999999999999.0},       // 15 digits
+      {"9007199254740993", 9007199254740992.0},     // 16 digits: rounded to even
+      {"-123456789012345678901", -123456789012345678901.0},
+  };
+  for (const auto& c : cases) {
+    double d = 1;
+    ASSERT_TRUE(ParseRealToken(c.token, d)) << c.token;
+    EXPECT_EQ(d, c.value) << c.token;
+    EXPECT_EQ(std::signbit(d), std::signbit(c.value)) << c.token;
+  }
+  double d = 0;
+  for (const char* bad : {"12-3", "1 2", "+-1", "1234567890123x"}) EXPECT_FALSE(ParseRealToken(bad, d)) << bad;
+
+  // The same tokens read from a file, across chunk boundaries, the last one
+  // ending the file without a separator.
+  test::TempDir dir;
+  std::string text;
+  std::vector<size_t> order;
+  for (size_t n = 0; text.size() < 2 * ScratchReader::kChunkSize || n % std::size(cases) != 0; ++n) {
+    order.push_back(n % std::size(cases));
+    text += std::string(n % 2 ? "\t" : "  ") + cases[order.back()].token;
+  }
+  dir.Write("r.exp", text);
+  ScratchReader reader(dir.Path("r.exp"));
+  for (size_t n = 0; n < order.size(); ++n) {
+    const double value = reader.ReadReal();
+    ASSERT_EQ(value, cases[order[n]].value) << n;
+    ASSERT_EQ(std::signbit(value), std::signbit(cases[order[n]].value)) << n;
+  }
+}
+
+// Tokens of every length from 1 to 20 digits, each digit count at every
+// alignment to the buffer, read back as the nearest double of their text.
+TEST(ScratchReaderTest, RandomIntegerTokensReadAsTheirNearestDouble) {
+  std::mt19937_64 random(7);
+  const char* const separators[] = {" ", "\n", "\t", "\r\n", "   "};
+  std::string text;
+  std::vector<double> expected;
+  while (text.size() < 3 * ScratchReader::kChunkSize) {
+    std::string token = random() % 3 == 0 ? "-" : (random() % 7 == 0 ? "+" : "");
+    const int digits = 1 + static_cast<int>(random() % 20);
+    for (int d = 0; d < digits; ++d) token.push_back(static_cast<char>('0' + random() % 10));
+    text += token + separators[random() % std::size(separators)];
+    std::string_view unsigned_ = token[0] == '+' ? std::string_view(token).substr(1) : std::string_view(token);
+    double value = 0;
+    std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), value);
+    expected.push_back(value);
+  }
+  test::TempDir dir;
+  dir.Write("r.exp", text);
+  ScratchReader reader(dir.Path("r.exp"));
+  for (size_t n = 0; n < expected.size(); ++n) {
+    const double value = reader.ReadReal();
+    ASSERT_EQ(value, expected[n]) << n;
+    ASSERT_EQ(std::signbit(value), std::signbit(expected[n])) << n;
+  }
+}
+
+// The measuring pass passes over contour values without converting them,
+// but takes every form of real and stops after the last one.
+TEST(ScratchReaderTest, MeasuringPassesOverEveryFormOfReal) {
+  test::TempDir dir;
+  dir.Write("s.exp", std::string(" 65 1000 250 20 1 1 0 -0 +3 1.5e1 2.25 7 123456789012345678 8\n 66"));
+  ScratchReader reader(dir.Path("s.exp"));
+  WriterState state;
+  MeasureCharacter(reader, state);
+  EXPECT_EQ(state.maxHeight, 2.5);
+  EXPECT_EQ(reader.ReadInteger(), 66);
+}
+
 TEST(ScratchReaderTest, DamagedFilesAreError106) {
   test::TempDir dir;
   BufferConsole console;
-  for (const char* damaged : {" 65 1000 2x0 20 0", " 65 1000 200 20", " 65 1000 200 20 1.0", " 65 1000 200 20 1 2 0 0"}) {
+  for (const char* damaged : {" 65 1000 2x0 20 0", " 65 1000 200 20", " 65 1000 200 20 1.0", " 65 1000 200 20 1 2 0 0",
+                              " 65 1000 200 20 1 1 0 0 0 0 0 0 0 7x 66"}) {
     dir.Write("s.exp", std::string(damaged));
     ScratchReader reader(dir.Path("s.exp"));
     WriterState state;

@@ -373,10 +373,19 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
   // outline would otherwise cost a full read for each.
+  // Where the offsets never fall, as in nearly every font, a glyph that is
+  // not empty ends before the next one starts, so none shares its data and
+  // the lookup is left out.
+  const bool ascending = std::is_sorted(font.glyphs.begin(), font.glyphs.begin() + numGlyphs + 1,
+                                        [](const GlyphOutline& a, const GlyphOutline& b) { return a.offset < b.offset; });
   std::unordered_map<uint32_t, uint32_t> readAt;
   for (uint32_t i = 0; i < numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
     const bool empty = font.glyphs[i + 1].offset == glyph.offset;
+    if (ascending) {
+      ReadGlyph(reader, font, glyf, i);
+      continue;
+    }
     if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
       glyph = font.glyphs[same->second];
       continue;

@@ -42,7 +42,9 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
                                           static_cast<long double>(options.designSize));
 
   OutputFile output(options.outputName);
-  std::string text = kPreamble;
+  std::string text;
+  text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
+  text = kPreamble;
   ScratchReader scratch(options.scratchName);
   int64_t count = scratch.ReadInteger();
   state.charCount = count > 0 ? static_cast<uint64_t>(count) : 0;

@@ -1,7 +1,7 @@
 #include "metafont/export_list.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 
 #include "font/cmap.h"
 #include "font/table_directory.h"
@@ -67,14 +67,24 @@ int DigitValue(char c) {
 
 std::string_view FirstWord(std::string_view text) { return text.substr(0, text.find(' ')); }
 
+// v right-aligned in width columns, as "%*u" writes it.
+void AppendPadded(std::string& line, unsigned v, size_t width) {
+  char digits[12];
+  const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+  if (n < width) line.append(width - n, ' ');
+  line.append(digits, n);
+}
+
 std::string EntryEcho(const ExportEntry& entry) {
-  char text[96];
-  std::snprintf(text, sizeof text, "CHAR: %3u (", static_cast<unsigned>(entry.code));
-  std::string line = text;
+  std::string line = "CHAR: ";
+  AppendPadded(line, entry.code, 3);
+  line.append(" (");
   line.push_back(static_cast<char>(entry.code));
-  std::snprintf(text, sizeof text, ")   UNICODE: %5u   GLYPH: %5u", static_cast<unsigned>(entry.unicode),
-                static_cast<unsigned>(entry.glyph));
-  return line + text;
+  line.append(")   UNICODE: ");
+  AppendPadded(line, entry.unicode, 5);
+  line.append("   GLYPH: ");
+  AppendPadded(line, entry.glyph, 5);
+  return line;
 }
 
 }  // namespace

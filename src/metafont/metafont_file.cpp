@@ -1,5 +1,6 @@
 #include "metafont/metafont_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -45,12 +46,17 @@ struct Kern {
 };
 
 // The code under which each glyph is exported, the last entry winning;
-// -1 for a glyph that is not exported.
+// -1 for a glyph that is not exported. Sized up to the highest exported
+// glyph: a pair naming a glyph past it has no code.
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
-  std::vector<int> codes(65536, -1);
+  size_t size = 0;
+  for (const ExportEntry& entry : entries) size = std::max<size_t>(size, size_t{entry.glyph} + 1);
+  std::vector<int> codes(size, -1);
   for (const ExportEntry& entry : entries) codes[entry.glyph] = entry.code;
   return codes;
 }
+
+int CodeOf(const std::vector<int>& codes, uint16_t glyph) { return glyph < codes.size() ? codes[glyph] : -1; }
 
 void AppendKern(std::string& out, const Kern& kern, const WriterState& state) {
   AppendInteger(out, kern.right);
@@ -94,8 +100,8 @@ void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<
     if (subtable.version != 0) continue;
     total += subtable.pairs.size();
     for (const KernPair& pair : subtable.pairs) {
-      int left = codes[pair.left];
-      int right = codes[pair.right];
+      int left = CodeOf(codes, pair.left);
+      int right = CodeOf(codes, pair.right);
       if (left < 0 || right < 0) continue;
       if (groupOf[left] < 0) {
         groupOf[left] = static_cast<int>(groups.size());

@@ -3,20 +3,29 @@
 // plain decimal integers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace korvel {
 
 // Appends v with four decimals. A negative value, minus zero included, keeps
-// its "-" even when it rounds to zero. Every double is exactly a long double,
-// so one routine serves both widths.
+// its "-" even when it rounds to zero. Every double is exactly a long double
+// and gives the same text in either width.
 void AppendReal(std::string& out, long double v);
-inline void AppendReal(std::string& out, double v) { AppendReal(out, static_cast<long double>(v)); }
+void AppendReal(std::string& out, double v);
+// The longest text of a double: a sign, 309 digits and five places.
+constexpr size_t kMaxRealText = 320;
+// Writes the text of v at text, which has room for kMaxRealText
+// characters, and returns the end.
+char* WriteReal(char* text, double v);
 
 void AppendInteger(std::string& out, int64_t v);
+// Writes the digits of v (with "-" when negative) at text, which has room
+// for 20 characters, and returns the end.
+char* WriteInteger(char* text, int64_t v);
 
 std::string RealText(long double v);
-inline std::string RealText(double v) { return RealText(static_cast<long double>(v)); }
+std::string RealText(double v);
 
 }  // namespace korvel

@@ -20,12 +20,33 @@ double ScaledShifted(double v, const WriterState& state, double shift) {
                              static_cast<long double>(shift));
 }
 
+char* WritePoint(char* text, double x, double y) {
+  *text++ = '(';
+  text = WriteReal(text, x);
+  *text++ = ',';
+  text = WriteReal(text, y);
+  *text++ = ')';
+  return text;
+}
+
 void AppendPoint(std::string& out, double x, double y) {
-  out.push_back('(');
-  AppendReal(out, x);
-  out.push_back(',');
-  AppendReal(out, y);
-  out.push_back(')');
+  char text[2 * kMaxRealText + 3];
+  out.append(text, static_cast<size_t>(WritePoint(text, x, y) - text));
+}
+
+// One segment's line, "(x,y)c(a,b,c,d)", written whole and appended at once.
+void AppendSegmentLine(std::string& out, const double (&v)[8]) {
+  char text[6 * kMaxRealText + 16];
+  char* end = WritePoint(text, v[0], v[1]);
+  *end++ = 'c';
+  *end++ = '(';
+  for (int i = 2; i < 6; ++i) {
+    if (i > 2) *end++ = ',';
+    end = WriteReal(end, v[i]);
+  }
+  *end++ = ')';
+  *end++ = '\n';
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 }  // namespace
@@ -42,20 +63,17 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
   if (out != nullptr && segments > 0) out->append(" neg ");
   double last[2] = {0, 0};
   for (int64_t s = 0; s < segments; ++s) {
+    if (out == nullptr) {
+      scratch.SkipReals(8);
+      continue;
+    }
     double v[8];
-    for (double& value : v) value = scratch.ReadReal();
-    if (out == nullptr) continue;
+    scratch.ReadReals(v, 8);
     for (int i = 0; i < 8; i += 2) {
       v[i] = Scaled(v[i], state);
       v[i + 1] = ScaledShifted(v[i + 1], state, yShift);
     }
-    AppendPoint(*out, v[0], v[1]);
-    out->append("c(");
-    for (int i = 2; i < 6; ++i) {
-      if (i > 2) out->push_back(',');
-      AppendReal(*out, v[i]);
-    }
-    out->append(")\n");
+    AppendSegmentLine(*out, v);
     last[0] = v[6];
     last[1] = v[7];
   }

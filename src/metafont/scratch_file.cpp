@@ -1,7 +1,6 @@
 #include "metafont/scratch_file.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "font/glyphs.h"
 #include "metafont/number_text.h"
@@ -18,10 +17,10 @@ void AppendLine(std::string& out, const char* lead, const int64_t (&values)[N]) 
   for (const char* c = lead; *c; ++c) *end++ = *c;
   for (size_t i = 0; i < N; ++i) {
     if (i > 0) *end++ = ' ';
-    end = std::to_chars(end, text + sizeof text, values[i]).ptr;
+    end = WriteInteger(end, values[i]);
   }
   *end++ = '\n';
-  out.append(text, end);
+  out.append(text, static_cast<size_t>(end - text));  // by length: the two-pointer form takes the general replace path
 }
 
 void AppendSegment(std::string& out, const WalkPoint& a, const WalkPoint& b, const WalkPoint& c,
@@ -125,6 +124,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
                       const std::string& name) {
   OutputFile file(name);
   std::string text;
+  text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
   int32_t referenceBottom = font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
   for (const ExportEntry& entry : entries) {

@@ -1,5 +1,6 @@
 #include "metafont/scratch_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -21,6 +22,47 @@ std::string_view WithoutPlus(std::string_view token) {
   return !token.empty() && token[0] == '+' ? token.substr(1) : token;
 }
 
+// The scratch file holds integers: a sign and up to 15 digits is an exact
+// double, converted here without the general parser (which gives the same
+// value, "-0" as minus zero included).
+bool ParseShortInteger(std::string_view token, double& value) {
+  size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+  if (i == token.size() || token.size() - i > 15) return false;
+  int64_t magnitude = 0;
+  for (size_t k = i; k < token.size(); ++k) {
+    if (!IsDigit(token[k])) return false;
+    magnitude = magnitude * 10 + (token[k] - '0');
+  }
+  value = static_cast<double>(magnitude);
+  if (token[0] == '-') value = -value;
+  return true;
+}
+
+// The digits that start the eight bytes at, when there are fewer than
+// eight, and their value, from one load and no branch per digit: after the
+// exclusive or a digit's byte holds 0 to 9 and the addition sets the top bit
+// of every other byte (its carries reach only bytes after the first
+// non-digit). The digits are then combined in pairs, fours and eights.
+bool LeadingDigits(const char* at, size_t& count, int64_t& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  const uint64_t digits = word ^ 0x3030303030303030u;
+  const uint64_t nonDigits = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  if (nonDigits == 0) return false;  // eight digits or more
+  count = static_cast<size_t>(std::countr_zero(nonDigits) / 8);
+  if (count == 0) {
+    value = 0;
+    return true;
+  }
+  uint64_t x = digits << (8 * (8 - count));  // zeros in front of the digits
+  x = ((x * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFu;
+  x = ((x * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  x = (x * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+  value = static_cast<int64_t>(x);
+  return true;
+}
+
 }  // namespace
 
 bool ParseIntegerToken(std::string_view token, int64_t& value) {
@@ -32,6 +74,7 @@ bool ParseIntegerToken(std::string_view token, int64_t& value) {
 }
 
 bool ParseRealToken(std::string_view token, double& value) {
+  if (ParseShortInteger(token, value)) return true;
   size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
   size_t digits = SkipDigits(token, i);
   if (digits == i) return false;
@@ -58,26 +101,34 @@ bool ParseRealToken(std::string_view token, double& value) {
 bool ScratchReader::Fill() {
   if (atEnd_) return false;
   size_t left = end_ - begin_;
-  if (left == buffer_.size()) return false;  // a token as long as the buffer: no number
-  std::memmove(buffer_.data(), buffer_.data() + begin_, left);
+  if (left == kChunkSize) return false;  // a token as long as the buffer: no number
+  std::memmove(buffer_.get(), buffer_.get() + begin_, left);
   begin_ = 0;
   end_ = left;
-  size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  size_t got = file_.Read(buffer_.get() + end_, kChunkSize - end_);
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
 }
 
+// The scans run on local copies of the position and bounds: a char read may
+// alias the members, so scanning them in place stores them at every step.
 std::string_view ScratchReader::NextToken() {
   for (;;) {
-    while (begin_ < end_ && IsSeparator(buffer_[begin_])) ++begin_;
-    if (begin_ < end_) break;
+    const char* data = buffer_.get();
+    size_t begin = begin_;
+    const size_t end = end_;
+    while (begin < end && IsSeparator(data[begin])) ++begin;
+    begin_ = begin;
+    if (begin < end) break;
     if (!Fill()) RaiseFatal(kBadNumber);
   }
   size_t i = begin_;
   for (;;) {
-    while (i < end_ && !IsSeparator(buffer_[i])) ++i;
-    if (i < end_ || atEnd_) break;
+    const char* data = buffer_.get();
+    const size_t end = end_;
+    while (i < end && !IsSeparator(data[i])) ++i;
+    if (i < end || atEnd_) break;
     size_t offset = i - begin_;
     if (!Fill()) {
       if (!atEnd_) RaiseFatal(kBadNumber);
@@ -86,7 +137,7 @@ std::string_view ScratchReader::NextToken() {
     }
     i = begin_ + offset;
   }
-  std::string_view token(buffer_.data() + begin_, i - begin_);
+  std::string_view token(buffer_.get() + begin_, i - begin_);
   begin_ = i;
   return token;
 }
@@ -97,10 +148,54 @@ int64_t ScratchReader::ReadInteger() {
   return value;
 }
 
-double ScratchReader::ReadReal() {
+// The common token in one scan over the buffered text: separators, then a
+// sign and up to 15 digits ended by a separator. Anything else, or a token
+// that reaches the end of the buffered text, is left to the general path.
+// It runs for nearly every token, so it is inlined into its callers.
+[[gnu::always_inline]] inline bool ScratchReader::ReadShortInteger(double& value) {
+  const char* data = buffer_.get();
+  const size_t end = end_;
+  size_t i = begin_;
+  while (i < end && IsSeparator(data[i])) ++i;
+  bool negative = false;
+  if (i < end && (data[i] == '+' || data[i] == '-')) negative = data[i++] == '-';
+  const size_t first = i;
+  int64_t magnitude = 0;
+  size_t count = 0;
+  if (end - i >= 8 && LeadingDigits(data + i, count, magnitude)) {
+    i += count;
+  } else {
+    while (i < end && i - first < 16 && IsDigit(data[i])) magnitude = magnitude * 10 + (data[i++] - '0');
+  }
+  if (i == first || i - first > 15 || i == end || !IsSeparator(data[i])) return false;
+  begin_ = i;
+  value = static_cast<double>(magnitude);
+  if (negative) value = -value;
+  return true;
+}
+
+double ScratchReader::ReadAnyReal() {
   double value = 0;
   if (!ParseRealToken(NextToken(), value)) RaiseFatal(kBadNumber);
   return value;
+}
+
+double ScratchReader::ReadReal() {
+  double value = 0;
+  return ReadShortInteger(value) ? value : ReadAnyReal();
+}
+
+void ScratchReader::SkipReals(size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    double unused = 0;  // the conversion of the common case is left out
+    if (!ReadShortInteger(unused)) ReadAnyReal();
+  }
+}
+
+void ScratchReader::ReadReals(double* values, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    if (!ReadShortInteger(values[k])) values[k] = ReadAnyReal();
+  }
 }
 
 }  // namespace korvel

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "system/files.h"
 
@@ -14,23 +14,30 @@ namespace korvel {
 
 class ScratchReader {
  public:
-  explicit ScratchReader(const std::string& name) : file_(name), buffer_(kChunkSize) {}
+  // The buffer is left uninitialised: only bytes read into it are used.
+  explicit ScratchReader(const std::string& name) : file_(name), buffer_(new char[kChunkSize]) {}
 
   // An optional sign and decimal digits.
   int64_t ReadInteger();
   // An optional sign, digits, an optional "." with digits, an optional
   // exponent.
   double ReadReal();
+  // count reals in a row, as count calls of ReadReal read them.
+  void ReadReals(double* values, size_t count);
+  // Passes over count reals, each checked as ReadReal checks it.
+  void SkipReals(size_t count);
   void Close() { file_.Close(); }
 
   static constexpr size_t kChunkSize = 1 << 16;
 
  private:
   std::string_view NextToken();
+  bool ReadShortInteger(double& value);
+  double ReadAnyReal();
   bool Fill();
 
   InputFile file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;

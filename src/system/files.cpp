@@ -98,8 +98,7 @@ void OutputFile::Write(std::string_view text) {
   if (buffer_.size() + text.size() > kOutputBufferSize) {
     Flush();
     if (text.size() > kOutputBufferSize) {
-      buffer_.assign(text);
-      Flush();
+      WriteOut(text);  // straight from the caller's text, not copied first
       return;
     }
   }
@@ -108,17 +107,22 @@ void OutputFile::Write(std::string_view text) {
 
 void OutputFile::Flush() {
   std::string_view rest = buffer_;
+  try {
+    WriteOut(rest);
+  } catch (...) {
+    buffer_.clear();
+    throw;
+  }
+  buffer_.clear();
+}
+
+void OutputFile::WriteOut(std::string_view rest) {
   while (!rest.empty()) {
     ssize_t written = ::write(fd_, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      int err = written < 0 ? errno : ENOSPC;
-      buffer_.clear();
-      RaiseFromErrno(err, FileOperation::kWrite);
-    }
+    if (written <= 0) RaiseFromErrno(written < 0 ? errno : ENOSPC, FileOperation::kWrite);
     rest.remove_prefix(static_cast<size_t>(written));
   }
-  buffer_.clear();
 }
 
 void OutputFile::Close() {

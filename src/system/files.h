@@ -44,6 +44,7 @@ class OutputFile {
 
  private:
   void Flush();
+  void WriteOut(std::string_view text);
 
   int fd_ = -1;
   std::string buffer_;
