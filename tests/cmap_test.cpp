@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_number.h"
+
 #include "font/table_directory.h"
 #include "support/cmap_kern_tables.h"
 #include "support/run_program.h"
@@ -37,14 +39,7 @@ LoadedFont LoadCmap(const std::vector<CmapEncoding>& encodings) {
 }
 
 // The error number the load stops with, or 0 when it completes.
-int LoadFailure(const Bytes& file) {
-  try {
-    Load(file);
-  } catch (const FatalError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+int LoadFailure(const Bytes& file) { return test::FatalNumberOf([&] { Load(file); }); }
 
 std::string LoadRefusal(const Bytes& file) {
   try {

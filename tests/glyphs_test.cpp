@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_number.h"
+
 #include "font/metrics.h"
 #include "font/table_directory.h"
 #include "support/font_builder.h"
@@ -30,14 +32,7 @@ Bytes GlyfLastFont(const std::vector<Bytes>& glyphs, int16_t indexToLocFormat = 
       .Build();
 }
 
-int LoadError(const Bytes& file) {
-  try {
-    LoadGlyphs(file);
-  } catch (const FatalError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+int LoadError(const Bytes& file) { return test::FatalNumberOf([&] { LoadGlyphs(file); }); }
 
 OutlinePoint On(int16_t x, int16_t y) { return {1, x, y}; }
 OutlinePoint Off(int16_t x, int16_t y) { return {0, x, y}; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_number.h"
+
 #include "font/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
@@ -39,12 +41,7 @@ auto hmtx = [](FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); };
 auto pclt = [](FontReader& r, LoadedFont& f, Console& c) { ReadPclt(r, f, c); };
 
 int ErrorNumberOf(const Bytes& file) {
-  try {
-    Read(file, maxp, head, hhea, hmtx, pclt);
-  } catch (const FatalError& failure) {
-    return failure.number();
-  }
-  return 0;
+  return test::FatalNumberOf([&] { Read(file, maxp, head, hhea, hmtx, pclt); });
 }
 
 Bytes MetricsFont(uint16_t numGlyphs = 4, uint16_t numberOfHMetrics = 2) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_number.h"
+
 #include "support/font_builder.h"
 
 namespace korvel {
@@ -26,14 +28,7 @@ Loaded ReadDirectory(const Bytes& file) {
   return loaded;
 }
 
-int ErrorOf(const Bytes& file) {
-  try {
-    ReadDirectory(file);
-  } catch (const FatalError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+int ErrorOf(const Bytes& file) { return test::FatalNumberOf([&] { ReadDirectory(file); }); }
 
 TEST(ReadTableDirectory, ListsEveryRecordInFileOrderWithRightAlignedLengths) {
   FontBuilder builder;

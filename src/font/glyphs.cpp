@@ -12,7 +12,6 @@ namespace korvel {
 namespace {
 
 // Simple glyph point flags.
-constexpr uint8_t kOnCurve = 0x01;
 constexpr uint8_t kXShort = 0x02;
 constexpr uint8_t kYShort = 0x04;
 constexpr uint8_t kRepeat = 0x08;
