@@ -187,6 +187,22 @@ bool AssemblyPass(LoadedFont& font) {
   }
   return pending;
 }
+// One axis of a simple glyph: running sums held in 16 bits, so deltas past
+// 32767 wrap.
+void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint8_t shortBit,
+                     uint8_t sameBit, int16_t OutlinePoint::*axis) {
+  uint16_t value = 0;
+  for (OutlinePoint& p : points) {
+    if (p.flags & shortBit) {
+      uint8_t u = reader.U8();
+      value = static_cast<uint16_t>((p.flags & sameBit) ? value + u : value - u);
+    } else if (!(p.flags & sameBit)) {
+      value = static_cast<uint16_t>(value + reader.U16());
+    }
+    p.*axis = static_cast<int16_t>(value);
+  }
+}
+
 
 // Decodes a simple glyph from the font bytes.
 GlyphShape DecodeSimpleGlyph(const LoadedFont& font, const GlyphOutline& glyph) {
@@ -199,27 +215,8 @@ GlyphShape DecodeSimpleGlyph(const LoadedFont& font, const GlyphOutline& glyph) 
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
     shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
   });
-  // Running sums held in 16 bits: deltas past 32767 wrap.
-  uint16_t x = 0;
-  for (OutlinePoint& p : shape.points) {
-    if (p.flags & kXShort) {
-      uint8_t u = reader.U8();
-      x = static_cast<uint16_t>((p.flags & kXSame) ? x + u : x - u);
-    } else if (!(p.flags & kXSame)) {
-      x = static_cast<uint16_t>(x + reader.U16());
-    }
-    p.x = static_cast<int16_t>(x);
-  }
-  uint16_t y = 0;
-  for (OutlinePoint& p : shape.points) {
-    if (p.flags & kYShort) {
-      uint8_t u = reader.U8();
-      y = static_cast<uint16_t>((p.flags & kYSame) ? y + u : y - u);
-    } else if (!(p.flags & kYSame)) {
-      y = static_cast<uint16_t>(y + reader.U16());
-    }
-    p.y = static_cast<int16_t>(y);
-  }
+  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
+  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
   return shape;
 }
 
