@@ -187,6 +187,7 @@ bool AssemblyPass(LoadedFont& font) {
   }
   return pending;
 }
+
 // One axis of a simple glyph: running sums held in 16 bits, so deltas past
 // 32767 wrap.
 void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint8_t shortBit,
