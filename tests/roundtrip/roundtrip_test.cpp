@@ -32,13 +32,18 @@ using test::TempDir;
 
 constexpr double kDesignSize = 10.0;
 constexpr int kResolution = 1200;
-// METAFONT rounds the extremes of a curve to the pixel grid, and korvel's
-// curves take the off-curve point as their first control: a faithful
-// conversion still loses a few percent, most of all in small glyphs such as
-// accents. A shifted, mirrored or mis-scaled glyph or a lost contour falls
-// far below these.
-constexpr double kMeanThreshold = 0.965;
+// METAFONT rounds the extremes of a curve and the ends of a line to the pixel
+// grid: an exact conversion still loses a few percent, most of all in small
+// glyphs such as accents, and more in a display face whose hairlines that
+// rounding thins (Noto Serif Display). A shifted, mirrored or mis-scaled
+// glyph, a lost contour or an overlap punched out falls far below these.
+constexpr double kMeanThreshold = 0.97;
+constexpr double kHairlineMeanThreshold = 0.96;
 constexpr double kCharacterThreshold = 0.85;
+// How far, in pixels, the middle of a character's ink may lie from where
+// FreeType puts it: rounding moves an edge by at most about a pixel, a glyph
+// drawn from the wrong side bearing moves by dozens.
+constexpr double kPlacementTolerance = 1.5;
 
 // A mode of our own: 1200 dpi, with blacker, fillin and overshoot correction
 // neutral, so that only METAFONT's digitisation stands between the outline
@@ -148,6 +153,7 @@ struct Score {
   std::string name;
   long inkMetafont = 0, inkFreeType = 0, intersection = 0, unionCount = 0;
   double iou = 1;
+  double shift = 0;  // METAFONT's ink middle minus FreeType's, in pixels
 };
 
 Score Compare(const PixelImage& metafont, const PixelImage& freetype) {
@@ -219,6 +225,7 @@ struct Case {
   std::vector<const char*> fontPaths;  // the first one that exists is used
   const char* packageName;
   const char* list;
+  double meanThreshold = kMeanThreshold;
 };
 
 // Names the case in test output, in place of its bytes.
@@ -236,6 +243,25 @@ const std::vector<const char*> kLiberationSerif = {
     "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
 const std::vector<const char*> kFreeSerif = {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf"};
+// numberOfHMetrics is 3: almost every glyph takes its bearing from the
+// table's trailing array.
+const std::vector<const char*> kDejaVuSansMono = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+const std::vector<const char*> kNotoSerifDisplay = {
+    "/usr/share/fonts/truetype/noto/NotoSerifDisplay-Regular.ttf"};
+
+// The mean column of a bitmap's ink, in pixels (0 without ink).
+double InkMiddle(const PixelImage& image) {
+  double sum = 0;
+  long count = 0;
+  for (int n = image.minN; n <= image.maxN; ++n)
+    for (int m = image.minM; m <= image.maxM; ++m)
+      if (image.At(m, n)) {
+        sum += m + 0.5;
+        ++count;
+      }
+  return count > 0 ? sum / static_cast<double>(count) : 0;
+}
 
 // Compares every exported character that METAFONT shipped with FreeType's
 // rendering of its glyph; characters without ink on either side are counted
@@ -263,6 +289,12 @@ std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
     if (score.unionCount == 0) {
       ++*blanks;
       continue;
+    }
+    if (score.inkMetafont > 0 && score.inkFreeType > 0) {
+      score.shift = InkMiddle(shipped->second) - InkMiddle(rendered);
+      EXPECT_LE(std::fabs(score.shift), kPlacementTolerance)
+          << what << ": character " << line.code << " (" << line.name << ") lies " << score.shift
+          << " pixels to the right of where FreeType puts it";
     }
     EXPECT_GE(score.iou, kCharacterThreshold)
         << what << ": character " << line.code << " (" << line.name << "), METAFONT "
@@ -344,7 +376,9 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   double sum = 0;
   for (const Score& s : scores) sum += s.iou;
   const double mean = sum / static_cast<double>(scores.size());
-  EXPECT_GE(mean, kMeanThreshold) << what;
+  EXPECT_GE(mean, c.meanThreshold) << what;
+  double farthest = 0;
+  for (const Score& s : scores) farthest = std::max(farthest, std::fabs(s.shift));
   std::sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.iou < b.iou; });
 
   const double widest = CheckTfmWidths(dir, font, lines, what);
@@ -355,7 +389,8 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
         << what << ": " << scores.size() << " characters with ink, " << blanks << " blank; mean IoU "
         << mean << "; worst " << scores.front().iou << " (code " << scores.front().code << ", "
         << scores.front().name << "); largest TFM width difference " << std::setprecision(6)
-        << widest << " pt; " << std::setprecision(1) << seconds << " s\n"
+        << widest << " pt; ink middle at most " << std::setprecision(2) << farthest
+        << " pixels from FreeType's; " << std::setprecision(1) << seconds << " s\n"
         << std::setprecision(4) << "  lowest:";
   for (size_t i = 0; i < std::min<size_t>(5, scores.size()); ++i)
     table << " " << scores[i].code << " (" << scores[i].name << ") " << scores[i].iou << ";";
@@ -369,7 +404,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "ascii.ttc"},
                     Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "latin1.ttc"},
                     Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "ascii.ttc"},
-                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "latin1.ttc"}),
+                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "latin1.ttc"},
+                    Case{"DejaVu Sans Mono", kDejaVuSansMono, "fonts-dejavu-core", "ascii.ttc"},
+                    Case{"DejaVu Sans Mono", kDejaVuSansMono, "fonts-dejavu-core", "latin1.ttc"},
+                    Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "ascii.ttc",
+                         kHairlineMeanThreshold},
+                    Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "latin1.ttc",
+                         kHairlineMeanThreshold}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name = std::string(info.param.label) + "_" + info.param.list;
       for (char& ch : name)
