@@ -30,6 +30,15 @@ struct TableDirectory {
   std::vector<TableRecord> records;
 };
 
+// The header of a TrueType collection ('ttcf').
+struct TtcHeader {
+  std::array<char, 4> ttcTag{};  // as in the file
+  uint16_t majorVersion = 0;
+  uint16_t minorVersion = 0;
+  uint32_t numFonts = 0;
+  std::vector<uint32_t> tableDirectoryOffsets;  // from the start of the file, one per face
+};
+
 struct CmapHeader {
   uint16_t version = 0;
   uint16_t numberTables = 0;
@@ -163,6 +172,7 @@ struct LoadedFont {
   std::string fileName;        // as named on the command line
   std::vector<uint8_t> bytes;  // the whole font file
 
+  TtcHeader ttcHeader;  // a collection's; left empty for a single font
   TableDirectory directory;
 
   CmapHeader cmapHeader;

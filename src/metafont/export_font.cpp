@@ -31,7 +31,10 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
 }  // namespace
 
 void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
-  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, console);
+  std::vector<ExportEntry> entries =
+      options.exportList != nullptr
+          ? ReadExportList(font, options.exportListName, *options.exportList, console)
+          : ReadExportList(font, options.exportListName, console);
   WriteScratchFile(font, entries, options.scratchName);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 

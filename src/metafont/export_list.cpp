@@ -16,7 +16,7 @@ constexpr size_t kMaxLineLength = 255;
 // 255 characters.
 class LineReader {
  public:
-  explicit LineReader(const std::string& name) : file_(name) {}
+  explicit LineReader(InputFile& file) : file_(file) {}
 
   // False at the end of the file when no character of a new line is left.
   bool Next(std::string& line) {
@@ -52,7 +52,7 @@ class LineReader {
     return c;
   }
 
-  InputFile file_;
+  InputFile& file_;
   std::array<char, 4096> buffer_{};
   size_t size_ = 0;
   size_t position_ = 0;
@@ -142,12 +142,16 @@ uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode) {
   return glyph < font.maxp.numGlyphs ? glyph : 0;
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
-                                        Console& console) {
+namespace {
+
+void AnnounceList(const std::string& name, Console& console) {
   console.Line("");
   console.Line("Loading " + UpperCaseText(name) + "...");
+}
+
+std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
-  LineReader reader(name);
+  LineReader reader(file);
   std::string line;
   while (reader.Next(line) && !line.empty()) {
     if (line.size() >= 2 && line[0] == ';' && line[1] == ';') {
@@ -161,6 +165,21 @@ std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::strin
   }
   reader.Close();
   return entries;
+}
+
+}  // namespace
+
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+                                        Console& console) {
+  AnnounceList(name, console);
+  InputFile file(name);
+  return ReadEntries(font, file, console);
+}
+
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+                                        Console& console) {
+  AnnounceList(name, console);
+  return ReadEntries(font, file, console);
 }
 
 }  // namespace korvel

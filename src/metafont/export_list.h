@@ -8,6 +8,7 @@
 
 #include "font/loaded_font.h"
 #include "system/console.h"
+#include "system/files.h"
 
 namespace korvel {
 
@@ -34,8 +35,11 @@ ExportEntry ParseEntryLine(std::string_view line);
 uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode);
 
 // Reads the list up to its first empty line or its end, echoing every
-// comment ("REM: ") and entry ("CHAR: ") on the console.
+// comment ("REM: ") and entry ("CHAR: ") on the console; the file is closed.
 std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+                                        Console& console);
+// The same for a list already open; name is the one the console shows.
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
                                         Console& console);
 
 }  // namespace korvel
