@@ -68,6 +68,21 @@ struct CmapFormat4 {
   std::vector<uint16_t> glyphIdArray;
 };
 
+struct CmapGroup {
+  uint32_t startCharCode = 0;
+  uint32_t endCharCode = 0;
+  uint32_t startGlyphID = 0;
+};
+
+struct CmapFormat12 {
+  uint16_t format = 0;
+  uint16_t reserved = 0;
+  uint32_t length = 0;
+  uint32_t language = 0;
+  uint32_t numGroups = 0;
+  std::vector<CmapGroup> groups;  // group k of the file (from 1) is element k - 1
+};
+
 struct MaxpTable {
   uint32_t version = 0;
   uint16_t numGlyphs = 0;
@@ -178,7 +193,10 @@ struct LoadedFont {
   CmapHeader cmapHeader;
   std::vector<CmapEncodingRecord> cmapEncodings;
   CmapFormat4 cmapFormat4;
-  bool cmapLoaded = false;
+  bool cmapLoaded = false;  // a format-4 map was loaded
+  CmapFormat12 cmapFormat12;
+  bool cmapFormat12Loaded = false;
+  bool cmapGroupsAscending = false;  // the groups are sorted and apart: looked up by bisection
 
   MaxpTable maxp;
   HeadTable head;

@@ -89,7 +89,10 @@ std::string EntryEcho(const ExportEntry& entry) {
 
 }  // namespace
 
-uint16_t ParseNumberWord(std::string_view text) {
+namespace {
+
+// The number of ParseNumberWord, unreduced; 0 for a malformed one.
+uint64_t NumberValue(std::string_view text) {
   text = FirstWord(text);
   size_t i = 0;
   while (i < text.size() && text[i] == '\t') ++i;
@@ -110,18 +113,32 @@ uint16_t ParseNumberWord(std::string_view text) {
     value = value * base + digit;
     if (value > 4294967295u) return 0;
   }
-  return static_cast<uint16_t>(value);
+  return value;
 }
 
-uint16_t ParseHexWord(std::string_view text) {
+}  // namespace
+
+uint16_t ParseNumberWord(std::string_view text) { return static_cast<uint16_t>(NumberValue(text)); }
+
+uint32_t ParseUnicodeWord(std::string_view text) {
+  uint64_t value = NumberValue(text);
+  return value <= kLastUnicode ? static_cast<uint32_t>(value) : 0;
+}
+
+uint32_t ParseHexWord(std::string_view text) {
   text = FirstWord(text);
   uint32_t value = 0;
+  bool tooLarge = false;
   for (char c : text) {
     int digit = DigitValue(c);
     if (digit > 15) return 0;
-    value = (value << 4 | static_cast<uint32_t>(digit)) & 0xFFFF;
+    value = value << 4 | static_cast<uint32_t>(digit);
+    if (value > kLastUnicode) {
+      tooLarge = true;  // the digits after it must still be valid
+      value = 0;
+    }
   }
-  return static_cast<uint16_t>(value);
+  return tooLarge ? 0 : value;
 }
 
 ExportEntry ParseEntryLine(std::string_view line) {
@@ -133,11 +150,11 @@ ExportEntry ParseEntryLine(std::string_view line) {
     entry.code = static_cast<uint8_t>(ParseNumberWord(line.substr(0, blank)));
   }
   std::string_view rest = blank == std::string_view::npos ? line : line.substr(blank + 1);
-  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseNumberWord(rest);
+  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseUnicodeWord(rest);
   return entry;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode) {
+uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
   uint16_t glyph = GlyphIndexOf(font, unicode);
   return glyph < font.maxp.numGlyphs ? glyph : 0;
 }
