@@ -46,7 +46,7 @@ double ScaleFactorOf(const WriterState& state, double designSize) {
 // refused, one that a printer's resolution would push past it is flagged.
 void CheckNumberLimit(const LoadedFont& font, const std::vector<ExportEntry>& entries,
                       const ExportOptions& options, const WriterState& state, Console& console) {
-  double largest = std::max(state.maxLength, 2.0 * font.head.unitsPerEm);  // the widest char, font_quad
+  double largest = state.maxLength;
   if (options.kerning) largest = std::max(largest, LargestKernLength(font, entries));
   const double length = ScratchToPoints(largest, state);
   if (length >= kMetafontLimit + 1) {
