@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "driver/command_line.h"
@@ -177,9 +178,9 @@ void ReportQuietly(Console& console, const std::string& text) {
 
 }  // namespace
 
-int RunKorvel(const std::vector<std::string>& words, Console& console) {
+int RunReportingFailures(Console& console, const std::function<int()>& run) {
   try {
-    return Run(words, console);
+    return run();
   } catch (const FatalError& failure) {
     ReportQuietly(console, FatalReport(failure.number(), failure.locations()));
     return failure.number();
@@ -197,6 +198,10 @@ int RunKorvel(const std::vector<std::string>& words, Console& console) {
     ReportQuietly(console, FatalReport(kNoMemory, CaptureLocations()));
     return kNoMemory;
   }
+}
+
+int RunKorvel(const std::vector<std::string>& words, Console& console) {
+  return RunReportingFailures(console, [&] { return Run(words, console); });
 }
 
 }  // namespace korvel

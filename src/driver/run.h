@@ -1,6 +1,7 @@
 // One run of the converter, from the command line to the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace korvel {
 // failure included, comes back here as the exit status: nothing inside
 // exits the process, so a run can be made in-process.
 int RunKorvel(const std::vector<std::string>& words, Console& console);
+
+// Runs a step of the program and turns each way it can stop (a fatal
+// failure, a refusal, no memory) into its report and exit status.
+int RunReportingFailures(Console& console, const std::function<int()>& run);
 
 // Reads the font file whole and runs every table reader on it (on the face
 // asked for, in a collection), with the progress transcript from "Tables:"
