@@ -9,7 +9,7 @@
 # number in lower-case hexadecimal of two digits at least (<prefix>00,
 # <prefix>4e, <prefix>1d4): the names TeX's CJK package gives Unicode
 # subfonts. Blocks without a mapped character are left out. Each run's
-# transcript goes to <prefix>XX.log. The options are passed to every run of
+# transcript goes to <prefix>XX.out. The options are passed to every run of
 # korvel (-SIZE, -NOKERN, -FACE ...).
 #
 # korvel and korvel-charmap are taken from $KORVEL and $KORVEL_CHARMAP when
@@ -82,15 +82,15 @@ made=0
 for block in "${blocks[@]}"; do
   name=$prefix$block
   status=0
-  "$korvel" "$font" "$name.mf" -TTC "$name.ttc" "$@" > "$name.log" || status=$?
-  if [ $status -eq 1 ] && [ "$(tail -n 1 "$name.log")" = "ERROR: no exported character has a height!" ]; then
+  "$korvel" "$font" "$name.mf" -TTC "$name.ttc" "$@" > "$name.out" || status=$?
+  if [ $status -eq 1 ] && [ "$(tail -n 1 "$name.out")" = "ERROR: no exported character has a height!" ]; then
     echo "$name: no character with a height, left out"
-    rm -f "$name.ttc" "$name.log"
+    rm -f "$name.ttc" "$name.out"
     continue
   fi
   if [ $status -ne 0 ]; then
-    tail -n 3 "$name.log"
-    echo "subfonts: $name.mf failed (status $status), see $name.log" >&2
+    tail -n 3 "$name.out"
+    echo "subfonts: $name.mf failed (status $status), see $name.out" >&2
     exit 1
   fi
   made=$((made + 1))

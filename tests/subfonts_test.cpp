@@ -69,7 +69,7 @@ TEST(Subfonts, OneListAndOneMetafontFilePerBlock) {
   EXPECT_EQ(dir.Read("sub1d4.ttc"), ";;Unicode U+1D400 to U+1D4FF\n156 $1D49C\n");
   EXPECT_NE(dir.Read("sub4e.mf").find("beginchar(0,"), std::string::npos);
   EXPECT_NE(dir.Read("sub1d4.mf").find("beginchar(156,"), std::string::npos);
-  EXPECT_NE(dir.Read("sub00.log").find("GLYPH:     2"), std::string::npos);
+  EXPECT_NE(dir.Read("sub00.out").find("GLYPH:     2"), std::string::npos);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.path().extension() == ".mf";
   EXPECT_EQ(files, 3);
