@@ -22,7 +22,7 @@ using test::ClassDefFormat1;
 using test::ClassDefFormat2;
 using test::ExtensionSubtable;
 using test::LayoutTable;
-using test::LookupSpec;
+using test::LookupData;
 using test::PairPosFormat1;
 using test::PairPosFormat2;
 using Kerns = std::vector<std::tuple<int, int, int>>;
@@ -123,10 +123,10 @@ TEST(GposPairKerns, WithinALookupTheFirstApplicableSubtableDecides) {
 }
 
 TEST(GposPairKerns, ScriptChoice) {
-  std::vector<test::FeatureSpec> features = {{"kern", {0}}, {"kern", {1}}, {"kern", {2}}, {"mark", {1}}};
-  std::vector<LookupSpec> lookups = {{2, {Format1(-10)}}, {2, {Format1(-100)}}, {2, {Format1(-1000)}}};
+  std::vector<test::FeatureData> features = {{"kern", {0}}, {"kern", {1}}, {"kern", {2}}, {"mark", {1}}};
+  std::vector<LookupData> lookups = {{2, {Format1(-10)}}, {2, {Format1(-100)}}, {2, {Format1(-1000)}}};
   const struct {
-    std::vector<test::ScriptSpec> scripts;
+    std::vector<test::ScriptData> scripts;
     int expected;
   } cases[] = {
       {{{"DFLT", {1}}, {"cyrl", {2}}, {"latn", {0}}}, -10},
