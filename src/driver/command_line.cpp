@@ -8,7 +8,7 @@
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kText };
 
 // Names are compared from the word's second character, over exactly as many
 // characters as the name has; the first name that matches decides.
@@ -17,7 +17,8 @@ Option MatchOption(std::string_view word) {
     std::string_view name;
     Option option;
   } kOptions[] = {
-      {"TTC", Option::kTtc}, {"EXP", Option::kExp}, {"SIZE", Option::kSize}, {"NOKERN", Option::kNoKern}};
+      {"TTC", Option::kTtc}, {"EXP", Option::kExp}, {"SIZE", Option::kSize}, {"NOKERN", Option::kNoKern},
+      {"TEXT", Option::kText}};
   std::string upper = UpperCaseText(word.substr(1));
   for (const auto& candidate : kOptions) {
     if (std::string_view(upper).substr(0, candidate.name.size()) == candidate.name) return candidate.option;
@@ -89,6 +90,10 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
     if (option == Option::kNone) continue;
     if (option == Option::kNoKern) {
       settings.kerning = false;
+      continue;
+    }
+    if (option == Option::kText) {
+      settings.textFont = true;
       continue;
     }
     std::string value = i + 1 < words.size() ? words[++i] : std::string();

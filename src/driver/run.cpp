@@ -8,6 +8,8 @@
 #include "font/kern.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
+#include "font/os2.h"
+#include "font/post.h"
 #include "font/table_directory.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -94,11 +96,17 @@ void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
   ReadFontTables(font, console);
 }
 
+void ReadTextFontTables(LoadedFont& font) {
+  FontReader reader(font.bytes);
+  ReadPost(reader, font);
+  ReadOs2(reader, font);
+}
+
 namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning};
+                        settings.designSize, settings.kerning, settings.textFont};
   try {
     ExportFont(font, options, console);
   } catch (const Refusal&) {
@@ -124,6 +132,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   CheckNamesApart(settings);
   LoadedFont font;
   LoadFont(settings.inputName, font, console);
+  if (settings.textFont) ReadTextFontTables(font);
   Export(font, settings, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

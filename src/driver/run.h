@@ -19,5 +19,8 @@ int RunKorvel(const std::vector<std::string>& words, Console& console);
 void LoadFont(const std::string& name, LoadedFont& font, Console& console);
 // The same for a font whose fileName and bytes are already set.
 void ReadFontTables(LoadedFont& font, Console& console);
+// The tables only a text font (-TEXT) uses, post and OS/2, read without a
+// progress line; both are optional.
+void ReadTextFontTables(LoadedFont& font);
 
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include "metafont/path_conversion.h"
 #include "metafont/scratch_file.h"
 #include "metafont/scratch_reader.h"
+#include "metafont/text_font.h"
 #include "metafont/writer_state.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
@@ -28,18 +29,48 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   scratch.Close();
 }
 
-}  // namespace
-
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
-  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, console);
-  WriteScratchFile(font, entries, options.scratchName);
-  console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
-
-  WriterState state;
+// The scale: the tallest exported character is the design size, or, for a
+// text font, the em is.
+void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState& state) {
+  if (options.textFont) {
+    if (font.head.unitsPerEm == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + font.fileName + "!");
+    state.scaleFactor = TextScaleFactor(font.head.unitsPerEm, options.designSize);
+    return;
+  }
   MeasureCharacters(options.scratchName, state);
   if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
   state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) /
                                           static_cast<long double>(options.designSize));
+}
+
+// The ligtable and the font parameters, after the characters.
+void AppendFontEnd(std::string& text, const LoadedFont& font, const ExportOptions& options,
+                   const std::vector<ExportEntry>& entries, const WriterState& state) {
+  if (!options.textFont) {
+    if (options.kerning) AppendLigtable(text, font, entries, state);
+    text.push_back('\n');
+    AppendFontParameters(text, font, state);
+    return;
+  }
+  std::vector<ExportEntry> drawn = DrawnEntries(entries);
+  bool monospaced = IsMonospaced(font, drawn);
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, drawn), drawn, monospaced);
+  AppendTextLigtable(text, font, drawn, steps, options.kerning, state);
+  text.push_back('\n');
+  AppendTextFontParameters(text, TextFontParametersOf(font, monospaced), options.designSize, state);
+}
+
+}  // namespace
+
+void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
+  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, console);
+  // A text font leaves out the characters the font lacks.
+  if (options.textFont) entries = WrittenEntries(entries);
+  WriteScratchFile(font, entries, options.scratchName, options.textFont);
+  console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
+
+  WriterState state;
+  SetScale(font, options, state);
 
   OutputFile output(options.outputName);
   std::string text;
@@ -55,9 +86,7 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
       text.clear();
     }
   }
-  if (options.kerning) AppendLigtable(text, font, entries, state);
-  text.push_back('\n');
-  AppendFontParameters(text, font, state);
+  AppendFontEnd(text, font, options, entries, state);
   text.append("end;\n");
   output.Write(text);
   output.Close();

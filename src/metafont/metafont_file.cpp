@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "metafont/number_text.h"
 
@@ -67,35 +69,57 @@ void AppendKern(std::string& out, const Kern& kern, const WriterState& state) {
   out.append("u#");
 }
 
-void AppendStatement(std::string& out, int left, const std::vector<Kern>& kerns, const WriterState& state) {
-  out.append("ligtable ");
-  AppendInteger(out, left);
-  out.append(": ");
-  AppendKern(out, kerns[0], state);
-  int n = 1;
-  for (size_t i = 1; i < kerns.size(); ++i) {
-    if (++n == 5) {
-      n = 0;
-      out.append(",\n");
-    } else {
-      out.push_back(',');
-    }
-    out.push_back(' ');
-    AppendKern(out, kerns[i], state);
-  }
+void AppendLigature(std::string& out, const LigatureStep& step) {
+  AppendInteger(out, step.right);
+  out.append(" =: ");
+  AppendInteger(out, step.result);
 }
 
-}  // namespace
+// The steps of one left character, joined by ",": four on the statement's
+// first line, then five on each.
+class StatementWriter {
+ public:
+  StatementWriter(std::string& out, int left) : out_(out) {
+    out_.append("ligtable ");
+    AppendInteger(out_, left);
+    out_.append(": ");
+  }
+  std::string& Next() {
+    if (first_) {
+      first_ = false;
+      n_ = 1;
+      return out_;
+    }
+    if (++n_ == 5) {
+      n_ = 0;
+      out_.append(",\n");
+    } else {
+      out_.push_back(',');
+    }
+    out_.push_back(' ');
+    return out_;
+  }
 
-void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                    const WriterState& state) {
-  if (font.kernSelected == -1) return;
+ private:
+  std::string& out_;
+  bool first_ = true;
+  int n_ = 0;
+};
+
+struct KernGroup {
+  int left;
+  std::vector<Kern> kerns;
+};
+
+// The kern-table pairs between exported glyphs, one group per left code in
+// the order of its first pair; total counts every pair of the subtables.
+std::vector<KernGroup> KernGroups(const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                                  uint64_t& total) {
   std::vector<int> codes = CodesOfGlyphs(entries);
   std::array<int, 256> groupOf;
   groupOf.fill(-1);
-  std::vector<int> lefts;
-  std::vector<std::vector<Kern>> groups;
-  uint64_t total = 0;
+  std::vector<KernGroup> groups;
+  total = 0;
   for (const KernSubtable& subtable : font.kernSubtables) {
     if (subtable.version != 0) continue;
     total += subtable.pairs.size();
@@ -105,17 +129,53 @@ void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<
       if (left < 0 || right < 0) continue;
       if (groupOf[left] < 0) {
         groupOf[left] = static_cast<int>(groups.size());
-        lefts.push_back(left);
-        groups.emplace_back();
+        groups.push_back({left, {}});
       }
-      groups[groupOf[left]].push_back({right, pair.value});
+      groups[groupOf[left]].kerns.push_back({right, pair.value});
     }
   }
+  return groups;
+}
+
+}  // namespace
+
+void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                    const WriterState& state) {
+  if (font.kernSelected == -1) return;
+  uint64_t total = 0;
+  std::vector<KernGroup> groups = KernGroups(font, entries, total);
   for (size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) out.append(";\n");
-    AppendStatement(out, lefts[g], groups[g], state);
+    StatementWriter statement(out, groups[g].left);
+    for (const Kern& kern : groups[g].kerns) AppendKern(statement.Next(), kern, state);
   }
   if (total != 0) out.append(";\n");
+}
+
+void AppendTextLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                        const std::vector<LigatureStep>& ligatures, bool kerning, const WriterState& state) {
+  std::array<std::vector<LigatureStep>, 256> steps;
+  std::array<std::vector<Kern>, 256> kerns;
+  std::set<std::pair<int, int>> ligated;
+  for (const LigatureStep& step : ligatures) {
+    steps[step.left].push_back(step);
+    ligated.insert({step.left, step.right});
+  }
+  uint64_t total = 0;
+  if (kerning) {
+    for (const KernGroup& group : KernGroups(font, entries, total)) {
+      for (const Kern& kern : group.kerns) {
+        if (!ligated.contains({group.left, kern.right})) kerns[group.left].push_back(kern);
+      }
+    }
+  }
+  for (int left = 0; left < 256; ++left) {
+    if (steps[left].empty() && kerns[left].empty()) continue;
+    StatementWriter statement(out, left);
+    for (const LigatureStep& step : steps[left]) AppendLigature(statement.Next(), step);
+    for (const Kern& kern : kerns[left]) AppendKern(statement.Next(), kern, state);
+    out.append(";\n");
+  }
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {
