@@ -122,5 +122,17 @@ TEST(IsValidDesignSize, AcceptsWhatTexAccepts) {
   EXPECT_FALSE(IsValidDesignSize(1.0 / 0.0));
 }
 
+TEST(ParseCommandLine, TextComparesFourCharactersAndTakesNoValue) {
+  EXPECT_FALSE(Parse({"times.ttf"}).settings.textFont);
+  for (const char* word : {"-TEXT", "-text", "/Text", "-TEXTFONT"}) {
+    Parsed parsed = Parse({word, "times.ttf", "out.mf"});
+    EXPECT_TRUE(parsed.settings.textFont) << word;
+    EXPECT_EQ(parsed.settings.inputName, "times.ttf") << word;
+    EXPECT_EQ(parsed.settings.outputName, "out.mf") << word;
+  }
+  EXPECT_FALSE(Parse({"-TEX", "times.ttf"}).settings.textFont);
+  EXPECT_FALSE(Parse({"-TTC", "-TEXT", "times.ttf"}).settings.textFont);
+}
+
 }  // namespace
 }  // namespace korvel
