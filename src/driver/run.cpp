@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "font/cmap.h"
 #include "font/glyphs.h"
+#include "font/gpos.h"
 #include "font/kern.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
@@ -64,10 +65,25 @@ void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r
 void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
 void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
 
+bool KernPairsFound(const LoadedFont& font) {
+  for (const KernSubtable& subtable : font.kernSubtables) {
+    if (subtable.version == 0 && !subtable.pairs.empty()) return true;
+  }
+  return false;
+}
+
+// A font whose kern table gives no pairs kerns with its GPOS table, if any.
+void ReadGposStep(LoadedFont& font, Console& console) {
+  if (KernPairsFound(font) || FindTable(font.directory, "GPOS") < 0) return;
+  console.Write("GPOS...");
+  ReadGpos(font, console);
+  console.Line("done.");
+}
+
 }  // namespace
 
 // The table readers in the order they rely on: loca needs maxp and head,
-// glyf needs loca, hmtx needs hhea.
+// glyf needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs.
 void ReadFontTables(LoadedFont& font, Console& console) {
   static constexpr struct {
     const char* progress;
@@ -85,6 +101,7 @@ void ReadFontTables(LoadedFont& font, Console& console) {
     console.Write(step.progress);
     step.read(reader, font, console);
     console.Line("done.");
+    if (step.read == ReadKern) ReadGposStep(font, console);
   }
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");

@@ -188,6 +188,52 @@ struct KernSubtable {
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
 };
 
+// One subtable of a lookup of GPOS or GSUB, an extension subtable taken as
+// the subtable it wraps. Offsets here and below count from the start of the
+// table (GPOS or GSUB), not from the subtable that holds them.
+struct LayoutSubtable {
+  uint16_t lookupType = 0;
+  uint32_t offset = 0;
+};
+
+struct LayoutLookup {
+  uint16_t lookupIndex = 0;  // in the lookup list
+  uint16_t lookupType = 0;
+  uint16_t lookupFlag = 0;
+  std::vector<LayoutSubtable> subtables;  // in file order
+};
+
+// A pair adjustment subtable (GPOS lookup type 2) whose every part has been
+// found inside the table. Only the first glyph's XAdvance is used.
+struct PairPosSubtable {
+  uint16_t posFormat = 0;  // 1: pairs of glyphs, 2: pairs of classes
+  uint32_t coverageOffset = 0;  // 0: nothing covered
+  uint16_t valueFormat1 = 0;
+  uint16_t valueFormat2 = 0;
+  std::vector<uint32_t> pairSetOffsets;  // format 1; 0: an empty set
+  uint32_t classDef1Offset = 0;  // format 2; 0: every glyph in class 0
+  uint32_t classDef2Offset = 0;
+  uint16_t class1Count = 0;
+  uint16_t class2Count = 0;
+  uint32_t class1RecordsOffset = 0;  // where the class1Count x class2Count matrix starts
+};
+
+struct GposLookup {
+  uint16_t lookupIndex = 0;
+  std::vector<PairPosSubtable> subtables;  // formats 1 and 2, in file order
+};
+
+// The kern feature's pair adjustments, read when the kern table gives no
+// pairs. Unusable: absent, or an offset or count leads outside the table.
+struct GposTable {
+  bool usable = false;
+  uint32_t offset = 0;  // of the table in the file
+  uint32_t length = 0;
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
+  std::vector<GposLookup> lookups;  // in lookup-list order
+};
+
 struct LoadedFont {
   std::string fileName;        // as named on the command line
   std::vector<uint8_t> bytes;  // the whole font file
@@ -217,6 +263,8 @@ struct LoadedFont {
   KernHeader kernHeader;
   std::vector<KernSubtable> kernSubtables;
   int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
+
+  GposTable gpos;  // read only when the kern table gives no pairs
 };
 
 }  // namespace korvel
