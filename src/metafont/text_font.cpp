@@ -125,19 +125,20 @@ void AppendTextFontParameters(std::string& out, const TextFontParameters& p, dou
   }
 }
 
-std::vector<LigatureStep> FontLigatureSteps(const std::vector<FontLigature>& ligatures,
+std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn) {
   std::map<uint16_t, int> codes = CodesByGlyph(drawn);
-  auto prefixOf = [&](uint16_t first, uint16_t second) -> int {
-    for (const FontLigature& l : ligatures) {
-      if (l.components.size() == 2 && l.components[0] == first && l.components[1] == second) {
-        return Find(codes, l.ligature);
-      }
+  // The first two-glyph ligature of these components: the one a shaper forms.
+  auto firstPair = [&](uint16_t first, uint16_t second) -> size_t {
+    for (size_t k = 0; k < ligatures.size(); ++k) {
+      const std::vector<uint16_t>& c = ligatures[k].components;
+      if (c.size() == 2 && c[0] == first && c[1] == second) return k;
     }
-    return -1;
+    return ligatures.size();
   };
   std::vector<LigatureStep> steps;
-  for (const FontLigature& l : ligatures) {
+  for (size_t k = 0; k < ligatures.size(); ++k) {
+    const GlyphLigature& l = ligatures[k];
     int result = Find(codes, l.ligature);
     if (result < 0) continue;
     if (l.components.size() == 2) {
@@ -145,9 +146,14 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<FontLigature>& lig
       int right = Find(codes, l.components[1]);
       if (left >= 0 && right >= 0) steps.push_back({left, right, result});
     } else if (l.components.size() == 3) {
-      int prefix = prefixOf(l.components[0], l.components[1]);
+      // A prefix ligature that comes first (an earlier lookup, or earlier in
+      // the same one) is formed before this one can match: DejaVu Serif lists
+      // f f before f f i, so its ffi is never formed.
+      size_t prefix = firstPair(l.components[0], l.components[1]);
+      if (prefix < k) continue;
+      int prefixCode = prefix < ligatures.size() ? Find(codes, ligatures[prefix].ligature) : -1;
       int right = Find(codes, l.components[2]);
-      if (prefix >= 0 && right >= 0) steps.push_back({prefix, right, result});
+      if (prefixCode >= 0 && right >= 0) steps.push_back({prefixCode, right, result});
     }
   }
   return steps;
@@ -167,9 +173,13 @@ std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn
   return steps;
 }
 
-std::vector<FontLigature> FontLigaturesOf(const LoadedFont&, const std::vector<ExportEntry>&) { return {}; }
+std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {
+  std::vector<uint16_t> glyphs;
+  for (const ExportEntry& entry : drawn) glyphs.push_back(entry.glyph);
+  return GsubLigatures(font, glyphs);
+}
 
-std::vector<LigatureStep> TextLigatureSteps(const std::vector<FontLigature>& ligatures,
+std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn, bool monospaced) {
   std::vector<LigatureStep> steps;
   std::set<std::pair<int, int>> pairs;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font/gsub.h"
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
 #include "metafont/writer_state.h"
@@ -55,20 +56,15 @@ struct LigatureStep {
   bool operator==(const LigatureStep&) const = default;
 };
 
-// A ligature substitution of the font: the glyphs it replaces and the glyph
-// it gives.
-struct FontLigature {
-  std::vector<uint16_t> components;
-  uint16_t ligature = 0;
-};
-
 // The liga ligatures of the font's GSUB between drawn glyphs.
-std::vector<FontLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
+std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
 
 // The font's ligatures as steps between codes (glyph to code: the last entry
 // of the glyph): two-glyph ones directly, a three-glyph one through its
-// two-glyph prefix when that is a ligature of the list; others left out.
-std::vector<LigatureStep> FontLigatureSteps(const std::vector<FontLigature>& ligatures,
+// two-glyph prefix when that is a ligature of the list that comes after it
+// (one that comes before is formed first and leaves the three-glyph one
+// unmatched); others left out.
+std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn);
 // TeX's ligatures of dashes, quotes, guillemets and the Spanish marks, by
 // Unicode value (the last entry of a value); in a monospaced font only the
@@ -77,7 +73,7 @@ std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn
 
 // The font's own steps, then TeX's; a pair that already has a step keeps
 // its first.
-std::vector<LigatureStep> TextLigatureSteps(const std::vector<FontLigature>& ligatures,
+std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn, bool monospaced);
 
 }  // namespace korvel
