@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "font/gpos.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -42,11 +43,6 @@ const char* const kPreamble =
 
 namespace {
 
-struct Kern {
-  int right;
-  int16_t value;
-};
-
 // The code under which each glyph is exported, the last entry winning;
 // -1 for a glyph that is not exported. Sized up to the highest exported
 // glyph: a pair naming a glyph past it has no code.
@@ -60,122 +56,136 @@ std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
 
 int CodeOf(const std::vector<int>& codes, uint16_t glyph) { return glyph < codes.size() ? codes[glyph] : -1; }
 
-void AppendKern(std::string& out, const Kern& kern, const WriterState& state) {
-  AppendInteger(out, kern.right);
+Ligtable KernTableLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  Ligtable ligtable;
+  if (font.kernSelected == -1) return ligtable;
+  std::vector<int> codes = CodesOfGlyphs(entries);
+  std::array<int, 256> statementOf;
+  statementOf.fill(-1);
+  for (const KernSubtable& subtable : font.kernSubtables) {
+    if (subtable.version != 0) continue;
+    if (!subtable.pairs.empty()) ligtable.closed = true;
+    for (const KernPair& pair : subtable.pairs) {
+      int left = CodeOf(codes, pair.left);
+      int right = CodeOf(codes, pair.right);
+      if (left < 0 || right < 0) continue;
+      if (statementOf[left] < 0) {
+        statementOf[left] = static_cast<int>(ligtable.statements.size());
+        ligtable.statements.push_back({left, {}});
+      }
+      ligtable.statements[statementOf[left]].steps.push_back({right, pair.value});
+    }
+  }
+  return ligtable;
+}
+
+int32_t KernOf(const std::vector<GlyphPairKern>& kerns, uint16_t left, uint16_t right) {
+  auto at = std::lower_bound(kerns.begin(), kerns.end(), std::pair{left, right},
+                             [](const GlyphPairKern& kern, const std::pair<uint16_t, uint16_t>& pair) {
+                               return std::pair{kern.left, kern.right} < pair;
+                             });
+  return at != kerns.end() && at->left == left && at->right == right ? at->value : 0;
+}
+
+Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  std::array<int, 256> glyphOfCode;  // the glyph of the code's last entry; -1: not exported
+  glyphOfCode.fill(-1);
+  std::vector<uint16_t> glyphs;
+  for (const ExportEntry& entry : entries) {
+    glyphOfCode[entry.code] = entry.glyph;
+    glyphs.push_back(entry.glyph);
+  }
+  std::vector<GlyphPairKern> kerns = GposPairKerns(font, glyphs);
+  Ligtable ligtable;
+  for (int left = 0; left < 256 && !kerns.empty(); ++left) {
+    if (glyphOfCode[left] < 0) continue;
+    LigtableStatement statement{left, {}};
+    for (int right = 0; right < 256; ++right) {
+      if (glyphOfCode[right] < 0) continue;
+      int32_t value = KernOf(kerns, uint16_t(glyphOfCode[left]), uint16_t(glyphOfCode[right]));
+      if (value != 0) statement.steps.push_back({right, value});
+    }
+    if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));
+  }
+  ligtable.closed = !ligtable.statements.empty();
+  return ligtable;
+}
+
+void AppendStep(std::string& out, const LigtableStep& step, const WriterState& state) {
+  AppendInteger(out, step.right);
+  if (step.ligature) {
+    out.append(" =: ");
+    AppendInteger(out, step.result);
+    return;
+  }
   out.append(" kern ");
-  long double amount = static_cast<long double>(2 * int32_t{kern.value}) / 100.0L /
+  long double amount = static_cast<long double>(2 * int64_t{step.kern}) / 100.0L /
                        static_cast<long double>(state.scaleFactor);
   AppendReal(out, amount);
   out.append("u#");
 }
 
-void AppendLigature(std::string& out, const LigatureStep& step) {
-  AppendInteger(out, step.right);
-  out.append(" =: ");
-  AppendInteger(out, step.result);
-}
-
-// The steps of one left character, joined by ",": four on the statement's
-// first line, then five on each.
-class StatementWriter {
- public:
-  StatementWriter(std::string& out, int left) : out_(out) {
-    out_.append("ligtable ");
-    AppendInteger(out_, left);
-    out_.append(": ");
-  }
-  std::string& Next() {
-    if (first_) {
-      first_ = false;
-      n_ = 1;
-      return out_;
-    }
-    if (++n_ == 5) {
-      n_ = 0;
-      out_.append(",\n");
+// Four steps on the first line, five on each one after it.
+void AppendStatement(std::string& out, const LigtableStatement& statement, const WriterState& state) {
+  out.append("ligtable ");
+  AppendInteger(out, statement.left);
+  out.append(": ");
+  AppendStep(out, statement.steps[0], state);
+  int n = 1;
+  for (size_t i = 1; i < statement.steps.size(); ++i) {
+    if (++n == 5) {
+      n = 0;
+      out.append(",\n");
     } else {
-      out_.push_back(',');
+      out.push_back(',');
     }
-    out_.push_back(' ');
-    return out_;
+    out.push_back(' ');
+    AppendStep(out, statement.steps[i], state);
   }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-  int n_ = 0;
-};
-
-struct KernGroup {
-  int left;
-  std::vector<Kern> kerns;
-};
-
-// The kern-table pairs between exported glyphs, one group per left code in
-// the order of its first pair; total counts every pair of the subtables.
-std::vector<KernGroup> KernGroups(const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                                  uint64_t& total) {
-  std::vector<int> codes = CodesOfGlyphs(entries);
-  std::array<int, 256> groupOf;
-  groupOf.fill(-1);
-  std::vector<KernGroup> groups;
-  total = 0;
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    total += subtable.pairs.size();
-    for (const KernPair& pair : subtable.pairs) {
-      int left = CodeOf(codes, pair.left);
-      int right = CodeOf(codes, pair.right);
-      if (left < 0 || right < 0) continue;
-      if (groupOf[left] < 0) {
-        groupOf[left] = static_cast<int>(groups.size());
-        groups.push_back({left, {}});
-      }
-      groups[groupOf[left]].kerns.push_back({right, pair.value});
-    }
-  }
-  return groups;
 }
 
 }  // namespace
 
+Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  // GPOS is read only for a font whose kern table gives no pairs.
+  return font.gpos.usable ? GposLigtable(font, entries) : KernTableLigtable(font, entries);
+}
+
+void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
+  for (size_t s = 0; s < ligtable.statements.size(); ++s) {
+    if (s > 0) out.append(";\n");
+    AppendStatement(out, ligtable.statements[s], state);
+  }
+  if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
+}
+
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state) {
-  if (font.kernSelected == -1) return;
-  uint64_t total = 0;
-  std::vector<KernGroup> groups = KernGroups(font, entries, total);
-  for (size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) out.append(";\n");
-    StatementWriter statement(out, groups[g].left);
-    for (const Kern& kern : groups[g].kerns) AppendKern(statement.Next(), kern, state);
-  }
-  if (total != 0) out.append(";\n");
+  AppendLigtableStatements(out, KernLigtable(font, entries), state);
 }
 
 void AppendTextLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                         const std::vector<LigatureStep>& ligatures, bool kerning, const WriterState& state) {
-  std::array<std::vector<LigatureStep>, 256> steps;
-  std::array<std::vector<Kern>, 256> kerns;
+  std::array<LigtableStatement, 256> byLeft;
   std::set<std::pair<int, int>> ligated;
   for (const LigatureStep& step : ligatures) {
-    steps[step.left].push_back(step);
+    byLeft[step.left].steps.push_back({step.right, 0, true, step.result});
     ligated.insert({step.left, step.right});
   }
-  uint64_t total = 0;
   if (kerning) {
-    for (const KernGroup& group : KernGroups(font, entries, total)) {
-      for (const Kern& kern : group.kerns) {
-        if (!ligated.contains({group.left, kern.right})) kerns[group.left].push_back(kern);
+    for (const LigtableStatement& statement : KernLigtable(font, entries).statements) {
+      for (const LigtableStep& step : statement.steps) {
+        if (!ligated.contains({statement.left, step.right})) byLeft[statement.left].steps.push_back(step);
       }
     }
   }
+  Ligtable ligtable;
   for (int left = 0; left < 256; ++left) {
-    if (steps[left].empty() && kerns[left].empty()) continue;
-    StatementWriter statement(out, left);
-    for (const LigatureStep& step : steps[left]) AppendLigature(statement.Next(), step);
-    for (const Kern& kern : kerns[left]) AppendKern(statement.Next(), kern, state);
-    out.append(";\n");
+    if (byLeft[left].steps.empty()) continue;
+    byLeft[left].left = left;
+    ligtable.statements.push_back(std::move(byLeft[left]));
   }
+  AppendLigtableStatements(out, ligtable, state);
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {

@@ -322,6 +322,8 @@ TEST_P(TextFontTexTest, MetafontCompilesAndTheTfmHasTheFontsOwnDimensionsAndWidt
             1000);
 }
 
+std::vector<unsigned> Shape(hb_font_t* font, const std::u32string& text, bool liga);
+
 // The DVI commands of one typeset line: the characters set and the moves
 // between them.
 struct DviEvent {
@@ -373,9 +375,23 @@ TEST_P(TextFontTexTest, PlainTexSetsDashesQuotesLigaturesTheAccentAndKerns) {
     if (e.kind == 's') codes.push_back(e.value);
   }
   // 10 en-dash 20, em dash, “ fi n e ”, o ffi c e, c a f acute e, A V, T o.
-  std::vector<long> expected = {'1', '0', 21, '2', '0', 22, 16, 28, 'n', 'e', 17, 'o', 30, 'c', 'e',
-                                'c', 'a', 'f', 1,  'e', 'A', 'V', 'T', 'o'};
+  // The ffi is the font's when its GSUB forms it: DejaVu Serif's own order
+  // gives ff and i (its f f comes before its f f i).
+  hb_blob_t* blob = hb_blob_create_from_file(GetParam());
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  bool ffi = Shape(font, U"ffi", true).size() == 1;
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  std::vector<long> office = ffi ? std::vector<long>{30} : std::vector<long>{27, 'i'};
+  std::vector<long> expected = {'1', '0', 21, '2', '0', 22, 16, 28, 'n', 'e', 17, 'o'};
+  expected.insert(expected.end(), office.begin(), office.end());
+  expected.insert(expected.end(), {'c', 'e', 'c', 'a', 'f', 1, 'e', 'A', 'V', 'T', 'o'});
   EXPECT_EQ(codes, expected);
+  if (std::string(GetParam()).find("Noto") != std::string::npos) {
+    EXPECT_TRUE(ffi);
+  }
 
   PropertyList pl = ReadPropertyList(c.pl);
   auto kernAfter = [&](long left, long right) -> long {
