@@ -8,6 +8,7 @@
 
 #include "driver/run.h"
 #include "metafont/text_font.h"
+#include "support/layout_tables.h"
 #include "support/run_program.h"
 #include "support/text_font.h"
 #include "system/console.h"
@@ -221,6 +222,52 @@ TEST_F(TextConversionTest, DefaultIgnorableCharactersAreEmpty) {
   mf = Convert("23 $200C\n", {});
   EXPECT_NE(mf.find("beginchar(23,"), std::string::npos);
   EXPECT_EQ(mf.find("beginchar(23,0.0000u#"), std::string::npos);
+}
+
+// The font's own ligatures from its GSUB, with f, i, l, ff, fi, ffi exported
+// as 102, 105, 108, 27, 28, 30.
+TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
+  const uint16_t f = CommonGlyph('f'), i = CommonGlyph('i'), l = CommonGlyph('l');
+  const uint16_t ff = CommonGlyph(0xFB00), fi = CommonGlyph(0xFB01), ffi = CommonGlyph(0xFB03);
+  const char* const fList = "102 $0066\n105 $0069\n108 $006C\n27 $FB00\n28 $FB01\n30 $FB03\n";
+  const struct {
+    const char* what;
+    std::vector<test::LigatureSpec> ligatures;
+    const char* list;
+    const char* ligtable;
+  } cases[] = {
+      {"ffi through ff", {{{f, f, i}, ffi}, {{f, f}, ff}, {{f, i}, fi}}, fList,
+       "ligtable 27: 105 =: 30;\nligtable 102: 102 =: 27, 105 =: 28;\n"},
+      {"ffi without a prefix ligature is left out", {{{f, f, i}, ffi}, {{f, i}, fi}}, fList,
+       "ligtable 102: 105 =: 28;\n"},
+      {"ffi whose prefix is not exported is left out", {{{f, f, i}, ffi}, {{f, f}, ff}, {{f, i}, fi}},
+       "102 $0066\n105 $0069\n28 $FB01\n30 $FB03\n", "ligtable 102: 105 =: 28;\n"},
+      {"ffi after its prefix is never formed", {{{f, f}, ff}, {{f, f, i}, ffi}, {{f, i}, fi}}, fList,
+       "ligtable 102: 102 =: 27, 105 =: 28;\n"},
+      {"a pair's first ligature counts", {{{f, i}, fi}, {{f, i}, ffi}}, fList, "ligtable 102: 105 =: 28;\n"},
+  };
+  for (const auto& c : cases) {
+    spec.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(c.ligatures)}}})}};
+    Rebuild();
+    std::string mf = Convert(c.list);
+    EXPECT_NE(mf.find(std::string("endchar;\n\n") + c.ligtable + "\nfont_size "), std::string::npos)
+        << c.what << "\n" << Tail(mf, "ligtable");
+  }
+
+  // Kerns come after the ligatures; the ligated pair f i loses its kern, and
+  // -NOKERN keeps the ligatures.
+  spec.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(cases[0].ligatures)}}})}};
+  spec.kerns = {{f, i, -40}, {f, l, -20}, {ff, l, 30}};
+  Rebuild();
+  EXPECT_NE(Convert(fList).find("endchar;\n\n"
+                                "ligtable 27: 105 =: 30, 108 kern 0.3000u#;\n"
+                                "ligtable 102: 102 =: 27, 105 =: 28, 108 kern -0.2000u#;\n\nfont_size "),
+            std::string::npos);
+  EXPECT_NE(Convert(fList, {"-TEXT", "-NOKERN"})
+                .find("endchar;\n\nligtable 27: 105 =: 30;\nligtable 102: 102 =: 27, 105 =: 28;\n\nfont_size "),
+            std::string::npos);
+  // Without -TEXT no ligature is written.
+  EXPECT_EQ(Convert(fList, {}).find("=:"), std::string::npos);
 }
 
 }  // namespace
