@@ -3,9 +3,35 @@
 // it is and once as a text font (-TEXT: post, OS/2 and GSUB are read too).
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <vector>
 
+#include "driver/run.h"
+#include "font/gsub.h"
 #include "fuzz_run.h"
+#include "system/console.h"
+
+namespace {
+
+// The text-font run asks GSUB only about the exported glyphs; here its
+// reader is asked for the ligatures among the first glyphs of a font that
+// loads.
+void ReadLigatures(const uint8_t* data, size_t size) {
+  korvel::LoadedFont font;
+  font.bytes.assign(data, data + size);
+  korvel::BufferConsole console;
+  try {
+    korvel::ReadFontTables(font, console);
+  } catch (const std::exception&) {
+    return;  // a failure the run above has already shown to be a defined one
+  }
+  std::vector<uint16_t> glyphs;
+  for (uint32_t g = 0; g < font.maxp.numGlyphs && g < 512; ++g) glyphs.push_back(static_cast<uint16_t>(g));
+  korvel::GsubLigatures(font, glyphs);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string list = ";; printable ASCII and a few edge codes\n";
@@ -20,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korvel::fuzz::WriteFile("font.ttf", data, size);
   korvel::fuzz::RunAndCheck("font.ttf", "export.ttc");
   korvel::fuzz::RunAndCheck("font.ttf", "export.ttc", {"-TEXT"});
+  ReadLigatures(data, size);
   return 0;
 }

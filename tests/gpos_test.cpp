@@ -22,7 +22,7 @@ using test::ClassDefFormat1;
 using test::ClassDefFormat2;
 using test::ExtensionSubtable;
 using test::LayoutTable;
-using test::LookupSpec;
+using test::LookupData;
 using test::PairPosFormat1;
 using test::PairPosFormat2;
 using Kerns = std::vector<std::tuple<int, int, int>>;
@@ -110,6 +110,21 @@ TEST(GposPairKerns, ExtensionLookupsAndLookupsAddingUp) {
   EXPECT_EQ(KernsOf(load.font, {1, 2}), (Kerns{{1, 1, -20}, {1, 2, -20}, {2, 1, -20}, {2, 2, 10}}));
 }
 
+TEST(GposPairKerns, ASharedLookupTableCountsAsOftenAsItIsNamed) {
+  // Lookups 0 and 1 of the feature are made one table; lookup 2 names its
+  // subtable twice, which within one lookup changes nothing.
+  Bytes gpos = LayoutTable("kern", {{2, {Format1(-20)}}, {2, {Format1(-1)}}, {2, {Format1(-3000), Format1(-3000)}}});
+  size_t lookupList = size_t(gpos[8] << 8 | gpos[9]);
+  gpos[lookupList + 4] = gpos[lookupList + 2];
+  gpos[lookupList + 5] = gpos[lookupList + 3];
+  size_t lookup2 = lookupList + size_t(gpos[lookupList + 6] << 8 | gpos[lookupList + 7]);
+  gpos[lookup2 + 8] = gpos[lookup2 + 6];
+  gpos[lookup2 + 9] = gpos[lookup2 + 7];
+  GposLoad load = Load(gpos);
+  EXPECT_EQ(load.notes, " (3 subtables) ");
+  EXPECT_EQ(KernsOf(load.font, {1, 2}), (Kerns{{1, 2, -3040}}));
+}
+
 TEST(GposPairKerns, WithinALookupTheFirstApplicableSubtableDecides) {
   Bytes glyph5 = PairPosFormat1({{1, {{5, -3}}}});  // covers 1, no record for 2, 3, 4
   // Covers 1; second class 1 for glyph 2 and 5 (past the count) for 3; value 0.
@@ -123,10 +138,10 @@ TEST(GposPairKerns, WithinALookupTheFirstApplicableSubtableDecides) {
 }
 
 TEST(GposPairKerns, ScriptChoice) {
-  std::vector<test::FeatureSpec> features = {{"kern", {0}}, {"kern", {1}}, {"kern", {2}}, {"mark", {1}}};
-  std::vector<LookupSpec> lookups = {{2, {Format1(-10)}}, {2, {Format1(-100)}}, {2, {Format1(-1000)}}};
+  std::vector<test::FeatureData> features = {{"kern", {0}}, {"kern", {1}}, {"kern", {2}}, {"mark", {1}}};
+  std::vector<LookupData> lookups = {{2, {Format1(-10)}}, {2, {Format1(-100)}}, {2, {Format1(-1000)}}};
   const struct {
-    std::vector<test::ScriptSpec> scripts;
+    std::vector<test::ScriptData> scripts;
     int expected;
   } cases[] = {
       {{{"DFLT", {1}}, {"cyrl", {2}}, {"latn", {0}}}, -10},

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
 #include <string>
 
 #include "font/layout.h"
@@ -61,6 +64,7 @@ void ReadClassPairs(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos)
 // posFormat 0 for a format other than 1 and 2.
 PairPosSubtable ReadPairPos(LayoutReader& reader, uint32_t offset) {
   PairPosSubtable pos;
+  pos.offset = offset;
   reader.Seek(offset);
   pos.posFormat = reader.U16();
   if (pos.posFormat != 1 && pos.posFormat != 2) return {};
@@ -76,18 +80,24 @@ PairPosSubtable ReadPairPos(LayoutReader& reader, uint32_t offset) {
   return pos;
 }
 
-size_t ReadKernLookups(LayoutReader& reader, GposTable& gpos) {
-  size_t count = 0;
-  for (const LayoutLookup& lookup :
-       FeatureLookups(reader, LayoutHeader{gpos.majorVersion, gpos.minorVersion, gpos.scriptListOffset,
-                                           gpos.featureListOffset, gpos.lookupListOffset},
-                      TagOf("kern"), kExtensionPos, kPairAdjustment)) {
-    GposLookup kept{lookup.lookupIndex, {}};
+// The lookups of the kern feature; a subtable that several lookups name is
+// read once. Returns the number of pair adjustment subtables they use.
+uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposTable& gpos) {
+  uint64_t count = 0;
+  std::unordered_map<uint32_t, int64_t> readAt;  // subtable offset -> into pairPos; -1: not one
+  for (const LayoutLookup& lookup : FeatureLookups(reader, header, TagOf("kern"), kExtensionPos, kPairAdjustment)) {
+    GposLookup kept{lookup.lookupIndex, lookup.repeats, {}};
     for (const LayoutSubtable& subtable : lookup.subtables) {
-      PairPosSubtable pos = ReadPairPos(reader, subtable.offset);
-      if (pos.posFormat != 0) kept.subtables.push_back(std::move(pos));
+      auto [at, isNew] = readAt.try_emplace(subtable.offset, -1);
+      if (isNew) {
+        PairPosSubtable pos = ReadPairPos(reader, subtable.offset);
+        if (pos.posFormat == 0) continue;
+        at->second = static_cast<int64_t>(gpos.pairPos.size());
+        gpos.pairPos.push_back(std::move(pos));
+      }
+      if (at->second >= 0) kept.subtables.push_back(static_cast<uint32_t>(at->second));
     }
-    count += kept.subtables.size();
+    count += uint64_t{kept.repeats} * kept.subtables.size();
     if (!kept.subtables.empty()) gpos.lookups.push_back(std::move(kept));
   }
   return count;
@@ -98,7 +108,7 @@ size_t ReadKernLookups(LayoutReader& reader, GposTable& gpos) {
 struct LookupPairs {
   size_t n;
   std::vector<uint8_t> decided;
-  std::vector<int32_t>& sums;
+  std::vector<int32_t> values;  // what the lookup gives each pair once
 };
 
 // Format 1: the first glyph covered and a pair record for the second.
@@ -128,7 +138,7 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
           pairs.decided[i * pairs.n + j] = 1;
           if (xAdvance >= 0) {
             reader.Seek(record + 2 + xAdvance);
-            pairs.sums[i * pairs.n + j] += reader.S16();
+            pairs.values[i * pairs.n + j] = reader.S16();
           }
           break;
         }
@@ -155,25 +165,31 @@ void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
       if (xAdvance < 0) continue;
       uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
       reader.Seek(record + xAdvance);
-      pairs.sums[i * pairs.n + j] += reader.S16();
+      pairs.values[i * pairs.n + j] = reader.S16();
     }
   }
 }
 
+int32_t Clamped(int64_t sum) {
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const GposTable& gpos, const std::vector<uint16_t>& glyphs) {
   size_t n = glyphs.size();
-  std::vector<int32_t> sums(n * n, 0);
+  std::vector<int64_t> sums(n * n, 0);
   for (const GposLookup& lookup : gpos.lookups) {
-    LookupPairs pairs{n, std::vector<uint8_t>(n * n, 0), sums};
-    for (const PairPosSubtable& pos : lookup.subtables) {
+    LookupPairs pairs{n, std::vector<uint8_t>(n * n, 0), std::vector<int32_t>(n * n, 0)};
+    for (uint32_t index : lookup.subtables) {
+      const PairPosSubtable& pos = gpos.pairPos[index];
       if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs);
       if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs);
     }
+    for (size_t k = 0; k < n * n; ++k) sums[k] += int64_t{pairs.values[k]} * lookup.repeats;
   }
   std::vector<GlyphPairKern> kerns;
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
-      if (sums[i * n + j] != 0) kerns.push_back({glyphs[i], glyphs[j], sums[i * n + j]});
+      if (sums[i * n + j] != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(sums[i * n + j])});
     }
   }
   return kerns;
@@ -196,7 +212,7 @@ void ReadGpos(LoadedFont& font, Console& console) {
     gpos.scriptListOffset = header.scriptListOffset;
     gpos.featureListOffset = header.featureListOffset;
     gpos.lookupListOffset = header.lookupListOffset;
-    size_t count = ReadKernLookups(reader, gpos);
+    uint64_t count = ReadKernLookups(reader, header, gpos);
     gpos.usable = true;
     console.Write(" (" + std::to_string(count) + " subtables) ");
   } catch (const LayoutDamage&) {

@@ -1,6 +1,8 @@
 #include "font/layout.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "font/table_directory.h"
 
@@ -103,7 +105,11 @@ LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t ex
   std::vector<uint32_t> offsets(subTableCount);
   for (uint32_t& offset : offsets) offset = lookupOffset + reader.U16();
   if (lookup.lookupType != wantedType && lookup.lookupType != extensionType) return lookup;
+  // A subtable named again is passed over: within a lookup it cannot apply
+  // where it did not the first time.
+  std::unordered_set<uint32_t> seen;
   for (uint32_t offset : offsets) {
+    if (!seen.insert(offset).second) continue;
     LayoutSubtable subtable{lookup.lookupType, offset};
     if (subtable.lookupType == extensionType) subtable = Unwrap(reader, offset);
     if (subtable.lookupType == wantedType) lookup.subtables.push_back(subtable);
@@ -144,13 +150,23 @@ std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeade
   reader.Seek(header.lookupListOffset);
   uint16_t lookupCount = reader.U16();
   reader.Need(uint64_t{lookupCount} * 2);
+  // A lookup table that several lookups share is read once and counted as
+  // often as it is named; -1: read, and of no use.
+  std::unordered_map<uint32_t, int64_t> readAt;
   for (uint16_t index : lookupIndices) {
     if (index >= lookupCount) continue;  // names no lookup: passed over
     reader.Seek(header.lookupListOffset + 2 + uint64_t{index} * 2);
     uint32_t lookupOffset = header.lookupListOffset + reader.U16();
+    auto [at, isNew] = readAt.try_emplace(lookupOffset, -1);
+    if (!isNew) {
+      if (at->second >= 0) lookups[at->second].repeats += 1;
+      continue;
+    }
     LayoutLookup lookup = ReadLookup(reader, lookupOffset, extensionType, wantedType);
     lookup.lookupIndex = index;
-    if (!lookup.subtables.empty()) lookups.push_back(std::move(lookup));
+    if (lookup.subtables.empty()) continue;
+    at->second = static_cast<int64_t>(lookups.size());
+    lookups.push_back(std::move(lookup));
   }
   return lookups;
 }

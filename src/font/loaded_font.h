@@ -197,15 +197,17 @@ struct LayoutSubtable {
 };
 
 struct LayoutLookup {
-  uint16_t lookupIndex = 0;  // in the lookup list
+  uint16_t lookupIndex = 0;  // in the lookup list (the first that names this lookup table)
+  uint32_t repeats = 1;      // how many of the feature's lookups are this one table
   uint16_t lookupType = 0;
   uint16_t lookupFlag = 0;
-  std::vector<LayoutSubtable> subtables;  // in file order
+  std::vector<LayoutSubtable> subtables;  // in file order, each subtable once
 };
 
 // A pair adjustment subtable (GPOS lookup type 2) whose every part has been
 // found inside the table. Only the first glyph's XAdvance is used.
 struct PairPosSubtable {
+  uint32_t offset = 0;
   uint16_t posFormat = 0;  // 1: pairs of glyphs, 2: pairs of classes
   uint32_t coverageOffset = 0;  // 0: nothing covered
   uint16_t valueFormat1 = 0;
@@ -220,7 +222,8 @@ struct PairPosSubtable {
 
 struct GposLookup {
   uint16_t lookupIndex = 0;
-  std::vector<PairPosSubtable> subtables;  // formats 1 and 2, in file order
+  uint32_t repeats = 1;  // its amounts count this many times
+  std::vector<uint32_t> subtables;  // into GposTable::pairPos: formats 1 and 2, in file order
 };
 
 // The kern feature's pair adjustments, read when the kern table gives no
@@ -232,6 +235,7 @@ struct GposTable {
   uint16_t majorVersion = 0, minorVersion = 0;
   uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
   std::vector<GposLookup> lookups;  // in lookup-list order
+  std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
 };
 
 struct LoadedFont {

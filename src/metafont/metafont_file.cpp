@@ -79,12 +79,9 @@ Ligtable KernTableLigtable(const LoadedFont& font, const std::vector<ExportEntry
   return ligtable;
 }
 
-int32_t KernOf(const std::vector<GlyphPairKern>& kerns, uint16_t left, uint16_t right) {
-  auto at = std::lower_bound(kerns.begin(), kerns.end(), std::pair{left, right},
-                             [](const GlyphPairKern& kern, const std::pair<uint16_t, uint16_t>& pair) {
-                               return std::pair{kern.left, kern.right} < pair;
-                             });
-  return at != kerns.end() && at->left == left && at->right == right ? at->value : 0;
+// Index of a glyph in the sorted list of distinct glyphs it is part of.
+size_t IndexOf(const std::vector<uint16_t>& distinct, uint16_t glyph) {
+  return static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), glyph) - distinct.begin());
 }
 
 Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
@@ -97,12 +94,21 @@ Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& en
   }
   std::vector<GlyphPairKern> kerns = GposPairKerns(font, glyphs);
   Ligtable ligtable;
-  for (int left = 0; left < 256 && !kerns.empty(); ++left) {
-    if (glyphOfCode[left] < 0) continue;
+  if (kerns.empty()) return ligtable;
+  // The kerns as a matrix over the distinct exported glyphs.
+  std::sort(glyphs.begin(), glyphs.end());
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  size_t n = glyphs.size();
+  std::vector<int32_t> matrix(n * n, 0);
+  for (const GlyphPairKern& kern : kerns) matrix[IndexOf(glyphs, kern.left) * n + IndexOf(glyphs, kern.right)] = kern.value;
+  std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
+  for (int code = 0; code < 256; ++code) {
+    if (glyphOfCode[code] >= 0) codes.push_back({code, IndexOf(glyphs, uint16_t(glyphOfCode[code]))});
+  }
+  for (const auto& [left, leftIndex] : codes) {
     LigtableStatement statement{left, {}};
-    for (int right = 0; right < 256; ++right) {
-      if (glyphOfCode[right] < 0) continue;
-      int32_t value = KernOf(kerns, uint16_t(glyphOfCode[left]), uint16_t(glyphOfCode[right]));
+    for (const auto& [right, rightIndex] : codes) {
+      int32_t value = matrix[leftIndex * n + rightIndex];
       if (value != 0) statement.steps.push_back({right, value});
     }
     if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));

@@ -98,13 +98,13 @@ Bytes PairPosFormat2(const std::vector<uint16_t>& coverage, const Bytes& classDe
   return out.bytes();
 }
 
-Bytes LigatureSubstFormat1(const std::vector<LigatureSpec>& ligatures) {
+Bytes LigatureSubstFormat1(const std::vector<LigatureData>& ligatures) {
   std::map<uint16_t, std::vector<Bytes>> sets;
-  for (const LigatureSpec& spec : ligatures) {
+  for (const LigatureData& data : ligatures) {
     BigEndian ligature;
-    ligature.U16(spec.ligature).U16(static_cast<uint32_t>(spec.components.size()));
-    for (size_t i = 1; i < spec.components.size(); ++i) ligature.U16(spec.components[i]);
-    sets[spec.components.empty() ? 0 : spec.components[0]].push_back(ligature.bytes());
+    ligature.U16(data.ligature).U16(static_cast<uint32_t>(data.components.size()));
+    for (size_t i = 1; i < data.components.size(); ++i) ligature.U16(data.components[i]);
+    sets[data.components.empty() ? 0 : data.components[0]].push_back(ligature.bytes());
   }
   std::vector<uint16_t> firsts;
   std::vector<Bytes> setBytes;
@@ -130,15 +130,15 @@ Bytes ExtensionSubtable(uint16_t extensionLookupType, const Bytes& subtable) {
   return out.bytes();
 }
 
-Bytes LayoutTable(const std::vector<ScriptSpec>& scripts, const std::vector<FeatureSpec>& features,
-                  const std::vector<LookupSpec>& lookups) {
+Bytes LayoutTable(const std::vector<ScriptData>& scripts, const std::vector<FeatureData>& features,
+                  const std::vector<LookupData>& lookups) {
   // Script list: records, then each script (default language system right
   // after the script's 4-byte header).
   BigEndian scriptList;
   scriptList.U16(static_cast<uint32_t>(scripts.size()));
   size_t next = 2 + 6 * scripts.size();
   std::vector<Bytes> scriptTables;
-  for (const ScriptSpec& script : scripts) {
+  for (const ScriptData& script : scripts) {
     BigEndian table;
     table.U16(4).U16(0).U16(0).U16(0xFFFF).U16(static_cast<uint32_t>(script.featureIndices.size()));
     for (uint16_t index : script.featureIndices) table.U16(index);
@@ -152,7 +152,7 @@ Bytes LayoutTable(const std::vector<ScriptSpec>& scripts, const std::vector<Feat
   featureList.U16(static_cast<uint32_t>(features.size()));
   next = 2 + 6 * features.size();
   std::vector<Bytes> featureTables;
-  for (const FeatureSpec& feature : features) {
+  for (const FeatureData& feature : features) {
     BigEndian table;
     table.U16(0).U16(static_cast<uint32_t>(feature.lookupIndices.size()));
     for (uint16_t index : feature.lookupIndices) table.U16(index);
@@ -163,7 +163,7 @@ Bytes LayoutTable(const std::vector<ScriptSpec>& scripts, const std::vector<Feat
   for (const Bytes& table : featureTables) featureList.Append(table);
 
   std::vector<Bytes> lookupTables;
-  for (const LookupSpec& lookup : lookups) {
+  for (const LookupData& lookup : lookups) {
     BigEndian header;
     header.U16(lookup.lookupType).U16(0).U16(static_cast<uint32_t>(lookup.subtables.size()));
     lookupTables.push_back(OffsetList(header.bytes(), lookup.subtables));
@@ -180,8 +180,8 @@ Bytes LayoutTable(const std::vector<ScriptSpec>& scripts, const std::vector<Feat
   return out.bytes();
 }
 
-Bytes LayoutTable(const std::string& featureTag, const std::vector<LookupSpec>& lookups) {
-  FeatureSpec feature{featureTag, {}};
+Bytes LayoutTable(const std::string& featureTag, const std::vector<LookupData>& lookups) {
+  FeatureData feature{featureTag, {}};
   for (size_t i = 0; i < lookups.size(); ++i) feature.lookupIndices.push_back(static_cast<uint16_t>(i));
   return LayoutTable({{"latn", {0}}}, {feature}, lookups);
 }

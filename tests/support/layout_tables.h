@@ -38,36 +38,36 @@ Bytes PairPosFormat2(const std::vector<uint16_t>& coverage, const Bytes& classDe
                      uint16_t class1Count, uint16_t class2Count, const std::vector<int16_t>& xAdvances,
                      uint16_t valueFormat1 = 0x0004, uint16_t valueFormat2 = 0);
 
-struct LigatureSpec {
+struct LigatureData {
   std::vector<uint16_t> components;
   uint16_t ligature = 0;
 };
 // One subtable; ligatures sharing a first component form one set, in the
 // order given, sets in increasing order of it.
-Bytes LigatureSubstFormat1(const std::vector<LigatureSpec>& ligatures);
+Bytes LigatureSubstFormat1(const std::vector<LigatureData>& ligatures);
 
 // An extension subtable (format 1) holding the subtable of the given type.
 Bytes ExtensionSubtable(uint16_t extensionLookupType, const Bytes& subtable);
 
-struct LookupSpec {
+struct LookupData {
   uint16_t lookupType = 0;
   std::vector<Bytes> subtables;
 };
-struct FeatureSpec {
+struct FeatureData {
   std::string tag;
   std::vector<uint16_t> lookupIndices;
 };
-struct ScriptSpec {
+struct ScriptData {
   std::string tag;
   std::vector<uint16_t> featureIndices;  // of the default language system
 };
 
 // A GPOS or GSUB table, version 1.0: header, script list, feature list,
 // lookup list, each holding what it points to.
-Bytes LayoutTable(const std::vector<ScriptSpec>& scripts, const std::vector<FeatureSpec>& features,
-                  const std::vector<LookupSpec>& lookups);
+Bytes LayoutTable(const std::vector<ScriptData>& scripts, const std::vector<FeatureData>& features,
+                  const std::vector<LookupData>& lookups);
 
 // A table of one script (latn) whose one feature (tag) uses every lookup.
-Bytes LayoutTable(const std::string& featureTag, const std::vector<LookupSpec>& lookups);
+Bytes LayoutTable(const std::string& featureTag, const std::vector<LookupData>& lookups);
 
 }  // namespace korvel::test
