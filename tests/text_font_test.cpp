@@ -232,7 +232,7 @@ TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
   const char* const fList = "102 $0066\n105 $0069\n108 $006C\n27 $FB00\n28 $FB01\n30 $FB03\n";
   const struct {
     const char* what;
-    std::vector<test::LigatureSpec> ligatures;
+    std::vector<test::LigatureData> ligatures;
     const char* list;
     const char* ligtable;
   } cases[] = {
