@@ -18,16 +18,16 @@ namespace {
 
 using test::Bytes;
 using test::CommonGlyph;
-using test::TextFontSpec;
+using test::TextFontParts;
 
 constexpr int32_t kItalic11 = -11 * 65536;  // post.italicAngle of -11 degrees
 
-TextFontSpec CommonSpec() {
-  TextFontSpec spec;
-  spec.glyphs = test::CommonTextGlyphs();
-  spec.post = test::PostTableBytes(kItalic11);
-  spec.os2 = test::Os2TableBytes(2, 470);
-  return spec;
+TextFontParts CommonParts() {
+  TextFontParts parts;
+  parts.glyphs = test::CommonTextGlyphs();
+  parts.post = test::PostTableBytes(kItalic11);
+  parts.os2 = test::Os2TableBytes(2, 470);
+  return parts;
 }
 
 LoadedFont Load(const Bytes& file) {
@@ -44,27 +44,27 @@ TEST(TextFontParametersTest, EachParameterFromItsSource) {
   const double slant11 = std::tan(11 * std::numbers::pi / 180);
   struct Case {
     const char* what;
-    void (*change)(TextFontSpec&);
+    void (*change)(TextFontParts&);
     TextFontParameters expected;
   } cases[] = {
-      {"post, OS/2 version 2", [](TextFontSpec&) {}, {slant11, 250, 125, 250 / 3.0, 470, 1000, 250 / 3.0}},
-      {"no post: upright", [](TextFontSpec& s) { s.post.reset(); },
+      {"post, OS/2 version 2", [](TextFontParts&) {}, {slant11, 250, 125, 250 / 3.0, 470, 1000, 250 / 3.0}},
+      {"no post: upright", [](TextFontParts& s) { s.post.reset(); },
        {0, 250, 125, 250 / 3.0, 470, 1000, 250 / 3.0}},
-      {"OS/2 version 1: the top of x", [](TextFontSpec& s) { s.os2 = test::Os2TableBytes(1, 470); },
+      {"OS/2 version 1: the top of x", [](TextFontParts& s) { s.os2 = test::Os2TableBytes(1, 470); },
        {slant11, 250, 125, 250 / 3.0, 460, 1000, 250 / 3.0}},
-      {"sxHeight 0: the top of x", [](TextFontSpec& s) { s.os2 = test::Os2TableBytes(4, 0); },
+      {"sxHeight 0: the top of x", [](TextFontParts& s) { s.os2 = test::Os2TableBytes(4, 0); },
        {slant11, 250, 125, 250 / 3.0, 460, 1000, 250 / 3.0}},
-      {"no OS/2 and no x", [](TextFontSpec& s) { s.os2.reset(); s.glyphs[CommonGlyph('x') - 1].unicode = 0; },
+      {"no OS/2 and no x", [](TextFontParts& s) { s.os2.reset(); s.glyphs[CommonGlyph('x') - 1].unicode = 0; },
        {slant11, 250, 125, 250 / 3.0, 0, 1000, 250 / 3.0}},
-      {"no space: a third of the em", [](TextFontSpec& s) { s.glyphs[CommonGlyph(' ') - 1].unicode = 0; },
+      {"no space: a third of the em", [](TextFontParts& s) { s.glyphs[CommonGlyph(' ') - 1].unicode = 0; },
        {slant11, 1000 / 3.0, 1000 / 6.0, 1000 / 9.0, 470, 1000, 1000 / 9.0}},
-      {"another em", [](TextFontSpec& s) { s.unitsPerEm = 2048; },
+      {"another em", [](TextFontParts& s) { s.unitsPerEm = 2048; },
        {slant11, 250, 125, 250 / 3.0, 470, 2048, 250 / 3.0}},
   };
   for (const Case& c : cases) {
-    TextFontSpec spec = CommonSpec();
-    c.change(spec);
-    LoadedFont font = Load(test::TextFont(spec));
+    TextFontParts parts = CommonParts();
+    c.change(parts);
+    LoadedFont font = Load(test::TextFont(parts));
     TextFontParameters p = TextFontParametersOf(font, false);
     EXPECT_NEAR(p.slant, c.expected.slant, 1e-12) << c.what;
     EXPECT_DOUBLE_EQ(p.space, c.expected.space) << c.what;
@@ -77,12 +77,12 @@ TEST(TextFontParametersTest, EachParameterFromItsSource) {
 }
 
 TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
-  TextFontSpec spec = CommonSpec();
+  TextFontParts parts = CommonParts();
   // Differing advances, but the post table says fixed pitch.
-  spec.post = test::PostTableBytes(0, 1);
-  LoadedFont font = Load(test::TextFont(spec));
+  parts.post = test::PostTableBytes(0, 1);
+  LoadedFont font = Load(test::TextFont(parts));
   std::vector<ExportEntry> drawn;
-  for (const test::TextGlyph& g : spec.glyphs) drawn.push_back({static_cast<uint8_t>(drawn.size() + 1), g.unicode, CommonGlyph(g.unicode)});
+  for (const test::TextGlyph& g : parts.glyphs) drawn.push_back({static_cast<uint8_t>(drawn.size() + 1), g.unicode, CommonGlyph(g.unicode)});
   ASSERT_TRUE(IsMonospaced(font, drawn));
   TextFontParameters p = TextFontParametersOf(font, true);
   EXPECT_EQ(p.stretch, 0);
@@ -97,17 +97,17 @@ TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
 
   // Without the flag: every character with ink has the same advance; the
   // space, which has none, may differ.
-  spec.post = test::PostTableBytes(0, 0);
-  for (test::TextGlyph& g : spec.glyphs) g.advance = g.unicode == ' ' ? 300 : 600;
-  EXPECT_TRUE(IsMonospaced(Load(test::TextFont(spec)), drawn));
-  spec.glyphs[CommonGlyph('A') - 1].advance = 601;
-  EXPECT_FALSE(IsMonospaced(Load(test::TextFont(spec)), drawn));
+  parts.post = test::PostTableBytes(0, 0);
+  for (test::TextGlyph& g : parts.glyphs) g.advance = g.unicode == ' ' ? 300 : 600;
+  EXPECT_TRUE(IsMonospaced(Load(test::TextFont(parts)), drawn));
+  parts.glyphs[CommonGlyph('A') - 1].advance = 601;
+  EXPECT_FALSE(IsMonospaced(Load(test::TextFont(parts)), drawn));
 }
 
 // A whole -TEXT conversion by the program.
 class TextConversionTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir.Write("text.ttf", test::TextFont(spec)); }
+  void SetUp() override { dir.Write("text.ttf", test::TextFont(parts)); }
   // Each line: code and Unicode value, as in the export lists.
   std::string Convert(const std::string& list, std::vector<std::string> options = {"-TEXT"}) {
     dir.Write("list.ttc", list);
@@ -117,13 +117,13 @@ class TextConversionTest : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.output;
     return dir.Exists("text.mf") ? dir.Read("text.mf") : "";
   }
-  void Rebuild() { dir.Write("text.ttf", test::TextFont(spec)); }
+  void Rebuild() { dir.Write("text.ttf", test::TextFont(parts)); }
   static std::string Tail(const std::string& mf, const std::string& from) {
     size_t at = mf.find(from);
     return at == std::string::npos ? "" : mf.substr(at);
   }
 
-  TextFontSpec spec = CommonSpec();
+  TextFontParts parts = CommonParts();
   test::TempDir dir;
   test::ProgramResult run;
 };
@@ -163,7 +163,7 @@ TEST_F(TextConversionTest, EmIsTheDesignSizeAndTheBaselineIsZero) {
 }
 
 TEST_F(TextConversionTest, TexLigaturesComeBeforeKernsAndAPairWithALigatureHasNoKern) {
-  spec.kerns = {{CommonGlyph('-'), CommonGlyph('-'), -30}, {CommonGlyph('A'), CommonGlyph('V'), -80}};
+  parts.kerns = {{CommonGlyph('-'), CommonGlyph('-'), -30}, {CommonGlyph('A'), CommonGlyph('V'), -80}};
   Rebuild();
   const char* const ligatures =
       "ligtable 21: 45 =: 22;\n"
@@ -247,7 +247,7 @@ TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
       {"a pair's first ligature counts", {{{f, i}, fi}, {{f, i}, ffi}}, fList, "ligtable 102: 105 =: 28;\n"},
   };
   for (const auto& c : cases) {
-    spec.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(c.ligatures)}}})}};
+    parts.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(c.ligatures)}}})}};
     Rebuild();
     std::string mf = Convert(c.list);
     EXPECT_NE(mf.find(std::string("endchar;\n\n") + c.ligtable + "\nfont_size "), std::string::npos)
@@ -256,8 +256,8 @@ TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
 
   // Kerns come after the ligatures; the ligated pair f i loses its kern, and
   // -NOKERN keeps the ligatures.
-  spec.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(cases[0].ligatures)}}})}};
-  spec.kerns = {{f, i, -40}, {f, l, -20}, {ff, l, 30}};
+  parts.extraTables = {{"GSUB", test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1(cases[0].ligatures)}}})}};
+  parts.kerns = {{f, i, -40}, {f, l, -20}, {ff, l, 30}};
   Rebuild();
   EXPECT_NE(Convert(fList).find("endchar;\n\n"
                                 "ligtable 27: 105 =: 30, 108 kern 0.3000u#;\n"

@@ -23,14 +23,14 @@ Bytes Os2TableBytes(uint16_t version, int16_t sxHeight) {
   return t;
 }
 
-Bytes TextFont(const TextFontSpec& spec) {
+Bytes TextFont(const TextFontParts& parts) {
   std::vector<Bytes> glyphs = {SimpleGlyphFromContours(
       {{{1, 50, 0}, {1, 50, 700}, {1, 450, 700}, {1, 450, 0}}}, {50, 0, 450, 700})};
   std::vector<HorMetric> metrics = {{500, 50}};
   std::vector<CmapSegment> segments;
   std::vector<std::pair<uint16_t, uint16_t>> mapped;  // unicode, glyph
-  for (size_t i = 0; i < spec.glyphs.size(); ++i) {
-    const TextGlyph& g = spec.glyphs[i];
+  for (size_t i = 0; i < parts.glyphs.size(); ++i) {
+    const TextGlyph& g = parts.glyphs[i];
     const Box& b = g.box;
     if (b.yMax > b.yMin) {
       glyphs.push_back(SimpleGlyphFromContours(
@@ -51,15 +51,15 @@ Bytes TextFont(const TextFontSpec& spec) {
   FontBuilder builder;
   builder.Add("cmap", CmapTable({{3, 1, CmapFormat4Subtable(segments)}}))
       .Add("glyf", tables.glyf)
-      .Add("head", HeadTableBytes(0, spec.unitsPerEm))
+      .Add("head", HeadTableBytes(0, parts.unitsPerEm))
       .Add("hhea", HheaTableBytes(count))
       .Add("hmtx", HmtxTableBytes(metrics))
       .Add("loca", tables.loca)
       .Add("maxp", MaxpTableBytes(count));
-  if (!spec.kerns.empty()) builder.Add("kern", KernTable({KernPairSubtable(spec.kerns)}));
-  if (spec.post) builder.Add("post", *spec.post);
-  if (spec.os2) builder.Add("OS/2", *spec.os2);
-  for (const auto& [tag, data] : spec.extraTables) builder.Add(tag, data);
+  if (!parts.kerns.empty()) builder.Add("kern", KernTable({KernPairSubtable(parts.kerns)}));
+  if (parts.post) builder.Add("post", *parts.post);
+  if (parts.os2) builder.Add("OS/2", *parts.os2);
+  for (const auto& [tag, data] : parts.extraTables) builder.Add(tag, data);
   return builder.Build();
 }
 

@@ -26,7 +26,7 @@ struct TextGlyph {
   Box box;  // a glyph with a box of no height is empty
 };
 
-struct TextFontSpec {
+struct TextFontParts {
   uint16_t unitsPerEm = 1000;
   // Glyph 0, the missing-glyph box, comes first; these are glyphs 1, 2, ...
   std::vector<TextGlyph> glyphs;
@@ -37,7 +37,7 @@ struct TextFontSpec {
 };
 
 // Each non-empty glyph is a rectangle filling its box.
-Bytes TextFont(const TextFontSpec& spec);
+Bytes TextFont(const TextFontParts& parts);
 
 // Glyphs for the common characters of the tests, glyph k + 1 being the
 // k-th: space, x, A, V, hyphen, en dash, em dash, quote left, quote right,
