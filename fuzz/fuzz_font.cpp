@@ -1,5 +1,6 @@
 // Fuzz target: the input is a font file, loaded and exported in full with a
-// fixed export list (printable ASCII and a few codes at the edges).
+// fixed export list (printable ASCII and a few codes at the edges), once as
+// it is and once as a text font (-TEXT: post, OS/2 and GSUB are read too).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// Only the text mode reads GSUB; its reader gets every input here, asked
-// for the ligatures among the first glyphs of a font that loads.
+// The text-font run asks GSUB only about the exported glyphs; here its
+// reader is asked for the ligatures among the first glyphs of a font that
+// loads.
 void ReadLigatures(const uint8_t* data, size_t size) {
   korvel::LoadedFont font;
   font.bytes.assign(data, data + size);
@@ -34,7 +36,8 @@ void ReadLigatures(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string list = ";; printable ASCII and a few edge codes\n";
   for (int code = 32; code <= 126; ++code) list += std::to_string(code) + " " + std::to_string(code) + "\n";
-  list += "0 0\n255 $FFFF\n233 $00E9\n1 $FFFD\n160 $F000\n";
+  list += "0 0\n255 $FFFF\n233 $00E9\n1 $FFFD\n160 $F000\n23 $200C\n21 $2013\n22 $2014\n27 $FB00\n"
+          "28 $FB01\n30 $FB03\n";
   korvel::fuzz::WriteFile("export.ttc", list);
   return 0;
 }
@@ -42,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korvel::fuzz::WriteFile("font.ttf", data, size);
   korvel::fuzz::RunAndCheck("font.ttf", "export.ttc");
+  korvel::fuzz::RunAndCheck("font.ttf", "export.ttc", {"-TEXT"});
   ReadLigatures(data, size);
   return 0;
 }

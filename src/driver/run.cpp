@@ -11,6 +11,8 @@
 #include "font/kern.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
+#include "font/os2.h"
+#include "font/post.h"
 #include "font/table_directory.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -149,11 +151,17 @@ void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Consol
   ReadFontTables(font, console, face);
 }
 
+void ReadTextFontTables(LoadedFont& font) {
+  FontReader reader(font.bytes);
+  ReadPost(reader, font);
+  ReadOs2(reader, font);
+}
+
 namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning, &exportList};
+                        settings.designSize, settings.kerning, settings.textFont, &exportList};
   try {
     ExportFont(font, options, console);
   } catch (const Refusal&) {
@@ -179,6 +187,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
   LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  if (settings.textFont) ReadTextFontTables(font);
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

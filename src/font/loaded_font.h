@@ -129,6 +129,35 @@ struct PcltTable {
   uint8_t strokeWeight = 0, widthType = 0, serifStyle = 0, reserved = 0;  // raw
 };
 
+// The post table's header; the glyph names that may follow are not read.
+struct PostTable {
+  uint32_t version = 0;
+  int32_t italicAngle = 0;  // 16.16 fixed point, degrees counter-clockwise from the vertical
+  int16_t underlinePosition = 0, underlineThickness = 0;
+  uint32_t isFixedPitch = 0;
+  uint32_t minMemType42 = 0, maxMemType42 = 0, minMemType1 = 0, maxMemType1 = 0;
+};
+
+// The OS/2 table up to the fields of version 4. Fields past the table's own
+// length (an older version) stay 0.
+struct Os2Table {
+  uint16_t version = 0;
+  int16_t xAvgCharWidth = 0;
+  uint16_t usWeightClass = 0, usWidthClass = 0, fsType = 0;
+  int16_t ySubscriptXSize = 0, ySubscriptYSize = 0, ySubscriptXOffset = 0, ySubscriptYOffset = 0;
+  int16_t ySuperscriptXSize = 0, ySuperscriptYSize = 0, ySuperscriptXOffset = 0, ySuperscriptYOffset = 0;
+  int16_t yStrikeoutSize = 0, yStrikeoutPosition = 0, sFamilyClass = 0;
+  std::array<uint8_t, 10> panose{};  // raw
+  uint32_t ulUnicodeRange1 = 0, ulUnicodeRange2 = 0, ulUnicodeRange3 = 0, ulUnicodeRange4 = 0;
+  std::array<uint8_t, 4> achVendID{};  // raw
+  uint16_t fsSelection = 0, usFirstCharIndex = 0, usLastCharIndex = 0;
+  int16_t sTypoAscender = 0, sTypoDescender = 0, sTypoLineGap = 0;
+  uint16_t usWinAscent = 0, usWinDescent = 0;
+  uint32_t ulCodePageRange1 = 0, ulCodePageRange2 = 0;  // version 1
+  int16_t sxHeight = 0, sCapHeight = 0;                 // version 2
+  uint16_t usDefaultChar = 0, usBreakChar = 0, usMaxContext = 0;
+};
+
 struct OutlinePoint {
   uint8_t flags = 0;  // bit 0 set: on-curve
   int16_t x = 0;
@@ -254,6 +283,11 @@ struct LoadedFont {
   std::vector<HorMetric> hmtx;  // max(numGlyphs, numberOfHMetrics, 1) slots
   PcltTable pclt;
   bool pcltFound = false;
+  // Read for text fonts only (-TEXT); both tables are optional.
+  PostTable post;
+  bool postFound = false;
+  Os2Table os2;
+  bool os2Found = false;
 
   std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
   std::vector<GlyphComponent> components;

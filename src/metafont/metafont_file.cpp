@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "font/gpos.h"
 #include "metafont/number_text.h"
@@ -149,23 +151,41 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
 }
 
+
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state) {
   AppendLigtableStatements(out, KernLigtable(font, entries), state);
 }
 
-double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
-  if (font.kernSelected == -1) return 0;
-  std::vector<int> codes = CodesOfGlyphs(entries);
-  int32_t largest = 0;
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    for (const KernPair& pair : subtable.pairs) {
-      if (CodeOf(codes, pair.left) < 0 || CodeOf(codes, pair.right) < 0) continue;
-      largest = std::max(largest, std::abs(2 * int32_t{pair.value}));
+double LargestKernLength(const Ligtable& ligtable) {
+  int64_t largest = 0;
+  for (const LigtableStatement& statement : ligtable.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (!step.ligature) largest = std::max(largest, std::abs(2 * int64_t{step.kern}));
     }
   }
-  return largest;
+  return static_cast<double>(largest);
+}
+
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
+  std::array<LigtableStatement, 256> byLeft;
+  std::set<std::pair<int, int>> ligated;
+  for (const LigatureStep& step : ligatures) {
+    byLeft[step.left].steps.push_back({step.right, 0, true, step.result});
+    ligated.insert({step.left, step.right});
+  }
+  for (const LigtableStatement& statement : kerns.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (!ligated.contains({statement.left, step.right})) byLeft[statement.left].steps.push_back(step);
+    }
+  }
+  Ligtable ligtable;
+  for (int left = 0; left < 256; ++left) {
+    if (byLeft[left].steps.empty()) continue;
+    byLeft[left].left = left;
+    ligtable.statements.push_back(std::move(byLeft[left]));
+  }
+  return ligtable;
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {

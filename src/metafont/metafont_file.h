@@ -7,6 +7,7 @@
 
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
+#include "metafont/text_font.h"
 #include "metafont/writer_state.h"
 
 namespace korvel {
@@ -43,13 +44,18 @@ Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& en
 // The statements, each ended with ";" and a line end.
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
+
 // The kerning ligtable of the font (KernLigtable), written.
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
 
-// The largest absolute kerning amount the ligtable will hold, in scratch
-// units (twice the font units); 0 when it holds none.
-double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+// The largest absolute kerning amount of a ligtable, in scratch units
+// (twice the font units); 0 when it holds none.
+double LargestKernLength(const Ligtable& ligtable);
+
+// The ligtable of a text font: for each left code in increasing order, its
+// ligature steps, then its kerns, a pair with a ligature getting no kern.
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);
 
 // The six font parameter lines.
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state);

@@ -4,6 +4,7 @@
 
 #include "font/glyphs.h"
 #include "metafont/number_text.h"
+#include "metafont/text_font.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -121,13 +122,17 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
 }
 
 void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                      const std::string& name) {
+                      const std::string& name, bool textFont) {
   OutputFile file(name);
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
-  int32_t referenceBottom = font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
+  int32_t referenceBottom = textFont ? 0 : font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
   for (const ExportEntry& entry : entries) {
+    if (textFont && IsDefaultIgnorable(entry.unicode)) {
+      AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
+      continue;
+    }
     const GlyphOutline& outline = font.glyphs[entry.glyph];
     GlyphShape shape;
     if (outline.numberOfContours > 0) shape = MaterialiseGlyph(font, entry.glyph);
