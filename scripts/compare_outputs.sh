@@ -3,7 +3,7 @@
 # references with each standard export list, with and without -NOKERN, by
 # two korvel executables, and reports every .mf (and transcript) that differs.
 #   scripts/compare_outputs.sh OLD_KORVEL NEW_KORVEL
-set -euo pipefail
+set -uo pipefail
 old=$(realpath "${1:?usage: compare_outputs.sh OLD NEW}")
 new=$(realpath "${2:?usage: compare_outputs.sh OLD NEW}")
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,11 +17,15 @@ for font in $fonts; do
   ln -sf "$font" "$work/font.ttf"
   for list in ascii latin1 t1; do
     for kern in "" -NOKERN; do
-      (cd "$work" && "$old" font.ttf old.mf -TTC $list.ttc -EXP old.exp $kern >old.txt 2>&1; echo "status $?" >>old.txt)
-      (cd "$work" && "$new" font.ttf new.mf -TTC $list.ttc -EXP new.exp $kern >new.txt 2>&1; echo "status $?" >>new.txt)
+      (cd "$work"; "$old" font.ttf old.mf -TTC $list.ttc -EXP old.exp $kern >old.txt 2>&1; echo "status $?" >>old.txt)
+      (cd "$work"; "$new" font.ttf new.mf -TTC $list.ttc -EXP new.exp $kern >new.txt 2>&1; echo "status $?" >>new.txt)
       runs=$((runs + 1))
-      if ! cmp -s <(sed 's/OLD\.\(MF\|EXP\)/X/g' "$work/old.txt") <(sed 's/NEW\.\(MF\|EXP\)/X/g' "$work/new.txt") ||
-         { [ -f "$work/old.mf" ] || [ -f "$work/new.mf" ]; } && ! cmp -s "$work/old.mf" "$work/new.mf"; then
+      same=yes
+      cmp -s <(sed 's/OLD\.\(MF\|EXP\)/X/g' "$work/old.txt") <(sed 's/NEW\.\(MF\|EXP\)/X/g' "$work/new.txt") || same=no
+      if [ -f "$work/old.mf" ] || [ -f "$work/new.mf" ]; then
+        cmp -s "$work/old.mf" "$work/new.mf" || same=no
+      fi
+      if [ $same = no ]; then
         echo "DIFFERS: $font $list $kern"; differ=$((differ + 1))
       fi
       rm -f "$work"/old.mf "$work"/new.mf

@@ -374,6 +374,29 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   EXPECT_FALSE(dir.Exists("hostile.exp"));  // the default scratch file is erased
 }
 
+// A glyph listed under several codes is built once; its later records copy
+// the first one's text, also once that text has gone out to the file.
+TEST(Hostile, AGlyphListedTwiceGivesTheSameRecordTwice) {
+  const Bytes font = FontOf({{}, BigGlyph()}, {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
+                                              {0xFFFF, 0xFFFF, 1, 0}});
+  TempDir dir;
+  const RunResult run = Convert(dir, font, "65 $43\n66 $41\n67 $43\n68 $43\n");
+  ASSERT_EQ(run.status, 0) << run.transcript.substr(0, 2000);
+  const std::string scratch = dir.Read("font.exp");
+  std::vector<std::string> records;
+  for (size_t at = scratch.find('\n') + 1; at < scratch.size();) {
+    const size_t end = scratch.find("\n\n", at) + 2;
+    records.push_back(scratch.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_GT(records[0].size(), size_t{1} << 20);
+  for (int k : {2, 3}) {
+    EXPECT_EQ(records[k].substr(records[k].find('\n')), records[0].substr(records[0].find('\n'))) << k;
+    EXPECT_EQ(records[k].substr(0, 5), " " + std::to_string(65 + k) + "\n ");
+  }
+}
+
 // A chain of 40000 composites, each made of the one before: nesting this
 // deep is assembled in one pass when every link comes after the glyph it
 // names, and its exported top must not need a call per link (the stack of

@@ -225,21 +225,44 @@ GlyphComponent ReadComponent(FontReader& reader) {
 
 // The component records already read, by their place in the file: a run
 // is a chain of records, each followed by the next, so a glyph that starts
-// at (or runs into) a record read before shares the rest of that run.
-struct ComponentRuns {
-  std::unordered_map<uint64_t, uint32_t> at;  // file position to record
-  std::vector<uint32_t> remaining;             // records from each to the end of its run
+// at (or runs into) a record read before shares the rest of that run. In
+// nearly every font each glyph starts after every record read before it,
+// and the records are looked up only from the first glyph that does not.
+class ComponentRuns {
+ public:
+  // Whether records read before may stand at or after this position.
+  bool MayMeet(uint64_t position) const { return position < end_; }
+  // The record read before at this position, or kNoRecord.
+  uint32_t Find(uint64_t position) {
+    if (!indexed_) {
+      indexed_ = true;
+      at_.reserve(positions_.size());
+      for (uint32_t k = 0; k < positions_.size(); ++k) at_.emplace(positions_[k], k);
+    }
+    auto known = at_.find(position);
+    return known == at_.end() ? kNoRecord : known->second;
+  }
+  void Add(uint64_t position, uint32_t record) {
+    positions_.push_back(position);
+    end_ = std::max(end_, position + 1);
+    if (indexed_) at_.emplace(position, record);
+  }
+  std::vector<uint32_t> remaining;  // records from each to the end of its run
+
+ private:
+  std::vector<uint64_t> positions_;  // of each record
+  uint64_t end_ = 0;                 // past the last of them
+  bool indexed_ = false;
+  std::unordered_map<uint64_t, uint32_t> at_;
 };
 
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
   const uint32_t first = static_cast<uint32_t>(font.components.size());
+  const bool mayMeet = runs.MayMeet(reader.Position());
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (auto known = runs.at.find(reader.Position()); known != runs.at.end()) {
-      joined = known->second;
-      break;
-    }
-    runs.at.emplace(reader.Position(), static_cast<uint32_t>(font.components.size()));
+    if (mayMeet && (joined = runs.Find(reader.Position())) != kNoRecord) break;
+    runs.Add(reader.Position(), static_cast<uint32_t>(font.components.size()));
     GlyphComponent component = ReadComponent(reader);
     more = (component.flags & kMoreComponents) != 0;
     font.components.push_back(component);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace korvel {
 namespace {
@@ -34,6 +35,17 @@ void Decompose(long double magnitude, uint64_t& significand, int& shift) {
   shift = exponent - 64;
 }
 
+// The same for a finite double, from its bits: the one the writer uses for
+// nearly every number, without extended arithmetic.
+void Decompose(double magnitude, uint64_t& significand, int& shift) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  significand = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
+  shift = (biased == 0 ? 1 : biased) - 1023 - 52;  // subnormals: exponent 1 - bias
+}
+
 // round(significand * 2^shift * 10000), ties away from zero, when it fits
 // in 128 bits.
 bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
@@ -58,9 +70,10 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
 constexpr size_t kMaxExtendedText = 4944;
 
 // Writes the text of v at text, which has room for capacity characters.
-char* WriteRealText(char* text, size_t capacity, long double v) {
+template <typename Real>
+char* WriteRealText(char* text, size_t capacity, Real v) {
   const bool negative = std::signbit(v);
-  const long double magnitude = std::fabs(v);
+  const Real magnitude = std::fabs(v);
   uint64_t significand = 0;
   int shift = 0;
   U128 scaled = 0;
@@ -69,18 +82,19 @@ char* WriteRealText(char* text, size_t capacity, long double v) {
   if (!std::isfinite(magnitude) || !ScaledMagnitude(significand, shift, scaled)) {
     // Infinite, not a number, or an integer of more than 34 digits: the
     // exact digits with no fraction to round.
-    return text + std::snprintf(text, capacity - 1, "%.4Lf", magnitude);
+    return text + std::snprintf(text, capacity - 1, "%.4Lf", static_cast<long double>(magnitude));
   }
-  text = UnsignedDigits(text, scaled / 10000);
+  // 128-bit division is a library call: 64 bits hold nearly every value.
+  const bool narrow = scaled <= UINT64_MAX;
+  text = UnsignedDigits(text, narrow ? static_cast<uint64_t>(scaled) / 10000 : scaled / 10000);
   *text++ = '.';
-  unsigned fraction = static_cast<unsigned>(scaled % 10000);
+  unsigned fraction = static_cast<unsigned>(narrow ? static_cast<uint64_t>(scaled) % 10000 : scaled % 10000);
   for (int k = 3; k >= 0; --k, fraction /= 10) text[k] = static_cast<char>('0' + fraction % 10);
   return text + 4;
 }
 
 }  // namespace
 
-// Every double is exactly a long double.
 char* WriteReal(char* text, double v) { return WriteRealText(text, kMaxRealText, v); }
 
 void AppendReal(std::string& out, long double v) {
@@ -88,7 +102,10 @@ void AppendReal(std::string& out, long double v) {
   out.append(text, static_cast<size_t>(WriteRealText(text, sizeof text, v) - text));
 }
 
-void AppendReal(std::string& out, double v) { AppendReal(out, static_cast<long double>(v)); }
+void AppendReal(std::string& out, double v) {
+  char text[kMaxRealText];
+  out.append(text, static_cast<size_t>(WriteReal(text, v) - text));
+}
 
 char* WriteInteger(char* text, int64_t v) { return std::to_chars(text, text + 20, v).ptr; }
 
