@@ -344,9 +344,9 @@ class RunSums {
     sums_.back() = {0, 0, true};
   }
   std::pair<int64_t, int64_t> From(uint32_t first) {
-    std::vector<uint32_t> walked;
-    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked.push_back(k);
-    for (auto r = walked.rbegin(); r != walked.rend(); ++r) {
+    walked_.clear();
+    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked_.push_back(k);
+    for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
       Sum sum = sums_[font_.componentNext[*r]];
       if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
         sum.contours += part->numberOfContours;
@@ -364,6 +364,7 @@ class RunSums {
   };
   const LoadedFont& font_;
   std::vector<Sum> sums_;
+  std::vector<uint32_t> walked_;  // records whose sums are being worked out
 };
 
 // Assembles a composite whose components are all ready. Sums too large for
