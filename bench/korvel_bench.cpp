@@ -61,8 +61,9 @@ void KorvelFullDecode(std::vector<uint8_t>& bytes) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   int64_t sum = 0;
+  GlyphBuilder builder(font);
   for (uint32_t g = 0; g < font.maxp.numGlyphs; ++g) {
-    GlyphShape shape = MaterialiseGlyph(font, static_cast<uint16_t>(g));
+    GlyphShape shape = builder.Build(static_cast<uint16_t>(g));
     for (const OutlinePoint& p : shape.points) sum += p.x + p.y + p.flags;
   }
   pointSink = pointSink + sum;

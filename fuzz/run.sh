@@ -32,7 +32,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 run_target() {
   local target=$1 corpus=$2 seeds=$3 max_len=$4 dict=$5
-  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" -dict="$dict"
+  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=256 -malloc_limit_mb=256 -max_len="$max_len" -dict="$dict"
               -artifact_prefix="$tree/findings/$target-" -print_final_stats=1)
   if [ "$jobs" -gt 1 ]; then args+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0); fi
   "$tree/fuzz/$target" "${args[@]}" "$corpus" "$seeds" >"$tree/$target.log" 2>&1

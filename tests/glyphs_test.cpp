@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/fatal_number.h"
 
 #include "font/metrics.h"
 #include "font/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
+#include "support/hostile_fonts.h"
 #include "system/console.h"
 
 namespace korvel {
@@ -385,6 +388,62 @@ TEST(GlyphOutlines, MissingGlyphTablesAreRefused) {
       EXPECT_EQ(refusal.line(), "ERROR: no " + std::string(missing) + " table in font file test.ttf!");
     }
   }
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The index that answers flag scans of overlapping glyphs must end every
+// scan where the flag-by-flag scan ends, or fail where it fails.
+TEST(GlyphOutlines, FlagIndexAgreesWithTheFlagByFlagScan) {
+  std::mt19937_64 random(13);
+  for (int file = 0; file < 20; ++file) {
+    Bytes bytes(1 + random() % 3000);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % 4 == 0 ? random() % 8 : random());
+    const uint64_t from = random() % bytes.size();
+    const FlagIndex index(bytes, from);
+    for (int scan = 0; scan < 500; ++scan) {
+      const uint64_t start = from + random() % (bytes.size() - from + 2);
+      const uint32_t points = static_cast<uint32_t>(random() % 4 == 0 ? random() % 70000 : random() % 300);
+      FontReader reader(bytes);
+      reader.Seek(start);
+      const int plainError = test::FatalNumberOf([&] { ScanFlags(reader, points); });
+      const int indexError = test::FatalNumberOf([&] { index.Scan(start, points); });
+      ASSERT_EQ(indexError, plainError) << start << " " << points;
+      if (plainError != 0) continue;
+      reader.Seek(start);
+      const FlagScanEnd plain = ScanFlags(reader, points), indexed = index.Scan(start, points);
+      ASSERT_EQ(indexed.flagsEnd, plain.flagsEnd) << start << " " << points;
+      ASSERT_EQ(indexed.coordinateBytes, plain.coordinateBytes) << start << " " << points;
+    }
+  }
+}
+
+// Composites that start at successive records of one run share it: each
+// has the rest of the run as its components, and the run is kept once.
+TEST(GlyphOutlines, CompositesStartingInsideARunShareIt) {
+  const Bytes file = [] {
+    for (const test::HostileFont& f : test::HostileFonts()) {
+      if (f.name == "shared-component-run") return f.font;
+    }
+    return Bytes();
+  }();
+  ASSERT_FALSE(file.empty());
+  LoadedFont font = LoadGlyphs(file);
+  EXPECT_EQ(font.components.size(), 65000u);
+  EXPECT_EQ(font.glyphs[1].numComponents, 65000u);
+  EXPECT_LT(font.glyphs[1].numberOfContours, 0);  // too many contours to assemble
+  const uint16_t g = 1 + 65000 - 30000;
+  EXPECT_EQ(font.glyphs[g].numComponents, 30000u);
+  EXPECT_EQ(font.glyphs[g].numberOfContours, 30000);
+  const GlyphShape shape = MaterialiseGlyph(font, g);
+  ASSERT_EQ(shape.points.size(), 30000u);
+  // Record j of the run places glyph 0's point at (j % 1000, -1).
+  EXPECT_EQ(shape.points[0], On(static_cast<int16_t>((65000 - 30000) % 1000), -1));
+  EXPECT_EQ(shape.points[29999], On(static_cast<int16_t>(64999 % 1000), -1));
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ Bytes HostileMemoryFont() {
 const uint32_t kExported[] = {0, 12345, kComposites - 1};
 
 std::string HostileExportList() {
-  std::string list = "67 $43\n69 $F000\n";
+  std::string list = "67 $43\n";
   char line[32];
   for (size_t i = 0; i < std::size(kExported); ++i) {
     std::snprintf(line, sizeof line, "%zu $%X\n", 65 + i, kFirstUnicode + kExported[i]);
@@ -328,32 +328,29 @@ std::string HostileExportList() {
 // same boxes, metrics and character codes.
 Bytes ReferenceFont() {
   std::vector<Bytes> glyphs = {{}, test::SimpleGlyphFromContours({BigGlyphPoints(0, 0)}, {0, 0, 1000, 1000})};
-  glyphs.push_back(test::SimpleGlyphFromContours(
-      {BigGlyphPoints(static_cast<int16_t>(ShiftX(0) + kChain), static_cast<int16_t>(ShiftY(0) - kChain))},
-      {0, 0, 1000, 1000}));
   std::vector<test::CmapSegment> segments = {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0}};
   for (uint32_t k : kExported) {
     glyphs.push_back(test::SimpleGlyphFromContours({BigGlyphPoints(ShiftX(k), ShiftY(k))}, {0, 0, 1000, 1000}));
     const uint16_t unicode = static_cast<uint16_t>(kFirstUnicode + k);
     segments.push_back({unicode, unicode, static_cast<uint16_t>(glyphs.size() - 1 - unicode), 0});
   }
-  segments.push_back({kChainUnicode, kChainUnicode, static_cast<uint16_t>(2 - kChainUnicode), 0});
-  std::sort(segments.begin(), segments.end(),
-            [](const test::CmapSegment& a, const test::CmapSegment& b) { return a.endCode < b.endCode; });
   segments.push_back({0xFFFF, 0xFFFF, 1, 0});
   return FontOf(glyphs, segments);
 }
 
+// The chain's top would place its 60000 points through 1500 links: 90
+// million points, past what building one glyph may take, so exporting it is
+// refused before the output file is made.
 TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   const Bytes font = HostileMemoryFont();
   ASSERT_LE(font.size(), size_t{1} << 20);
   TempDir dir;
   dir.Write("hostile.ttf", font);
-  dir.Write("list.ttc", HostileExportList());
   test::RunOptions options;
 #if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = uint64_t{256} << 20;
 #endif
+  dir.Write("list.ttc", HostileExportList());
   const test::ProgramResult run =
       test::RunProgram({"korvel", "hostile.ttf", "-TTC", "list.ttc", "-EXP", "hostile.exp"}, dir.path(), options);
   ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
@@ -366,6 +363,40 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
   const std::string expected = dir.Read("font.exp");
   ASSERT_GT(expected.size(), kBigPoints * std::size(kExported));
   EXPECT_TRUE(dir.Read("hostile.exp") == expected) << "the scratch records differ from the reference";
+
+  std::filesystem::remove(dir.Path("hostile.exp"));
+  dir.Write("chain.ttc", HostileExportList() + "69 $F000\n");
+  const test::ProgramResult chain =
+      test::RunProgram({"korvel", "hostile.ttf", "chain.mf", "-TTC", "chain.ttc"}, dir.path(), options);
+  EXPECT_EQ(chain.status, 1);
+  const std::string refusal = "ERROR: glyph " + std::to_string(kComposites + kChain + 1) +
+                              " in font file hostile.ttf is too complex to convert!\n";
+  EXPECT_TRUE(chain.output.ends_with(refusal)) << chain.output.substr(chain.output.size() - 300);
+  EXPECT_FALSE(dir.Exists("chain.mf"));
+  EXPECT_FALSE(dir.Exists("hostile.exp"));  // the default scratch file is erased
+}
+
+// A glyph listed under several codes is built once; its later records copy
+// the first one's text, also once that text has gone out to the file.
+TEST(Hostile, AGlyphListedTwiceGivesTheSameRecordTwice) {
+  const Bytes font = FontOf({{}, BigGlyph()}, {{0x43, 0x43, static_cast<uint16_t>(1 - 0x43), 0},
+                                              {0xFFFF, 0xFFFF, 1, 0}});
+  TempDir dir;
+  const RunResult run = Convert(dir, font, "65 $43\n66 $41\n67 $43\n68 $43\n");
+  ASSERT_EQ(run.status, 0) << run.transcript.substr(0, 2000);
+  const std::string scratch = dir.Read("font.exp");
+  std::vector<std::string> records;
+  for (size_t at = scratch.find('\n') + 1; at < scratch.size();) {
+    const size_t end = scratch.find("\n\n", at) + 2;
+    records.push_back(scratch.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_GT(records[0].size(), size_t{1} << 20);
+  for (int k : {2, 3}) {
+    EXPECT_EQ(records[k].substr(records[k].find('\n')), records[0].substr(records[0].find('\n'))) << k;
+    EXPECT_EQ(records[k].substr(0, 5), " " + std::to_string(65 + k) + "\n ");
+  }
 }
 
 // A chain of 40000 composites, each made of the one before: nesting this

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "font/table_directory.h"
 
@@ -26,6 +26,7 @@ constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
 constexpr int kMaxPasses = 11;
+constexpr uint32_t kNoRecord = UINT32_MAX;
 constexpr int64_t kMaxAssembledContours = 32767;
 constexpr int64_t kMaxAssembledPoints = 65535;
 
@@ -58,9 +59,10 @@ uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>* endPts) 
 // stops there; its count byte is still read.
 // The flags are scanned over the bytes left in the file in one tight loop
 // (a glyph can have 65536 of them), with the same outcome as reading them
-// one by one: running out of bytes is a read past the end.
+// one by one: running out of bytes is a read past the end. Returns the
+// number of flag bytes read.
 template <typename Run>
-void ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
   const uint64_t start = reader.Position();
   const uint64_t available = reader.Remaining();
   const uint8_t* bytes = reader.Take(available);
@@ -78,19 +80,120 @@ void ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
     j += count;
   }
   reader.Seek(start + used);
+  return used;
 }
+
+uint64_t PointCoordinateBytes(uint8_t flags) {
+  return CoordinateBytes(flags, kXShort, kXSame) + CoordinateBytes(flags, kYShort, kYSame);
+}
+
+}  // namespace
+
+// Where the flags and coordinates of a glyph end, scanned flag by flag.
+FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
+  uint64_t coordinateBytes = 0;
+  const uint64_t used = ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    coordinateBytes += count * PointCoordinateBytes(flags);
+  });
+  return {reader.Position(), coordinateBytes, used};
+}
+
+// The flag records of a stretch of the file seen from every byte: the
+// record that starts there (a flag byte and, with the repeat bit, a count
+// byte) is followed by the record at next. Records form chains towards the
+// end of the file, and flags starting anywhere follow one chain, so sums
+// from each record to the chain's end answer any glyph's scan; jump pointers
+// (each record keeps one more link, to an earlier record of its chain,
+// chosen so that any record is reached in a logarithmic number of steps)
+// find where its points run out.
+FlagIndex::FlagIndex(std::span<const uint8_t> file, uint64_t from)
+    : file_(file), from_(from), nodes_(file.size() - from + 1) {
+  const uint32_t root = static_cast<uint32_t>(nodes_.size() - 1);
+  nodes_[root] = {root, root, 0, 0, 0, 0};
+  for (uint64_t at = file.size(); at-- > from;) {
+    Node& node = nodes_[at - from];
+    const uint8_t flags = file[at];
+    uint64_t after = at + 1;
+    node.points = 1;
+    if (flags & kRepeat) {
+      if (after == file.size()) {  // the count byte is missing: reading it fails
+        node = {root, root, 0, 0, 0, 0};
+        continue;
+      }
+      node.points += file[after++];
+    }
+    node.parent = after == file.size() ? root : static_cast<uint32_t>(after - from);
+    const Node& parent = nodes_[node.parent];
+    node.depth = parent.depth + 1;
+    const Node& up = nodes_[parent.jump];
+    node.jump = parent.depth - up.depth == up.depth - nodes_[up.jump].depth ? up.jump : node.parent;
+    node.pointsToEnd = node.points + parent.pointsToEnd;
+    node.bytesToEnd = node.points * PointCoordinateBytes(flags) + parent.bytesToEnd;
+  }
+}
+
+FlagScanEnd FlagIndex::Scan(uint64_t start, uint32_t numPoints) const {
+  if (numPoints == 0) return {start, 0, 0};
+  if (start >= file_.size() || start < from_) RaiseFatal(kReadFault);
+  const Node& first = nodes_[start - from_];
+  if (first.pointsToEnd < numPoints) RaiseFatal(kReadFault);  // the file ends first
+  // The record where the count is reached: the first along the chain whose
+  // points bring the sum from the start to numPoints.
+  auto reached = [&](uint32_t k) {
+    return first.pointsToEnd - nodes_[k].pointsToEnd + nodes_[k].points >= numPoints;
+  };
+  uint32_t k = static_cast<uint32_t>(start - from_);
+  while (!reached(k)) k = reached(nodes_[k].jump) ? nodes_[k].parent : nodes_[k].jump;
+  const Node& last = nodes_[k];
+  const uint64_t before = first.pointsToEnd - last.pointsToEnd;
+  const uint8_t flags = file_[from_ + k];
+  const uint64_t end = from_ + k + ((flags & kRepeat) ? 2 : 1);
+  const uint64_t coordinateBytes =
+      first.bytesToEnd - last.bytesToEnd + (numPoints - before) * PointCoordinateBytes(flags);
+  return {end, coordinateBytes, end - start};
+}
+
+namespace {
+
+// Scans the flags of the glyphs one by one while that stays within a few
+// times the file's size; glyphs whose flags run over the data of the glyphs
+// after them (a hostile font, never a real one) would make that quadratic,
+// so past it every scan is answered by an index of the file's flag records.
+class FlagScanner {
+ public:
+  FlagScanner(FontReader& reader, uint64_t glyf) : reader_(reader), glyf_(glyf) {}
+
+  FlagScanEnd Scan(uint32_t numPoints) {
+    if (!index_ && scanned_ > 2 * reader_.Size() + (uint64_t{1} << 17)) {
+      const uint64_t at = reader_.Position();
+      reader_.Seek(0);
+      const uint8_t* bytes = reader_.Take(reader_.Size());
+      index_.emplace(std::span<const uint8_t>(bytes, reader_.Size()), std::min(glyf_, reader_.Size()));
+      reader_.Seek(at);
+    }
+    if (index_) {
+      FlagScanEnd end = index_->Scan(reader_.Position(), numPoints);
+      reader_.Seek(end.flagsEnd);
+      return end;
+    }
+    FlagScanEnd end = ScanFlags(reader_, numPoints);
+    scanned_ += end.flagBytes;
+    return end;
+  }
+
+ private:
+  FontReader& reader_;
+  uint64_t glyf_;
+  uint64_t scanned_ = 0;
+  std::optional<FlagIndex> index_;
+};
 
 // Passes over everything of a simple glyph after its header, exactly as
 // decoding it would read it, and returns its number of points.
-uint32_t PassOverSimpleGlyph(FontReader& reader, int n) {
+uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   uint32_t numPoints = ReadEndPoints(reader, n, nullptr);
   reader.Skip(reader.U16());  // instructions
-  uint64_t coordinateBytes = 0;
-  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    coordinateBytes += count * (CoordinateBytes(flags, kXShort, kXSame) +
-                                CoordinateBytes(flags, kYShort, kYSame));
-  });
-  reader.Skip(coordinateBytes);
+  reader.Skip(flags.Scan(numPoints).coordinateBytes);
   return numPoints;
 }
 
@@ -120,7 +223,64 @@ GlyphComponent ReadComponent(FontReader& reader) {
   return c;
 }
 
-void ReadGlyph(FontReader& reader, LoadedFont& font, uint64_t glyf, uint32_t i) {
+// The component records already read, by their place in the file: a run
+// is a chain of records, each followed by the next, so a glyph that starts
+// at (or runs into) a record read before shares the rest of that run. In
+// nearly every font each glyph starts after every record read before it,
+// and the records are looked up only from the first glyph that does not.
+class ComponentRuns {
+ public:
+  // Whether records read before may stand at or after this position.
+  bool MayMeet(uint64_t position) const { return position < end_; }
+  // The record read before at this position, or kNoRecord.
+  uint32_t Find(uint64_t position) {
+    if (!indexed_) {
+      indexed_ = true;
+      at_.reserve(positions_.size());
+      for (uint32_t k = 0; k < positions_.size(); ++k) at_.emplace(positions_[k], k);
+    }
+    auto known = at_.find(position);
+    return known == at_.end() ? kNoRecord : known->second;
+  }
+  void Add(uint64_t position, uint32_t record) {
+    positions_.push_back(position);
+    end_ = std::max(end_, position + 1);
+    if (indexed_) at_.emplace(position, record);
+  }
+  std::vector<uint32_t> remaining;  // records from each to the end of its run
+
+ private:
+  std::vector<uint64_t> positions_;  // of each record
+  uint64_t end_ = 0;                 // past the last of them
+  bool indexed_ = false;
+  std::unordered_map<uint64_t, uint32_t> at_;
+};
+
+void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
+  const uint32_t first = static_cast<uint32_t>(font.components.size());
+  const bool mayMeet = runs.MayMeet(reader.Position());
+  uint32_t joined = kNoRecord;  // the record read before that this run runs into
+  for (bool more = true; more;) {
+    if (mayMeet && (joined = runs.Find(reader.Position())) != kNoRecord) break;
+    runs.Add(reader.Position(), static_cast<uint32_t>(font.components.size()));
+    GlyphComponent component = ReadComponent(reader);
+    more = (component.flags & kMoreComponents) != 0;
+    font.components.push_back(component);
+    font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
+  }
+  const uint32_t read = static_cast<uint32_t>(font.components.size()) - first;
+  uint32_t tail = 0;
+  if (joined != kNoRecord) {
+    tail = runs.remaining[joined];
+    if (read > 0) font.componentNext.back() = joined;
+  }
+  for (uint32_t k = 0; k < read; ++k) runs.remaining.push_back(read - k + tail);
+  glyph.firstComponent = read > 0 ? first : joined;
+  glyph.numComponents = read + tail;
+}
+
+void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
+               uint64_t glyf, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
   glyph = GlyphOutline{glyph.offset};
   if (font.glyphs[i + 1].offset == glyph.offset) return;  // empty
@@ -131,22 +291,11 @@ void ReadGlyph(FontReader& reader, LoadedFont& font, uint64_t glyf, uint32_t i) 
   glyph.xMax = reader.S16();
   glyph.yMax = reader.S16();
   if (glyph.numberOfContours >= 0) {
-    glyph.numPoints = PassOverSimpleGlyph(reader, glyph.numberOfContours);
+    glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
     return;
   }
   glyph.composite = true;
-  glyph.firstComponent = static_cast<uint32_t>(font.components.size());
-  GlyphComponent component;
-  do {
-    component = ReadComponent(reader);
-    font.components.push_back(component);
-  } while (component.flags & kMoreComponents);
-  glyph.numComponents = static_cast<uint32_t>(font.components.size()) - glyph.firstComponent;
-}
-
-std::span<const GlyphComponent> ComponentsOf(const LoadedFont& font, const GlyphOutline& glyph) {
-  return std::span<const GlyphComponent>(font.components)
-      .subspan(glyph.firstComponent, glyph.numComponents);
+  ReadComposite(reader, font, runs, glyph);
 }
 
 // A component naming a glyph beyond the font stands for an empty glyph.
@@ -154,38 +303,116 @@ const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent&
   return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
 }
 
+// Records that a walk along runs may pass over for good, each found once:
+// skip[k] leads from record k to a later record of its run that has not
+// been passed over yet (path halving keeps the ways short).
+class RecordSkips {
+ public:
+  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) {
+    for (uint32_t k = 0; k < skip_.size(); ++k) skip_[k] = k;
+  }
+  // The first record from k on (the end of the records when none) for which
+  // passable is false; passable must stay true once it is true.
+  template <typename Passable>
+  uint32_t FirstStop(uint32_t k, Passable passable) {
+    const uint32_t end = static_cast<uint32_t>(next_.size());
+    while (k != end) {
+      if (skip_[k] != k) {
+        const uint32_t on = skip_[k];
+        skip_[k] = skip_[on];
+        k = on;
+      } else if (passable(k)) {
+        skip_[k] = next_[k];
+        k = next_[k];
+      } else {
+        break;
+      }
+    }
+    return k;
+  }
+
+ private:
+  const std::vector<uint32_t>& next_;
+  std::vector<uint32_t> skip_;
+};
+
+// The sums over a run's rest of its glyphs' contours and points, each
+// worked out once, when every glyph it names is ready.
+class RunSums {
+ public:
+  explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1) {
+    sums_.back() = {0, 0, true};
+  }
+  std::pair<int64_t, int64_t> From(uint32_t first) {
+    walked_.clear();
+    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked_.push_back(k);
+    for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
+      Sum sum = sums_[font_.componentNext[*r]];
+      if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
+        sum.contours += part->numberOfContours;
+        sum.points += part->numPoints;
+      }
+      sums_[*r] = sum;
+    }
+    return {sums_[first].contours, sums_[first].points};
+  }
+
+ private:
+  struct Sum {
+    int64_t contours = 0, points = 0;
+    bool known = false;
+  };
+  const LoadedFont& font_;
+  std::vector<Sum> sums_;
+  std::vector<uint32_t> walked_;  // records whose sums are being worked out
+};
+
 // Assembles a composite whose components are all ready. Sums too large for
 // a glyph leave it unassembled.
-void Assemble(const LoadedFont& font, GlyphOutline& glyph) {
-  int64_t contours = 0, points = 0;
-  for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
-    if (const GlyphOutline* part = ComponentGlyph(font, c)) {
-      contours += part->numberOfContours;
-      points += part->numPoints;
-    }
-  }
+void Assemble(GlyphOutline& glyph, RunSums& sums) {
+  const auto [contours, points] = sums.From(glyph.firstComponent);
   if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
   glyph.numberOfContours = static_cast<int16_t>(contours);
   glyph.numPoints = static_cast<uint32_t>(points);
 }
 
-// Returns true when some composite still waits for a component.
-bool AssemblyPass(LoadedFont& font) {
+// Returns true when some composite still waits for a component. A record
+// whose glyph is ready stays ready, so each is looked at until then only.
+bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   bool pending = false;
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
+  auto isReady = [&](uint32_t k) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    return !part || part->numberOfContours >= 0;
+  };
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
     if (glyph.numberOfContours >= 0) continue;
-    bool ready = std::ranges::all_of(ComponentsOf(font, glyph), [&](const GlyphComponent& c) {
-      const GlyphOutline* part = ComponentGlyph(font, c);
-      return !part || part->numberOfContours >= 0;
-    });
-    if (ready) {
-      Assemble(font, glyph);
+    if (!glyph.composite || ready.FirstStop(glyph.firstComponent, isReady) == end) {
+      if (glyph.composite) Assemble(glyph, sums);
     } else {
       pending = true;
     }
   }
   return pending;
+}
+
+// The glyph a component draws when it draws anything: a simple glyph or an
+// assembled composite with contours. Empty glyphs, glyphs beyond the font
+// and composites left unassembled add nothing.
+const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
+  if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
+  const GlyphOutline& glyph = font.glyphs[g];
+  return glyph.numberOfContours > 0 ? &glyph : nullptr;
+}
+
+void FindDrawnComponents(LoadedFont& font) {
+  RecordSkips drawn(font.componentNext);
+  font.componentNextDrawn.resize(font.components.size());
+  for (uint32_t k = 0; k < font.components.size(); ++k) {
+    font.componentNextDrawn[k] = drawn.FirstStop(
+        k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
+  }
 }
 
 // One axis of a simple glyph: running sums held in 16 bits, so deltas past
@@ -204,22 +431,6 @@ void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint
   }
 }
 
-
-// Decodes a simple glyph from the font bytes.
-GlyphShape DecodeSimpleGlyph(const LoadedFont& font, const GlyphOutline& glyph) {
-  FontReader reader(font.bytes);
-  reader.Seek(uint64_t{RequireTable(font, "glyf").offset} + glyph.offset + 10);
-  GlyphShape shape;
-  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
-  reader.Skip(reader.U16());
-  shape.points.reserve(numPoints);
-  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
-  });
-  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
-  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
-  return shape;
-}
 
 // A 2.14 value times a coordinate, back in font units: rounded to the
 // nearest, halves away from zero.
@@ -241,9 +452,8 @@ Transform TransformOf(const GlyphComponent& c) {
   return {};
 }
 
-// One step of placing a component's points: its transform, then its offset,
-// held in 16 bits. Offsets of untransformed components nested in it are
-// added to its own: in 16 bits the sum is the same as adding them in turn.
+// Placing a component's points: its transform, then its offset, held in 16
+// bits.
 struct Placement {
   Transform t;
   uint16_t dx = 0, dy = 0;
@@ -259,93 +469,11 @@ OutlinePoint Place(const OutlinePoint& p, const Placement& step) {
           static_cast<int16_t>(static_cast<uint16_t>(y + step.dy))};
 }
 
-// The glyph a component draws when it draws anything: a simple glyph or an
-// assembled composite with contours. Empty glyphs, glyphs beyond the font
-// and composites left unassembled add nothing.
-const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
-  if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
-  const GlyphOutline& glyph = font.glyphs[g];
-  return glyph.numberOfContours > 0 ? &glyph : nullptr;
-}
 
-// The placements from the outermost component down to the one being walked,
-// with the untransformed ones folded into the step inside them.
-class PlacementChain {
- public:
-  void Enter(const GlyphComponent& c) {
-    Placement step{TransformOf(c), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)};
-    if (!steps_.empty() && steps_.back().t.identity) {
-      folded_.push_back(steps_.back());
-      step.dx = static_cast<uint16_t>(step.dx + steps_.back().dx);
-      step.dy = static_cast<uint16_t>(step.dy + steps_.back().dy);
-      steps_.back() = step;
-    } else {
-      folded_.push_back(std::nullopt);
-      steps_.push_back(step);
-    }
-  }
-  void Leave() {
-    if (folded_.back()) {
-      steps_.back() = *folded_.back();
-    } else {
-      steps_.pop_back();
-    }
-    folded_.pop_back();
-  }
-  // Innermost component first, as each composite places its pieces.
-  OutlinePoint Apply(OutlinePoint p) const {
-    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) p = Place(p, *step);
-    return p;
-  }
-
- private:
-  std::vector<Placement> steps_;
-  std::vector<std::optional<Placement>> folded_;  // per component entered
-};
-
-void AppendPiece(const LoadedFont& font, const GlyphOutline& simple, const PlacementChain& chain,
-                 GlyphShape& shape) {
-  const GlyphShape piece = DecodeSimpleGlyph(font, simple);
+void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& shape) {
   const int32_t before = static_cast<int32_t>(shape.points.size());
   for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
-  for (const OutlinePoint& p : piece.points) shape.points.push_back(chain.Apply(p));
-}
-
-// Walks the components of a composite depth first, with a stack of its own:
-// nesting can be as deep as the font has composites (a chain of links each
-// coming after the glyph it names is assembled in one pass). Only the result
-// is kept, so memory stays within the 65535 points an assembled glyph can
-// have, however many links repeat them.
-GlyphShape BuildComposite(const LoadedFont& font, const GlyphOutline& glyph) {
-  GlyphShape shape;
-  shape.endPts.reserve(glyph.numberOfContours + 1);
-  shape.endPts.push_back(-1);
-  shape.points.reserve(glyph.numPoints);
-  struct Level {
-    std::span<const GlyphComponent> components;
-    size_t next = 0;
-  };
-  std::vector<Level> levels = {{ComponentsOf(font, glyph)}};
-  PlacementChain chain;
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.components.size()) {
-      levels.pop_back();
-      if (!levels.empty()) chain.Leave();
-      continue;
-    }
-    const GlyphComponent& c = level.components[level.next++];
-    const GlyphOutline* part = DrawnGlyph(font, c.glyphIndex);
-    if (!part) continue;
-    chain.Enter(c);
-    if (part->composite) {
-      levels.push_back({ComponentsOf(font, *part)});
-      continue;
-    }
-    AppendPiece(font, *part, chain, shape);
-    chain.Leave();
-  }
-  return shape;
+  for (const OutlinePoint& p : piece.points) shape.points.push_back(Place(p, step));
 }
 
 }  // namespace
@@ -367,6 +495,10 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
   const uint32_t numGlyphs = font.maxp.numGlyphs;
   if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
   font.components.clear();
+  font.componentNext.clear();
+  font.componentNextDrawn.clear();
+  FlagScanner flags(reader, glyf);
+  ComponentRuns runs;
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
   // outline would otherwise cost a full read for each.
@@ -380,25 +512,128 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
     GlyphOutline& glyph = font.glyphs[i];
     const bool empty = font.glyphs[i + 1].offset == glyph.offset;
     if (ascending) {
-      ReadGlyph(reader, font, glyf, i);
+      ReadGlyph(reader, font, flags, runs, glyf, i);
       continue;
     }
     if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
       glyph = font.glyphs[same->second];
       continue;
     }
-    ReadGlyph(reader, font, glyf, i);
+    ReadGlyph(reader, font, flags, runs, glyf, i);
     if (!empty) readAt.emplace(glyph.offset, i);
   }
-  for (int pass = 1; AssemblyPass(font) && pass < kMaxPasses; ++pass) {
+  // The end of every run, now that all records are read.
+  std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
+  RecordSkips ready(font.componentNext);
+  RunSums sums(font);
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxPasses; ++pass) {
   }
+  FindDrawnComponents(font);
   console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
 }
 
-GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {
-  const GlyphOutline* glyph = DrawnGlyph(font, glyphIndex);
+
+GlyphBuilder::GlyphBuilder(const LoadedFont& font)
+    : font_(font) {}
+
+GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
+  if (!glyf_) glyf_ = RequireTable(font_, "glyf").offset;
+  FontReader reader(font_.bytes);
+  reader.Seek(*glyf_ + glyph.offset + 10);
+  GlyphShape shape;
+  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
+  reader.Skip(reader.U16());
+  shape.points.reserve(numPoints);
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
+  });
+  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
+  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
+  return shape;
+}
+
+uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
+  return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+}
+
+// Depth first with a stack of its own (nesting can be as deep as the font
+// has composites), each composite once, in the order the build needs them:
+// every composite after the ones it is made of.
+void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
+  if (seen_.empty()) {
+    seen_.assign(font_.glyphs.size(), 0);
+    uses_.assign(font_.glyphs.size(), 0);
+  }
+  ++epoch_;
+  order_.clear();
+  transformed_ = 0;
+  struct Frame {
+    uint16_t glyph;
+    uint32_t record;
+  };
+  std::vector<Frame> stack = {{glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)}};
+  seen_[glyphIndex] = epoch_;
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.record == end) {
+      order_.push_back(frame.glyph);
+      transformed_ += font_.glyphs[frame.glyph].numPoints;
+      if (transformed_ > limit) return;
+      stack.pop_back();
+      continue;
+    }
+    const uint16_t part = font_.components[frame.record].glyphIndex;
+    frame.record = DrawnFrom(font_.componentNext[frame.record]);
+    if (seen_[part] == epoch_) {
+      ++uses_[part];
+      continue;
+    }
+    seen_[part] = epoch_;
+    uses_[part] = 1;
+    const GlyphOutline& glyph = font_.glyphs[part];
+    if (glyph.composite) stack.push_back({part, DrawnFrom(glyph.firstComponent)});
+  }
+}
+
+uint64_t GlyphBuilder::TransformedPoints(uint16_t glyphIndex) {
+  const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
+  if (!glyph || !glyph->composite) return 0;
+  Plan(glyphIndex, kMaxTransformedPoints);
+  return transformed_;
+}
+
+// Each composite is built once from the built glyphs it is made of, and a
+// glyph is let go as soon as the last composite that needs it is built: a
+// point goes through each composite that holds it once.
+GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+  const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
   if (!glyph) return GlyphShape{{-1}, {}};  // empty, no contours, or a composite left unassembled
-  return glyph->composite ? BuildComposite(font, *glyph) : DecodeSimpleGlyph(font, *glyph);
+  if (!glyph->composite) return Decode(*glyph);
+  Plan(glyphIndex, UINT64_MAX);
+  std::unordered_map<uint16_t, GlyphShape> built;
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  for (uint16_t composite : order_) {
+    const GlyphOutline& outline = font_.glyphs[composite];
+    GlyphShape shape;
+    shape.endPts.reserve(outline.numberOfContours + 1);
+    shape.endPts.push_back(-1);
+    shape.points.reserve(outline.numPoints);
+    for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
+      const GlyphComponent& c = font_.components[k];
+      auto part = built.find(c.glyphIndex);
+      if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
+      AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)},
+                   shape);
+      if (--uses_[c.glyphIndex] == 0) built.erase(part);
+    }
+    built.emplace(composite, std::move(shape));
+  }
+  return std::move(built.at(glyphIndex));
+}
+
+GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {
+  return GlyphBuilder(font).Build(glyphIndex);
 }
 
 }  // namespace korvel

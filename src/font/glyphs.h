@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "font/font_reader.h"
 #include "font/loaded_font.h"
@@ -15,9 +18,72 @@ void ReadGlyphLocations(FontReader& reader, LoadedFont& font);
 // " (N glyphs) ".
 void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console);
 
-// The end points and points of a glyph after the load: a simple glyph as
+// Where the flag scan of a simple glyph ends: flagsEnd is the position
+// after its last flag byte, coordinateBytes the size of the coordinates
+// that follow, flagBytes the flag bytes read.
+struct FlagScanEnd {
+  uint64_t flagsEnd = 0;
+  uint64_t coordinateBytes = 0;
+  uint64_t flagBytes = 0;
+};
+
+// Scans the flags of numPoints points from the reader's position, one flag
+// byte after the other; a read past the end is run-time error 100.
+FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints);
+
+// The same answer for flags starting anywhere from `from` on, in a
+// logarithmic number of steps, from an index built once over the file.
+class FlagIndex {
+ public:
+  FlagIndex(std::span<const uint8_t> file, uint64_t from);
+  FlagScanEnd Scan(uint64_t start, uint32_t numPoints) const;
+
+ private:
+  struct Node {
+    uint32_t parent = 0;  // the record after this one; the last node stands for the end
+    uint32_t jump = 0;    // a record further on, for the search
+    uint32_t depth = 0;   // records to the end
+    uint32_t points = 0;  // points this record's flags cover
+    uint64_t pointsToEnd = 0;  // points from this record to the end
+    uint64_t bytesToEnd = 0;   // coordinate bytes of those points
+  };
+  std::span<const uint8_t> file_;
+  uint64_t from_;
+  std::vector<Node> nodes_;  // one per byte from `from` on, and the end
+};
+
+// Building one glyph may transform at most this many points in all: a
+// 65535-point glyph through 1000 levels of components, far beyond any real
+// font.
+constexpr uint64_t kMaxTransformedPoints = uint64_t{1} << 26;
+
+// The end points and points of glyphs after the load: a simple glyph as
 // decoded, an assembled composite from its components, and nothing for an
-// empty glyph or a composite that was not assembled.
+// empty glyph or a composite that was not assembled. The glyph table is
+// looked up once per builder.
+class GlyphBuilder {
+ public:
+  explicit GlyphBuilder(const LoadedFont& font);
+  GlyphShape Build(uint16_t glyphIndex);
+  // The points Build transforms for the glyph; counting stops soon after
+  // kMaxTransformedPoints.
+  uint64_t TransformedPoints(uint16_t glyphIndex);
+
+ private:
+  GlyphShape Decode(const GlyphOutline& glyph);
+  uint32_t DrawnFrom(uint32_t record) const;
+  void Plan(uint16_t glyphIndex, uint64_t limit);
+
+  const LoadedFont& font_;
+  std::optional<uint64_t> glyf_;  // found at the first glyph decoded
+  std::vector<uint32_t> seen_;  // epoch_ when the current plan reached the glyph
+  std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
+  uint32_t epoch_ = 0;
+  std::vector<uint16_t> order_;  // the planned composites, each after its parts
+  uint64_t transformed_ = 0;
+};
+
+// One glyph, built by a builder of its own.
 GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex);
 
 }  // namespace korvel

@@ -183,7 +183,7 @@ struct GlyphOutline {
   uint32_t numPoints = 0;  // one more than the largest end point, as unsigned
   bool composite = false;  // its outline comes from its components
   uint32_t firstComponent = 0;  // into LoadedFont::components
-  uint32_t numComponents = 0;
+  uint32_t numComponents = 0;   // records from firstComponent to the end of its run
 };
 
 // A glyph's contours and points, as the glyph table defines them.
@@ -290,7 +290,15 @@ struct LoadedFont {
   bool os2Found = false;
 
   std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
+  // Every component record of glyf once, in reading order. A glyph's
+  // records are a run that ends at the first record without "more
+  // components"; glyphs that start inside a run already read share its
+  // rest, so a record is followed by componentNext[k] (components.size()
+  // after the last one of a run), and componentNextDrawn[k] is the first
+  // record from k on whose glyph draws contours (set after the assembly).
   std::vector<GlyphComponent> components;
+  std::vector<uint32_t> componentNext;
+  std::vector<uint32_t> componentNextDrawn;
 
   KernHeader kernHeader;
   std::vector<KernSubtable> kernSubtables;

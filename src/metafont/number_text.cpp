@@ -13,21 +13,9 @@ static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significan
 
 using U128 = unsigned __int128;
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the decimal digits of v at text and returns the end; 64-bit
-// arithmetic for the values that fit, as nearly all do (128-bit division is
-// a library call).
-char* UnsignedDigits(char* text, char* limit, U128 v) {
-  if (v < 10) {
-    *text = static_cast<char>('0' + static_cast<int>(v));
-    return text + 1;
-  }
-  if (v < 100) return static_cast<char*>(std::memcpy(text, kDigitPairs + 2 * static_cast<unsigned>(v), 2)) + 2;
-  if (v <= UINT64_MAX) return std::to_chars(text, limit, static_cast<uint64_t>(v)).ptr;
+// Writes the decimal digits of v at text and returns the end.
+char* UnsignedDigits(char* text, U128 v) {
+  if (v <= UINT64_MAX) return std::to_chars(text, text + 20, static_cast<uint64_t>(v)).ptr;
   char digits[40];
   int n = 0;
   do {
@@ -38,18 +26,24 @@ char* UnsignedDigits(char* text, char* limit, U128 v) {
   return text;
 }
 
-// A finite long double as significand * 2^shift, taken from its
-// bits (the 64-bit significand with its explicit leading bit, then the
-// biased exponent), so that no library call is made for each number.
+// A finite non-negative long double as significand * 2^shift, exactly: the
+// significand holds all 64 bits of the format.
 void Decompose(long double magnitude, uint64_t& significand, int& shift) {
-  static_assert(sizeof(long double) >= 10);
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &magnitude, sizeof raw);
-  uint16_t top = 0;
-  std::memcpy(&significand, raw, 8);
-  std::memcpy(&top, raw + 8, 2);
-  const int biased = top & 0x7fff;
-  shift = (biased == 0 ? 1 : biased) - 16383 - 63;  // subnormals: exponent 1 - bias
+  int exponent = 0;
+  const long double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1), or 0
+  significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  shift = exponent - 64;
+}
+
+// The same for a finite double, from its bits: the one the writer uses for
+// nearly every number, without extended arithmetic.
+void Decompose(double magnitude, uint64_t& significand, int& shift) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  significand = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
+  shift = (biased == 0 ? 1 : biased) - 1023 - 52;  // subnormals: exponent 1 - bias
 }
 
 // round(significand * 2^shift * 10000), ties away from zero, when it fits
@@ -72,63 +66,40 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
   return true;
 }
 
-// Writes the sign, the digits of scaled / 10000, a point and four
-// decimals at text (41 characters at most) and returns the end.
-char* WriteScaled(char* text, bool negative, U128 scaled) {
-  U128 whole = 0;
-  unsigned fraction = 0;
-  if (scaled <= UINT64_MAX) {
-    whole = static_cast<uint64_t>(scaled) / 10000;
-    fraction = static_cast<unsigned>(static_cast<uint64_t>(scaled) % 10000);
-  } else {
-    whole = scaled / 10000;
-    fraction = static_cast<unsigned>(scaled % 10000);
-  }
-  if (negative) *text++ = '-';
-  text = UnsignedDigits(text, text + 40, whole);
-  text[0] = '.';
-  std::memcpy(text + 1, kDigitPairs + 2 * (fraction / 100), 2);
-  std::memcpy(text + 3, kDigitPairs + 2 * (fraction % 100), 2);
-  return text + 5;
-}
+// The longest text of a long double: a sign, 4933 digits and five places.
+constexpr size_t kMaxExtendedText = 4944;
 
-}  // namespace
-
-void AppendReal(std::string& out, long double v) {
+// Writes the text of v at text, which has room for capacity characters.
+template <typename Real>
+char* WriteRealText(char* text, size_t capacity, Real v) {
   const bool negative = std::signbit(v);
-  long double magnitude = std::fabs(v);
+  const Real magnitude = std::fabs(v);
   uint64_t significand = 0;
   int shift = 0;
   U128 scaled = 0;
   if (std::isfinite(magnitude)) Decompose(magnitude, significand, shift);
+  if (negative) *text++ = '-';
   if (!std::isfinite(magnitude) || !ScaledMagnitude(significand, shift, scaled)) {
     // Infinite, not a number, or an integer of more than 34 digits: the
     // exact digits with no fraction to round.
-    char text[5000];
-    std::snprintf(text, sizeof text, "%.4Lf", magnitude);
-    if (negative) out.push_back('-');
-    out.append(text);
-    return;
+    return text + std::snprintf(text, capacity - 1, "%.4Lf", static_cast<long double>(magnitude));
   }
-  char text[48];
-  out.append(text, static_cast<size_t>(WriteScaled(text, negative, scaled) - text));
+  // 128-bit division is a library call: 64 bits hold nearly every value.
+  const bool narrow = scaled <= UINT64_MAX;
+  text = UnsignedDigits(text, narrow ? static_cast<uint64_t>(scaled) / 10000 : scaled / 10000);
+  *text++ = '.';
+  unsigned fraction = static_cast<unsigned>(narrow ? static_cast<uint64_t>(scaled) % 10000 : scaled % 10000);
+  for (int k = 3; k >= 0; --k, fraction /= 10) text[k] = static_cast<char>('0' + fraction % 10);
+  return text + 4;
 }
 
-// The same rounding on the double's own bits, without extended arithmetic.
-char* WriteReal(char* text, double v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  const uint64_t significand = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
-  const int shift = (biased == 0 ? 1 : biased) - 1023 - 52;  // subnormals: exponent 1 - bias
-  U128 scaled = 0;
-  if (biased == 0x7ff || !ScaledMagnitude(significand, shift, scaled)) {
-    std::string wide;
-    AppendReal(wide, static_cast<long double>(v));
-    return static_cast<char*>(std::memcpy(text, wide.data(), wide.size())) + wide.size();
-  }
-  return WriteScaled(text, bits >> 63 != 0, scaled);
+}  // namespace
+
+char* WriteReal(char* text, double v) { return WriteRealText(text, kMaxRealText, v); }
+
+void AppendReal(std::string& out, long double v) {
+  char text[kMaxExtendedText];
+  out.append(text, static_cast<size_t>(WriteRealText(text, sizeof text, v) - text));
 }
 
 void AppendReal(std::string& out, double v) {
@@ -136,24 +107,7 @@ void AppendReal(std::string& out, double v) {
   out.append(text, static_cast<size_t>(WriteReal(text, v) - text));
 }
 
-char* WriteInteger(char* text, int64_t v) {
-  // Coordinates and counts are mostly below 10000: those from the pair table.
-  if (v < 0 || v >= 10000) return std::to_chars(text, text + 20, v).ptr;
-  const unsigned u = static_cast<unsigned>(v);
-  if (u < 10) {
-    *text = static_cast<char>('0' + u);
-    return text + 1;
-  }
-  if (u < 100) return static_cast<char*>(std::memcpy(text, kDigitPairs + 2 * u, 2)) + 2;
-  if (u < 1000) {
-    *text = static_cast<char>('0' + u / 100);
-    std::memcpy(text + 1, kDigitPairs + 2 * (u % 100), 2);
-    return text + 3;
-  }
-  std::memcpy(text, kDigitPairs + 2 * (u / 100), 2);
-  std::memcpy(text + 2, kDigitPairs + 2 * (u % 100), 2);
-  return text + 4;
-}
+char* WriteInteger(char* text, int64_t v) { return std::to_chars(text, text + 20, v).ptr; }
 
 void AppendInteger(std::string& out, int64_t v) {
   char text[24];

@@ -1,10 +1,13 @@
 #include "metafont/scratch_file.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "font/glyphs.h"
 #include "metafont/number_text.h"
 #include "metafont/text_font.h"
+#include "system/fatal_error.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -121,24 +124,71 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
   out.push_back('\n');
 }
 
+namespace {
+
+// Refuses the export before any file is made when building one of its
+// glyphs would transform too many points.
+void CheckGlyphsBuildable(const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                          GlyphBuilder& builder) {
+  std::vector<bool> checked(font.glyphs.size());
+  for (const ExportEntry& entry : entries) {
+    if (checked[entry.glyph]) continue;
+    checked[entry.glyph] = true;
+    if (builder.TransformedPoints(entry.glyph) > kMaxTransformedPoints) {
+      throw Refusal("ERROR: glyph " + std::to_string(entry.glyph) + " in font file " + font.fileName +
+                    " is too complex to convert!");
+    }
+  }
+}
+
+// Where the record of a glyph already written stands in the scratch file,
+// after its code line: the rest of a record depends on the glyph only.
+struct WrittenBody {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+}  // namespace
+
 void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
                       const std::string& name, bool textFont) {
+  GlyphBuilder builder(font);
+  CheckGlyphsBuildable(font, entries, builder);
   OutputFile file(name);
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
+  uint64_t flushed = 0;          // bytes of the file before text
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
   int32_t referenceBottom = textFont ? 0 : font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
+  std::unordered_map<uint16_t, WrittenBody> written;
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
-      continue;
+    } else if (auto body = written.find(entry.glyph); body != written.end()) {
+      // A glyph exported under several codes is built once; later records
+      // copy the first one's text.
+      AppendLine(text, " ", {int64_t{entry.code}});
+      if (body->second.offset < flushed) {
+        file.Write(text);
+        flushed += text.size();
+        text.clear();
+        file.Flush();
+        text = ReadFileRange(name, body->second.offset, body->second.length);
+      } else {
+        text.append(std::string(text, body->second.offset - flushed, body->second.length));
+      }
+    } else {
+      const GlyphOutline& outline = font.glyphs[entry.glyph];
+      GlyphShape shape;
+      if (outline.numberOfContours > 0) shape = builder.Build(entry.glyph);
+      const size_t start = text.size();
+      AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape, referenceBottom);
+      const size_t codeLine = text.find('\n', start) + 1;
+      written[entry.glyph] = {flushed + codeLine, text.size() - codeLine};
     }
-    const GlyphOutline& outline = font.glyphs[entry.glyph];
-    GlyphShape shape;
-    if (outline.numberOfContours > 0) shape = MaterialiseGlyph(font, entry.glyph);
-    AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape, referenceBottom);
     if (text.size() >= kFlushSize) {
       file.Write(text);
+      flushed += text.size();
       text.clear();
     }
   }

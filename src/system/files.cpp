@@ -83,6 +83,19 @@ std::vector<uint8_t> InputFile::ReadToEnd() {
   return bytes;
 }
 
+std::string ReadFileRange(const std::string& name, uint64_t offset, size_t length) {
+  int fd = OpenOrRaise(name, O_RDONLY);
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) RaiseFromErrno(errno, FileOperation::kRead);
+  std::string text(length, '\0');
+  for (size_t used = 0; used < length;) {
+    size_t got = ReadSome(fd, text.data() + used, length - used);
+    if (got == 0) RaiseFatal(kReadFault);
+    used += got;
+  }
+  CloseOrRaise(fd, FileOperation::kOpen);
+  return text;
+}
+
 InputFile::InputFile(const std::string& name) : fd_(OpenOrRaise(name, O_RDONLY)) {}
 
 InputFile::~InputFile() {

@@ -15,6 +15,10 @@ namespace korvel {
 // Reads the whole file (opened for reading only).
 std::vector<uint8_t> ReadWholeFile(const std::string& name);
 
+// length bytes of the file from offset on; a file that ends before is a
+// read past the end.
+std::string ReadFileRange(const std::string& name, uint64_t offset, size_t length);
+
 // A file read from the start in chunks.
 class InputFile {
  public:
@@ -48,10 +52,11 @@ class OutputFile {
   ~OutputFile();  // flushes what it can: a stopped run leaves what it wrote
 
   void Write(std::string_view text);
+  // Hands everything written so far to the file.
+  void Flush();
   void Close();
 
  private:
-  void Flush();
   void WriteOut(std::string_view text);
 
   int fd_ = -1;
