@@ -1,8 +1,10 @@
 #include "driver/run.h"
 
+#include <span>
 #include <stdexcept>
 
 #include "driver/command_line.h"
+#include "font/cff.h"
 #include "font/cmap.h"
 #include "font/glyphs.h"
 #include "font/kern.h"
@@ -62,28 +64,47 @@ void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r
 void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
 void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
 
+// A font has PostScript outlines when it has a CFF table and no glyf.
+bool HasCffOutlines(const LoadedFont& font) {
+  if (FindTable(font.directory, "glyf") > 0) return false;
+  if (FindTable(font.directory, "CFF ") > 0) return true;
+  if (FindTable(font.directory, "CFF2") > 0) {
+    throw Refusal("ERROR: CFF2 outlines are not supported in font file " + font.fileName + "!");
+  }
+  return false;
+}
+
 }  // namespace
 
 // The table readers in the order they rely on: loca needs maxp and head,
-// glyf needs loca, hmtx needs hhea.
+// glyf needs loca, hmtx needs hhea; the CFF table (in place of loca and
+// glyf) needs maxp.
 void ReadFontTables(LoadedFont& font, Console& console) {
-  static constexpr struct {
+  struct Step {
     const char* progress;
     void (*read)(FontReader&, LoadedFont&, Console&);
-  } kSteps[] = {
-      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep},
-      {"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}, {"hhea...", ReadHheaStep},
-      {"hmtx...", ReadHmtxStep}, {"kern...", ReadKern}, {"PCLT...", ReadPclt},
   };
+  static constexpr Step kFirstSteps[] = {
+      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep}};
+  static constexpr Step kTrueTypeSteps[] = {{"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}};
+  static constexpr Step kCffSteps[] = {{"CFF ...", ReadCff}};
+  static constexpr Step kLastSteps[] = {{"hhea...", ReadHheaStep}, {"hmtx...", ReadHmtxStep},
+                                        {"kern...", ReadKern}, {"PCLT...", ReadPclt}};
   FontReader reader(font.bytes);
   console.Line("Tables:");
   ReadTableDirectory(reader, font, console);
   console.Line("");
-  for (const auto& step : kSteps) {
-    console.Write(step.progress);
-    step.read(reader, font, console);
-    console.Line("done.");
-  }
+  const bool cff = HasCffOutlines(font);
+  auto run = [&](std::span<const Step> steps) {
+    for (const Step& step : steps) {
+      console.Write(step.progress);
+      step.read(reader, font, console);
+      console.Line("done.");
+    }
+  };
+  run(kFirstSteps);
+  run(cff ? std::span<const Step>(kCffSteps) : std::span<const Step>(kTrueTypeSteps));
+  run(kLastSteps);
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }
