@@ -2,7 +2,6 @@
 // curved and off-curve-first contours and kerning, compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "metafont/metafont_file.h"
 #include "support/small_font.h"
 #include "support/run_program.h"
 
@@ -30,25 +29,41 @@ const char* const kScratch =
     "   200 200 200 200 0 0 0 0\n"
     "\n";
 
+// The preamble, spelt out: the output is compared byte for byte.
+const char* const kPreambleText =
+    "mode_setup;\n"
+    "\n"
+    "u#:=1pt#;\n"
+    "define_pixels(u);\n"
+    "currenttransform:=currenttransform scaled u;\n"
+    "\n"
+    "def neg expr p = begingroup interim turningcheck:=0;\n"
+    "  addto currentpicture contour p.t_; endgroup enddef;\n"
+    "def c(expr a,b,c,d) = .. controls (a,b) and (c,d) .. enddef;\n"
+    "\n";
+
 const char* const kCharacters =
     "beginchar(65,14.2857u#,10.1429u#,-0.1429u#);\n"
-    " neg (0.0000,0.1429)c(0.0000,0.1429,3.5714,10.1429)\n"
-    "(3.5714,10.1429)c(3.5714,10.1429,7.1429,0.1429)\n"
-    "(7.1429,0.1429)c(7.1429,0.1429,0.0000,0.1429)\n"
+    " neg (0.0000,0.1429)c(1.1905,3.4762,2.3810,6.8095)\n"
+    "(3.5714,10.1429)c(4.7619,6.8095,5.9524,3.4762)\n"
+    "(7.1429,0.1429)c(4.7619,0.1429,2.3810,0.1429)\n"
     "(0.0000,0.1429)..cycle;\n"
+    "cull currentpicture dropping (0,0);\n"
     "endchar;\n"
     "\n"
     "beginchar(66,14.2857u#,1.5714u#,-0.1429u#);\n"
-    " neg (0.0000,1.5714)c(1.4286,0.1429,2.8571,1.5714)\n"
-    "(2.8571,1.5714)c(2.8571,1.5714,0.0000,1.5714)\n"
+    " neg (0.0000,1.5714)c(0.9524,0.6190,1.9048,0.6190)\n"
+    "(2.8571,1.5714)c(1.9048,1.5714,0.9524,1.5714)\n"
     "(0.0000,1.5714)..cycle;\n"
+    "cull currentpicture dropping (0,0);\n"
     "endchar;\n"
     "\n"
     "beginchar(67,14.2857u#,1.4286u#,-0.0000u#);\n"
-    " neg (0.0000,0.0000)c(0.0000,0.0000,1.4286,0.0000)\n"
-    "(1.4286,0.0000)c(1.4286,0.0000,1.4286,1.4286)\n"
-    "(1.4286,1.4286)c(1.4286,1.4286,0.0000,0.0000)\n"
+    " neg (0.0000,0.0000)c(0.4762,0.0000,0.9524,0.0000)\n"
+    "(1.4286,0.0000)c(1.4286,0.4762,1.4286,0.9524)\n"
+    "(1.4286,1.4286)c(0.9524,0.9524,0.4762,0.4762)\n"
     "(0.0000,0.0000)..cycle;\n"
+    "cull currentpicture dropping (0,0);\n"
     "endchar;\n"
     "\n";
 
@@ -118,7 +133,7 @@ TEST_F(ConversionTest, WholeConversion) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kTranscript);
   EXPECT_EQ(dir.Read("small.tmp"), kScratch);
-  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreamble) + kCharacters + kLigtable + kParameters);
+  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreambleText) + kCharacters + kLigtable + kParameters);
 }
 
 TEST_F(ConversionTest, TheScratchFileIsErasedAndNoKernLeavesOutTheLigtable) {
@@ -126,7 +141,7 @@ TEST_F(ConversionTest, TheScratchFileIsErasedAndNoKernLeavesOutTheLigtable) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kTranscript);
   EXPECT_FALSE(dir.Exists("small.exp"));
-  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreamble) + kCharacters + kParameters);
+  EXPECT_EQ(dir.Read("small.mf"), std::string(kPreambleText) + kCharacters + kParameters);
 }
 
 TEST_F(ConversionTest, NoCharacterWithAHeight) {

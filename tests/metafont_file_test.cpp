@@ -161,8 +161,8 @@ TEST_F(ExportFontTest, WholeFileWithAndWithoutKerning) {
   font.kernSubtables = {Subtable({{0, 0, -70}})};
   font.kernSelected = 1;
   const std::string characters =
-      "beginchar(65,7.1429u#,10.0000u#,-0.0000u#);\nendchar;\n\n"
-      "beginchar(66,7.1429u#,10.0000u#,-0.0000u#);\nendchar;\n\n";
+      "beginchar(65,7.1429u#,10.0000u#,-0.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n"
+      "beginchar(66,7.1429u#,10.0000u#,-0.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n";
   const std::string parameters =
       "\n"
       "font_size 10.0000u#;\n"

@@ -100,23 +100,71 @@ TEST(MetricsTables, ReadsEveryFieldInHostOrderAndRawFieldsAsTheyStand) {
   EXPECT_EQ(l.console, "");
 }
 
-TEST(MetricsTables, HorizontalMetricsFillEverySlotFromTheLastLongMetric) {
+constexpr int16_t kTrailing[] = {77, 88, 99, 111, 122, 133, 144};
+
+TEST(MetricsTables, GlyphsPastTheLongMetricsTakeTheLastAdvanceAndTheTrailingBearings) {
   struct Case {
     uint16_t numGlyphs, numberOfHMetrics;
     size_t slots;
-  } cases[] = {{6, 1, 6}, {8, 3, 8}, {4, 6, 6}, {5, 0, 5}, {0, 0, 1}};
+  } cases[] = {{6, 1, 6}, {8, 3, 8}, {12, 3, 12}, {4, 6, 6}, {5, 0, 5}, {0, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.numGlyphs << " glyphs, " << c.numberOfHMetrics << " metrics");
     Loaded l = Read(MetricsFont(c.numGlyphs, c.numberOfHMetrics), maxp, hhea, hmtx);
     const auto& slots = l.font.hmtx;
     ASSERT_EQ(slots.size(), c.slots);
     for (size_t g = 0; g < slots.size(); ++g) {
-      // The trailing bearings of the table (77, 88, ...) are never taken.
-      size_t from = std::min<size_t>(g, c.numberOfHMetrics - 1);
+      const size_t from = std::min<size_t>(g, c.numberOfHMetrics - 1);
       uint16_t advance = c.numberOfHMetrics ? static_cast<uint16_t>(500 + from) : 0;
       int16_t lsb = c.numberOfHMetrics ? static_cast<int16_t>(-10 - static_cast<int>(from)) : 0;
+      // The table holds seven trailing bearings; a glyph past them (12
+      // glyphs, 3 metrics: glyphs 10 and 11) keeps the last long metric's.
+      const size_t k = g - c.numberOfHMetrics;
+      if (c.numberOfHMetrics > 0 && g >= c.numberOfHMetrics && k < std::size(kTrailing)) lsb = kTrailing[k];
       EXPECT_EQ(slots[g].advanceWidth, advance) << "slot " << g;
       EXPECT_EQ(slots[g].lsb, lsb) << "slot " << g;
+    }
+  }
+}
+
+// The trailing bearings are taken only as far as both the table's recorded
+// length and the file reach; the glyphs beyond keep the last long metric's
+// bearing (-11) and nothing fails.
+TEST(MetricsTables, TrailingBearingsStopAtTheTableLengthAndTheEndOfTheFile) {
+  const Bytes file = MetricsFont(9, 2);  // glyphs 2..8 have trailing bearings
+  LoadedFont probe = Read(file).font;
+  const int number = FindTable(probe.directory, "hmtx");
+  const TableRecord record = probe.directory.records[number - 1];
+  const size_t lengthAt = 12 + 16 * (number - 1) + 12;
+  const size_t offsetAt = lengthAt - 4;
+  struct Case {
+    const char* what;
+    uint32_t tableLength;  // the length the directory records
+    bool tableLast;        // moved to the end of the file, cut after fileBytes
+    size_t fileBytes;      // bytes of the table that are in the file
+    int taken;             // trailing bearings read
+  } cases[] = {
+      {"recorded length ends inside the fourth entry", 8 + 7, false, 0, 3},
+      {"recorded length covers the long metrics only", 8, false, 0, 0},
+      {"recorded length shorter than the long metrics", 4, false, 0, 0},
+      {"file ends inside the third entry", record.length, true, 8 + 5, 2},
+      {"file ends right after the long metrics", record.length, true, 8, 0},
+      {"both: the file cuts sooner", 8 + 10, true, 8 + 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes changed = file;
+    test::Patch(changed, lengthAt, test::BigEndian().U32(c.tableLength));
+    if (c.tableLast) {
+      const uint32_t moved = static_cast<uint32_t>(file.size());
+      test::Patch(changed, offsetAt, test::BigEndian().U32(moved));
+      test::Patch(changed, moved, Bytes(file.begin() + record.offset, file.begin() + record.offset + c.fileBytes));
+    }
+    Loaded l = Read(changed, maxp, hhea, hmtx);
+    ASSERT_EQ(l.font.hmtx.size(), 9u);
+    for (size_t g = 2; g < 9; ++g) {
+      const int16_t expected = static_cast<int>(g) - 2 < c.taken ? kTrailing[g - 2] : -11;
+      EXPECT_EQ(l.font.hmtx[g].lsb, expected) << "glyph " << g;
+      EXPECT_EQ(l.font.hmtx[g].advanceWidth, 501) << "glyph " << g;
     }
   }
 }

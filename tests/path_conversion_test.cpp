@@ -42,10 +42,11 @@ TEST_F(PathConversionTest, WorkedExampleBlock) {
       "   200 0 200 0 0 0 0 0\n\n");
   EXPECT_EQ(out,
             "beginchar(65,50.0000u#,11.0000u#,-1.0000u#);\n"
-            " neg (0.0000,1.0000)c(0.0000,11.0000,5.0000,11.0000)\n"
-            "(5.0000,11.0000)c(10.0000,11.0000,10.0000,1.0000)\n"
-            "(10.0000,1.0000)c(10.0000,1.0000,0.0000,1.0000)\n"
+            " neg (0.0000,1.0000)c(0.0000,7.6667,1.6667,11.0000)\n"
+            "(5.0000,11.0000)c(8.3333,11.0000,10.0000,7.6667)\n"
+            "(10.0000,1.0000)c(6.6667,1.0000,3.3333,1.0000)\n"
             "(0.0000,1.0000)..cycle;\n"
+            "cull currentpicture dropping (0,0);\n"
             "endchar;\n"
             "\n");
   EXPECT_EQ(console.text(), " [65]");
@@ -58,11 +59,12 @@ TEST_F(PathConversionTest, EmptyContoursAndCharactersDrawNothing) {
             "beginchar(65,50.0000u#,10.0000u#,-0.0000u#);\n"
             " neg (0.0000,0.0000)c(0.0000,0.0000,0.0000,0.0000)\n"
             "(0.0000,0.0000)..cycle;\n"
+            "cull currentpicture dropping (0,0);\n"
             "endchar;\n"
             "\n");
   // No contours, or a negative count: the block alone.
-  EXPECT_EQ(Convert(" 32 500 100 -40 0", 5), "beginchar(32,25.0000u#,3.0000u#,2.0000u#);\nendchar;\n\n");
-  EXPECT_EQ(Convert(" 32 500 100 40 -3"), "beginchar(32,50.0000u#,14.0000u#,-4.0000u#);\nendchar;\n\n");
+  EXPECT_EQ(Convert(" 32 500 100 -40 0", 5), "beginchar(32,25.0000u#,3.0000u#,2.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n");
+  EXPECT_EQ(Convert(" 32 500 100 40 -3"), "beginchar(32,50.0000u#,14.0000u#,-4.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n");
 }
 
 TEST_F(PathConversionTest, BaselinePointsKeepTheSignOfTheExtendedSum) {
@@ -74,7 +76,46 @@ TEST_F(PathConversionTest, BaselinePointsKeepTheSignOfTheExtendedSum) {
             "beginchar(66,8.5714u#,9.9857u#,0.0143u#);\n"
             " neg (0.0000,-0.0000)c(0.0000,-0.0000,0.0000,-0.0000)\n"
             "(0.0000,-0.0000)..cycle;\n"
+            "cull currentpicture dropping (0,0);\n"
             "endchar;\n\n");
+}
+
+// One segment of each kind, in a character whose scale factor is 1 (H 1000,
+// design size 10), so that a scratch value v comes out as v / 100, and whose
+// box bottom lies 0.5 above the baseline (D 50): 0.5 is added to every y.
+TEST_F(PathConversionTest, EachKindOfSegmentIsWrittenExactly) {
+  struct Case {
+    const char* what;
+    const char* segment;  // x0 y0 x1 y1 x2 y2 x3 y3 in scratch units
+    const char* line;     // what the segment line becomes
+  } cases[] = {
+      // A + 2/3 (C - A) = (200, 400) and B + 2/3 (C - B) = (400, 500).
+      {"quadratic A, C, B, B", "0 100 300 550 600 400 600 400",
+       " neg (0.0000,1.5000)c(2.0000,4.5000,4.0000,5.5000)\n(6.0000,4.5000)..cycle;\n"},
+      // Thirds of the line: (100, -100) and (200, -200), then -50.
+      {"straight A, A, B, B", "0 0 0 0 300 -300 300 -300",
+       " neg (0.0000,0.5000)c(1.0000,-0.5000,2.0000,-1.5000)\n(3.0000,-2.5000)..cycle;\n"},
+      {"straight A, B, B, B", "0 0 300 -300 300 -300 300 -300",
+       " neg (0.0000,0.5000)c(1.0000,-0.5000,2.0000,-1.5000)\n(3.0000,-2.5000)..cycle;\n"},
+      // Thirds that do not come out even, rounded at the fourth decimal.
+      {"straight with repeating thirds", "-100 0 -100 0 0 -100 0 -100",
+       " neg (-1.0000,0.5000)c(-0.6667,0.1667,-0.3333,-0.1667)\n(0.0000,-0.5000)..cycle;\n"},
+      {"a single point", "7 7 7 7 7 7 7 7",
+       " neg (0.0700,0.5700)c(0.0700,0.5700,0.0700,0.5700)\n(0.0700,0.5700)..cycle;\n"},
+      // Only a hand-made scratch file has these: written as read.
+      {"cubic", "0 0 100 200 300 400 500 0",
+       " neg (0.0000,0.5000)c(1.0000,2.5000,3.0000,4.5000)\n(5.0000,0.5000)..cycle;\n"},
+      {"first control on the end point", "0 0 500 0 300 400 500 0",
+       " neg (0.0000,0.5000)c(5.0000,0.5000,3.0000,4.5000)\n(5.0000,0.5000)..cycle;\n"},
+      {"second control on the start point", "0 0 0 0 0 0 500 0",
+       " neg (0.0000,0.5000)c(0.0000,0.5000,0.0000,0.5000)\n(5.0000,0.5000)..cycle;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Convert(std::string(" 65 700 1000 50 1 1 ") + c.segment),
+              std::string("beginchar(65,7.0000u#,10.5000u#,-0.5000u#);\n") + c.line +
+                  "cull currentpicture dropping (0,0);\nendchar;\n\n");
+  }
 }
 
 TEST(FormatPointTest, FourDecimals) { EXPECT_EQ(FormatPoint(12.5, -3), "(12.5000,-3.0000)"); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "font/table_directory.h"
 
@@ -23,6 +24,19 @@ void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
 }
 
 constexpr uint32_t kMaxpVersion05 = 0x00005000;
+
+// The left side bearings that follow the long metrics, one per glyph from
+// numberOfHMetrics on, as far as they lie inside both the table's recorded
+// length and the file; a glyph whose entry lies beyond keeps what it has.
+void ReadTrailingBearings(FontReader& reader, const TableRecord& table, uint32_t count,
+                          std::vector<HorMetric>& hmtx) {
+  const uint64_t start = uint64_t{table.offset} + uint64_t{4} * count;
+  const uint64_t inTable = table.length > uint64_t{4} * count ? table.length - uint64_t{4} * count : 0;
+  reader.Seek(start);
+  const uint64_t available = std::min(inTable, reader.Remaining()) / 2;
+  const uint64_t entries = std::min<uint64_t>(available, hmtx.size() - count);
+  for (uint64_t k = 0; k < entries; ++k) hmtx[count + k].lsb = reader.S16();
+}
 
 }  // namespace
 
@@ -92,17 +106,20 @@ void ReadHhea(FontReader& reader, LoadedFont& font) {
 }
 
 void ReadHmtx(FontReader& reader, LoadedFont& font) {
+  const TableRecord& table = RequireTable(font, "hmtx");
   const uint32_t count = font.hhea.numberOfHMetrics;
-  FontReader block = TakeBlock(reader, RequireTable(font, "hmtx").offset, size_t{4} * count);
+  FontReader block = TakeBlock(reader, table.offset, size_t{4} * count);
   const size_t slots = std::max<size_t>({font.maxp.numGlyphs, count, 1});
   font.hmtx.assign(slots, HorMetric{});
   for (uint32_t g = 0; g < count; ++g) {
     font.hmtx[g].advanceWidth = block.U16();
     font.hmtx[g].lsb = block.S16();
   }
-  // Glyphs past the long metrics take the last one whole, its left side
-  // bearing included; the table's trailing bearings are not used.
-  if (count > 0) std::fill(font.hmtx.begin() + count, font.hmtx.end(), font.hmtx[count - 1]);
+  // Glyphs past the long metrics take the last one's advance width, and its
+  // bearing until the trailing bearings below replace it.
+  if (count == 0) return;
+  std::fill(font.hmtx.begin() + count, font.hmtx.end(), font.hmtx[count - 1]);
+  ReadTrailingBearings(reader, table, count, font.hmtx);
 }
 
 void ReadPclt(FontReader& reader, LoadedFont& font, Console& console) {

@@ -8,6 +8,9 @@
 
 namespace korvel {
 
+// Every contour is added in its own direction, so that the winding numbers
+// of the font's fill rule build up in the picture; a character ends by
+// keeping every pixel whose winding number is not 0 (see WriteCharacter).
 const char* const kPreamble =
     "mode_setup;\n"
     "\n"
@@ -15,26 +18,8 @@ const char* const kPreamble =
     "define_pixels(u);\n"
     "currenttransform:=currenttransform scaled u;\n"
     "\n"
-    "primarydef v picxor w =\n"
-    " begingroup\n"
-    "  picture q; q=v+w; cull q keeping (1,1); q\n"
-    " endgroup\n"
-    "enddef;\n"
-    "\n"
-    "\n"
-    "picture pom;\n"
-    "def neg expr p = pom:=nullpicture;\n"
-    "%        if turningnumber p=0:\n"
-    "          turningcheck:=0;\n"
-    "          addto pom contour p.t_;\n"
-    "          cull pom keeping (1,100);\n"
-    "          currentpicture:=currentpicture picxor pom;\n"
-    "          pom:=nullpicture;\n"
-    "          addto pom contour reverse p.t_;\n"
-    "          cull pom keeping (1,100);\n"
-    "          turningcheck:=2;\n"
-    "%        else: addto pom contour p.t_; fi\n"
-    "        currentpicture:=currentpicture picxor pom; enddef;\n"
+    "def neg expr p = begingroup interim turningcheck:=0;\n"
+    "  addto currentpicture contour p.t_; endgroup enddef;\n"
     "def c(expr a,b,c,d) = .. controls (a,b) and (c,d) .. enddef;\n"
     "\n";
 

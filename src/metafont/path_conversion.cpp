@@ -9,15 +9,38 @@ constexpr long double kHundred = 100.0L;
 
 // A scratch value in u#: the division made in extended precision, the
 // result kept as a double.
-double Scaled(double v, const WriterState& state) {
-  return static_cast<double>(static_cast<long double>(v) / kHundred /
-                             static_cast<long double>(state.scaleFactor));
+double Scaled(long double v, const WriterState& state) {
+  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor));
 }
 
-double ScaledShifted(double v, const WriterState& state, double shift) {
-  return static_cast<double>(static_cast<long double>(v) / kHundred /
-                                 static_cast<long double>(state.scaleFactor) +
+double ScaledShifted(long double v, const WriterState& state, double shift) {
+  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor) +
                              static_cast<long double>(shift));
+}
+
+bool SamePoint(const double (&v)[8], int p, int q) {
+  return v[2 * p] == v[2 * q] && v[2 * p + 1] == v[2 * q + 1];
+}
+
+// A segment (start, first control, second control, end) as it is drawn, in
+// scratch units. A quadratic from A through C to B arrives as A, C, B, B and
+// gets the controls of the same curve as a cubic; a straight line (A, A, B, B
+// or A, B, B, B) gets its controls at its thirds, which METAFONT rounds like
+// a line rather than like a curve; anything else is drawn as read.
+void DrawnSegment(const double (&read)[8], long double (&drawn)[8]) {
+  const bool secondOnEnd = SamePoint(read, 2, 3);
+  const bool straight = secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3));
+  for (int i = 0; i < 8; ++i) drawn[i] = read[i];
+  for (int i = 0; i < 2; ++i) {
+    const long double a = read[i], c = read[2 + i], b = read[6 + i];
+    if (straight) {
+      drawn[2 + i] = a + (b - a) / 3.0L;
+      drawn[4 + i] = a + 2.0L * (b - a) / 3.0L;
+    } else if (secondOnEnd) {  // A, C, B, B: a quadratic
+      drawn[2 + i] = a + 2.0L * (c - a) / 3.0L;
+      drawn[4 + i] = b + 2.0L * (c - b) / 3.0L;
+    }
+  }
 }
 
 char* WritePoint(char* text, double x, double y) {
@@ -69,9 +92,11 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
     }
     double v[8];
     scratch.ReadReals(v, 8);
+    long double drawn[8];
+    DrawnSegment(v, drawn);
     for (int i = 0; i < 8; i += 2) {
-      v[i] = Scaled(v[i], state);
-      v[i + 1] = ScaledShifted(v[i + 1], state, yShift);
+      v[i] = Scaled(drawn[i], state);
+      v[i + 1] = ScaledShifted(drawn[i + 1], state, yShift);
     }
     AppendSegmentLine(*out, v);
     last[0] = v[6];
@@ -110,7 +135,9 @@ void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState&
   AppendReal(out, -d);
   out.append("u#);\n");
   for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, &out, state, d);
-  out.append("endchar;\n\n");
+  // Ink wherever the winding number is not 0: the font's nonzero fill, with
+  // contours of either direction and their overlaps all ink.
+  out.append("cull currentpicture dropping (0,0);\nendchar;\n\n");
   console.Write("]");
 }
 

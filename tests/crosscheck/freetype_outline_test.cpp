@@ -59,20 +59,6 @@ LoadedFont LoadOutlines(const std::string& path) {
   return font;
 }
 
-// The left side bearing FreeType places a glyph by. Beyond the long
-// metrics it reads the table's trailing bearings, which the converter does
-// not use, so the value is read here from the file.
-int LeftSideBearing(const LoadedFont& font, uint16_t g) {
-  const uint32_t count = font.hhea.numberOfHMetrics;
-  if (g < count) return font.hmtx[g].lsb;
-  const TableRecord& hmtx = font.directory.records[FindTable(font.directory, "hmtx") - 1];
-  uint64_t at = uint64_t{4} * count + uint64_t{2} * (g - count);
-  if (count == 0 || at + 2 > hmtx.length) return 0;
-  FontReader reader(font.bytes);
-  reader.Seek(hmtx.offset + at);
-  return reader.S16();
-}
-
 const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent& c) {
   return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
 }
@@ -103,7 +89,7 @@ int64_t SidewaysShift(const LoadedFont& font, uint16_t g, int depth = 0) {
       }
     }
   }
-  return int64_t{LeftSideBearing(font, g)} - glyph.xMin;
+  return int64_t{font.hmtx[g].lsb} - glyph.xMin;
 }
 
 struct FreeTypeFace {

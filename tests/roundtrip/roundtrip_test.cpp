@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "gf_file.h"
+#include "metafont/metafont_file.h"
+#include "metafont/path_conversion.h"
 #include "support/run_program.h"
 #include "truetype_glyphs.h"
 
@@ -32,13 +34,20 @@ using test::TempDir;
 
 constexpr double kDesignSize = 10.0;
 constexpr int kResolution = 1200;
-// METAFONT rounds the extremes of a curve to the pixel grid, and korvel's
-// curves take the off-curve point as their first control: a faithful
-// conversion still loses a few percent, most of all in small glyphs such as
-// accents. A shifted, mirrored or mis-scaled glyph or a lost contour falls
-// far below these.
-constexpr double kMeanThreshold = 0.965;
+// METAFONT rounds the extremes of a curve and the ends of a line to the pixel
+// grid: an exact conversion still loses a few percent, most of all in small
+// glyphs such as accents, and more in a display face whose hairlines that
+// rounding thins (Noto Serif Display: 0.959 with Latin-1, where the tallest
+// accented capital makes everything smaller). A shifted, mirrored or
+// mis-scaled glyph, a lost contour or an overlap punched out falls far below
+// these.
+constexpr double kMeanThreshold = 0.97;
+constexpr double kHairlineMeanThreshold = 0.955;
 constexpr double kCharacterThreshold = 0.85;
+// How far, in pixels, the middle of a character's ink may lie from where
+// FreeType puts it: rounding moves the ink of a small glyph by up to about
+// one and a half pixels, a glyph drawn from the wrong side bearing by dozens.
+constexpr double kPlacementTolerance = 2.0;
 
 // A mode of our own: 1200 dpi, with blacker, fillin and overshoot correction
 // neutral, so that only METAFONT's digitisation stands between the outline
@@ -148,6 +157,7 @@ struct Score {
   std::string name;
   long inkMetafont = 0, inkFreeType = 0, intersection = 0, unionCount = 0;
   double iou = 1;
+  double shift = 0;  // METAFONT's ink middle minus FreeType's, in pixels
 };
 
 Score Compare(const PixelImage& metafont, const PixelImage& freetype) {
@@ -219,6 +229,7 @@ struct Case {
   std::vector<const char*> fontPaths;  // the first one that exists is used
   const char* packageName;
   const char* list;
+  double meanThreshold = kMeanThreshold;
 };
 
 // Names the case in test output, in place of its bytes.
@@ -236,6 +247,25 @@ const std::vector<const char*> kLiberationSerif = {
     "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
 const std::vector<const char*> kFreeSerif = {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf"};
+// numberOfHMetrics is 3: almost every glyph takes its bearing from the
+// table's trailing array.
+const std::vector<const char*> kDejaVuSansMono = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+const std::vector<const char*> kNotoSerifDisplay = {
+    "/usr/share/fonts/truetype/noto/NotoSerifDisplay-Regular.ttf"};
+
+// The mean column of a bitmap's ink, in pixels (0 without ink).
+double InkMiddle(const PixelImage& image) {
+  double sum = 0;
+  long count = 0;
+  for (int n = image.minN; n <= image.maxN; ++n)
+    for (int m = image.minM; m <= image.maxM; ++m)
+      if (image.At(m, n)) {
+        sum += m + 0.5;
+        ++count;
+      }
+  return count > 0 ? sum / static_cast<double>(count) : 0;
+}
 
 // Compares every exported character that METAFONT shipped with FreeType's
 // rendering of its glyph; characters without ink on either side are counted
@@ -263,6 +293,12 @@ std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
     if (score.unionCount == 0) {
       ++*blanks;
       continue;
+    }
+    if (score.inkMetafont > 0 && score.inkFreeType > 0) {
+      score.shift = InkMiddle(shipped->second) - InkMiddle(rendered);
+      EXPECT_LE(std::fabs(score.shift), kPlacementTolerance)
+          << what << ": character " << line.code << " (" << line.name << ") lies " << score.shift
+          << " pixels to the right of where FreeType puts it";
     }
     EXPECT_GE(score.iou, kCharacterThreshold)
         << what << ": character " << line.code << " (" << line.name << "), METAFONT "
@@ -344,7 +380,9 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   double sum = 0;
   for (const Score& s : scores) sum += s.iou;
   const double mean = sum / static_cast<double>(scores.size());
-  EXPECT_GE(mean, kMeanThreshold) << what;
+  EXPECT_GE(mean, c.meanThreshold) << what;
+  double farthest = 0;
+  for (const Score& s : scores) farthest = std::max(farthest, std::fabs(s.shift));
   std::sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.iou < b.iou; });
 
   const double widest = CheckTfmWidths(dir, font, lines, what);
@@ -355,7 +393,8 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
         << what << ": " << scores.size() << " characters with ink, " << blanks << " blank; mean IoU "
         << mean << "; worst " << scores.front().iou << " (code " << scores.front().code << ", "
         << scores.front().name << "); largest TFM width difference " << std::setprecision(6)
-        << widest << " pt; " << std::setprecision(1) << seconds << " s\n"
+        << widest << " pt; ink middle at most " << std::setprecision(2) << farthest
+        << " pixels from FreeType's; " << std::setprecision(1) << seconds << " s\n"
         << std::setprecision(4) << "  lowest:";
   for (size_t i = 0; i < std::min<size_t>(5, scores.size()); ++i)
     table << " " << scores[i].code << " (" << scores[i].name << ") " << scores[i].iou << ";";
@@ -369,13 +408,101 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "ascii.ttc"},
                     Case{"Liberation Serif", kLiberationSerif, "fonts-liberation2", "latin1.ttc"},
                     Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "ascii.ttc"},
-                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "latin1.ttc"}),
+                    Case{"FreeSerif", kFreeSerif, "fonts-freefont-ttf", "latin1.ttc"},
+                    Case{"DejaVu Sans Mono", kDejaVuSansMono, "fonts-dejavu-core", "ascii.ttc"},
+                    Case{"DejaVu Sans Mono", kDejaVuSansMono, "fonts-dejavu-core", "latin1.ttc"},
+                    Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "ascii.ttc",
+                         kHairlineMeanThreshold},
+                    Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "latin1.ttc",
+                         kHairlineMeanThreshold}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name = std::string(info.param.label) + "_" + info.param.list;
       for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// A square contour of straight scratch segments from (x0, y0) to (x1, y1),
+// counter-clockwise or clockwise.
+std::string SquareContour(int x0, int y0, int x1, int y1, bool clockwise) {
+  std::vector<std::pair<int, int>> corners = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  if (clockwise) std::reverse(corners.begin() + 1, corners.end());
+  std::string text = "  4\n";
+  for (size_t k = 0; k < 4; ++k) {
+    const auto [ax, ay] = corners[k];
+    const auto [bx, by] = corners[(k + 1) % 4];
+    for (int v : {ax, ay, ax, ay, bx, by, bx, by}) text += " " + std::to_string(v);
+    text += "\n";
+  }
+  return text;
+}
+
+// The preamble and the characters as the writer makes them, here from a
+// hand-made scratch file in which 1000 scratch units are 10 pt: every
+// contour counts in its own direction, and the ink is where the winding
+// number is not 0.
+TEST(MetafontFill, WindingNumbersNotZeroAreInkWhicheverWayTheContoursRun) {
+  if (FindProgram("mf").empty()) GTEST_SKIP() << "mf not installed (Debian package texlive-binaries)";
+  struct Glyph {
+    const char* what;
+    std::vector<std::string> contours;
+    double inkArea;                               // square points
+    std::vector<std::pair<int, int>> ink, blank;  // points in scratch units
+  } glyphs[] = {
+      {"counter-clockwise square", {SquareContour(0, 0, 1000, 1000, false)}, 100, {{500, 500}, {50, 950}}, {{1050, 500}}},
+      {"clockwise square", {SquareContour(0, 0, 1000, 1000, true)}, 100, {{500, 500}, {950, 50}}, {{-50, 500}}},
+      {"square with a hole", {SquareContour(0, 0, 1000, 1000, true), SquareContour(300, 300, 700, 700, false)}, 84,
+       {{150, 500}, {850, 500}}, {{500, 500}}},
+      {"square with a hole, both the other way round",
+       {SquareContour(0, 0, 1000, 1000, false), SquareContour(300, 300, 700, 700, true)}, 84, {{150, 500}}, {{500, 500}}},
+      {"overlap of two contours the same way",
+       {SquareContour(0, 0, 600, 1000, true), SquareContour(400, 0, 1000, 1000, true)}, 100,
+       {{200, 500}, {500, 500}, {800, 500}}, {}},
+      {"contour inside a contour the same way",
+       {SquareContour(0, 0, 1000, 1000, true), SquareContour(300, 300, 700, 700, true)}, 100, {{150, 500}, {500, 500}}, {}},
+      // Winding numbers 1 and -1 on either side, 0 in the overlap.
+      {"overlap of two contours opposite ways",
+       {SquareContour(0, 0, 600, 1000, true), SquareContour(400, 0, 1000, 1000, false)}, 80, {{200, 500}, {800, 500}},
+       {{500, 500}}},
+  };
+  TempDir dir;
+  std::string scratch = std::to_string(std::size(glyphs)) + "\n";
+  for (size_t k = 0; k < std::size(glyphs); ++k) {
+    scratch += " " + std::to_string(65 + k) + "\n 1000 1000 0\n  " + std::to_string(glyphs[k].contours.size()) + "\n";
+    for (const std::string& contour : glyphs[k].contours) scratch += contour;
+    scratch += "\n";
+  }
+  dir.Write("fill.exp", scratch);
+  WriterState state;
+  std::string text = kPreamble;
+  {
+    ScratchReader first(dir.Path("fill.exp"));
+    const int64_t count = first.ReadInteger();
+    for (int64_t k = 0; k < count; ++k) MeasureCharacter(first, state);
+    state.scaleFactor = state.maxHeight / kDesignSize;
+    ScratchReader second(dir.Path("fill.exp"));
+    second.ReadInteger();
+    BufferConsole console;
+    for (int64_t k = 0; k < count; ++k) WriteCharacter(second, text, state, console);
+  }
+  dir.Write("fill.mf", text + "end;\n");
+  ASSERT_EQ(RunMetafont(dir.path(), "fill"), std::vector<std::string>{});
+  const GfFile gf = ReadGfFile(dir.Path("fill." + std::to_string(kResolution) + "gf"));
+  for (size_t k = 0; k < std::size(glyphs); ++k) {
+    SCOPED_TRACE(glyphs[k].what);
+    const auto shipped = gf.characters.find(static_cast<int>(65 + k));
+    ASSERT_NE(shipped, gf.characters.end());
+    auto pixel = [&](std::pair<int, int> p) {
+      return shipped->second.At(static_cast<int>(std::floor(p.first / 100.0 * gf.hppp)),
+                                static_cast<int>(std::floor(p.second / 100.0 * gf.vppp)));
+    };
+    for (const auto& p : glyphs[k].ink) EXPECT_TRUE(pixel(p)) << "no ink at " << p.first << "," << p.second;
+    for (const auto& p : glyphs[k].blank) EXPECT_FALSE(pixel(p)) << "ink at " << p.first << "," << p.second;
+    // The area in pixels, give or take a pixel along every edge.
+    EXPECT_NEAR(static_cast<double>(shipped->second.InkCount()), glyphs[k].inkArea * gf.hppp * gf.vppp,
+                60 * gf.hppp);
+  }
+}
 
 // The GF reader against METAFONT's own output: squares, a hole, a row wider
 // than one paint command, a pixel left of and below the origin, an empty
