@@ -100,12 +100,15 @@ class Interpreter {
     out_.contours.back().segments.push_back(s);
   }
   // A contour ends where it started: a last point elsewhere is joined to
-  // the start by a line.
+  // the start by a line. The current point stays the last point drawn: the
+  // next moveto is relative to it.
   void CloseContour() {
     if (!started_) return;
     if (x_ != startX_ || y_ != startY_) {
-      CffFixed backX = startX_ - x_, backY = startY_ - y_;
-      LineTo(backX, backY);
+      const CffFixed lastX = x_, lastY = y_;
+      LineTo(startX_ - x_, startY_ - y_);
+      x_ = lastX;
+      y_ = lastY;
     }
     started_ = false;
   }
