@@ -4,10 +4,15 @@
 # result (mode ljfour, 600 dpi), pack the bitmaps, typeset a proof page with
 # plain TeX in the new font and render it to PNG.
 #
-#   bash scripts/demo.sh [FONT.ttf]     (default: DejaVu Serif)
+#   bash scripts/demo.sh [FONT.ttf|FONT.otf [PICTURE.png]]     (default: DejaVu Serif)
+#
+# With PICTURE the proof page's picture is copied there as well (the
+# README's pictures in docs/ are made so:
+#   bash scripts/demo.sh /usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf docs/proof-termes.png).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 font="$(realpath -m "${1:-/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf}")"
+picture="${2:+$(realpath -m "$2")}"
 
 need=()
 command -v mf >/dev/null || need+=(texlive-binaries texlive-base)
@@ -72,3 +77,7 @@ echo "font metrics:    $out/$name.tfm"
 echo "bitmaps:         $out/$name.600gf, $out/$name.600pk"
 echo "proof page:      $out/proof.dvi"
 echo "picture:         $out/proof.png"
+if [ -n "$picture" ]; then
+  cp proof.png "$picture"
+  echo "copied to:       $picture"
+fi
