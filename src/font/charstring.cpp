@@ -333,7 +333,7 @@ uint16_t GlyphOfStandardCode(const LoadedFont& font, CffFixed code) {
   if (c < 0 || c > 255 || (code & 0xffff) != 0) throw DamagedCharString{};
   uint16_t sid = StandardEncodingStringId(static_cast<uint8_t>(c));
   int32_t g = sid == 0 ? -1 : CffGlyphOfStringId(font, sid);
-  if (g < 0) throw DamagedCharString{};
+  if (g < 0 || static_cast<uint32_t>(g) >= font.cff.charStrings.count) throw DamagedCharString{};
   return static_cast<uint16_t>(g);
 }
 
