@@ -4,6 +4,7 @@
 // the scratch file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -272,8 +273,20 @@ TEST(CffTable, IndexOffsetsAndDictOperandsStayInsideTheTable) {
   bad = table;
   bad[offsets - 1] = 5;
   EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::CffFontWithTable(bad, 2)); }), 100);
-  // The table cut: its record says more than the file holds.
+  // The CharStrings operand of the Top DICT (written in five bytes) beyond
+  // the table.
+  bad = table;
+  const uint32_t at = font.cff.charStrings.offsetArray - 3;
+  const Bytes operand = {29, static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16),
+                         static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), 17};
+  auto found = std::search(bad.begin(), bad.end(), operand.begin(), operand.end());
+  ASSERT_NE(found, bad.end());
+  found[1] = 0x7f;
+  EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::CffFontWithTable(bad, 2)); }), 100);
+  // A version 0.5 maxp (6 bytes) at the very end of the file is enough.
   Bytes file = test::CffFontWithTable(table, 2);
+  EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::Truncated(file, file.size() - 2)); }), 0);
+  // The table cut: its record says more than the file holds.
   EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::Truncated(file, 16 * 6 + 12 + table.size() - 1)); }), 100);
 }
 
