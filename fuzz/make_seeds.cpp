@@ -105,7 +105,7 @@ std::vector<Bytes> BuiltFonts() {
 // operator group, subroutines, hint masks, flex and an accented character,
 // and CID-keyed ones with two Font DICTs (FDSelect formats 0 and 3).
 std::vector<Bytes> CffFonts() {
-  CffSpec named;
+  CffContents named;
   named.globalSubrs = {CharString().Do({0, 40}, 5).Op(11), CharString().Do({-20, 0}, 5).Op(11)};
   named.localSubrs = {{CharString().Do({40, 0, 0, 40}, 5).Op(11), CharString().N(-107).Op(29).Op(11)}};
   named.charset = {34, 35, 125, 36, 37, 38};
@@ -124,7 +124,7 @@ std::vector<Bytes> CffFonts() {
   };
   std::vector<Bytes> fonts = {CffFont(named)};
   for (int format : {0, 3}) {
-    CffSpec cid;
+    CffContents cid;
     cid.cidKeyed = true;
     cid.fdSelectFormat = format;
     cid.localSubrs = {{CharString().Do({100, 0, 0, 100}, 5).Op(11)}, {CharString().Do({0, 50, 50, 0}, 8 - 3).Op(11)}};

@@ -21,7 +21,7 @@ namespace korvel {
 namespace {
 
 using test::Bytes;
-using test::CffSpec;
+using test::CffContents;
 using test::CharString;
 
 enum : uint8_t {
@@ -63,9 +63,9 @@ std::string Describe(const CubicOutline& outline) {
 }
 
 // A font whose glyph 1 is the charstring (glyph 0 an empty .notdef).
-std::string Outline(const Bytes& charString, CffSpec spec = {}) {
-  spec.charStrings.insert(spec.charStrings.begin(), {CharString().Op(endchar), charString});
-  LoadedFont font = test::LoadCff(test::CffFont(spec));
+std::string Outline(const Bytes& charString, CffContents contents = {}) {
+  contents.charStrings.insert(contents.charStrings.begin(), {CharString().Op(endchar), charString});
+  LoadedFont font = test::LoadCff(test::CffFont(contents));
   return Describe(InterpretCharString(font, 1));
 }
 
@@ -143,16 +143,16 @@ TEST(CffCharString, HintMasksTakeOneBitPerStem) {
 
 TEST(CffCharString, SubroutinesTakeTheirBias) {
   // Local: 3 subroutines (bias 107); global: 1240 (bias 1131).
-  CffSpec spec;
-  spec.localSubrs = {{CharString().Do({10, 0}, rlineto).Op(return_), CharString().Do({0, 10}, rlineto).Op(return_),
+  CffContents contents;
+  contents.localSubrs = {{CharString().Do({10, 0}, rlineto).Op(return_), CharString().Do({0, 10}, rlineto).Op(return_),
                       CharString().Do({-5, -5}, rlineto).Op(endchar)}};
-  spec.globalSubrs.assign(1240, CharString().Op(return_));
-  spec.globalSubrs[1239] = CharString().Do({5, 0}, rlineto).N(-107 + 1).Op(callsubr).Op(return_);
+  contents.globalSubrs.assign(1240, CharString().Op(return_));
+  contents.globalSubrs[1239] = CharString().Do({5, 0}, rlineto).N(-107 + 1).Op(callsubr).Op(return_);
   CharString glyph;
   glyph.Do({0, 0}, rmoveto).N(-107).Op(callsubr).N(1239 - 1131).Op(callgsubr).N(-107 + 2).Op(callsubr);
-  EXPECT_EQ(Outline(glyph, spec), "(0,0) L(10,0) L(15,0) L(15,10) L(10,5) L(0,0)");
+  EXPECT_EQ(Outline(glyph, contents), "(0,0) L(10,0) L(15,0) L(15,10) L(10,5) L(0,0)");
 
-  CffSpec large;
+  CffContents large;
   large.globalSubrs.assign(33900, CharString().Op(return_));
   large.globalSubrs[0] = CharString().Do({7, 0}, rlineto).Op(return_);
   EXPECT_EQ(Outline(CharString().Do({0, 0}, rmoveto).N(-32768).Op(callgsubr).Op(endchar), large),
@@ -160,13 +160,13 @@ TEST(CffCharString, SubroutinesTakeTheirBias) {
 }
 
 TEST(CffCharString, AccentedCharacterFromTheStandardEncoding) {
-  CffSpec spec;
-  spec.charset = {36, 34, 125};  // glyph 1 "C" (drawn as the accented one), 2 "A", 3 "acute"
-  spec.charStrings = {CharString().Op(endchar),
+  CffContents contents;
+  contents.charset = {36, 34, 125};  // glyph 1 "C" (drawn as the accented one), 2 "A", 3 "acute"
+  contents.charStrings = {CharString().Op(endchar),
                       CharString().Do({600, 100, 300, 65, 194}, endchar),
                       CharString().Do({0, 0}, rmoveto).Do({500, 0, -250, 600}, rlineto).Op(endchar),
                       CharString().Do({0, 0}, rmoveto).Do({50, 0, 0, 50}, rlineto).Op(endchar)};
-  LoadedFont font = test::LoadCff(test::CffFont(spec));
+  LoadedFont font = test::LoadCff(test::CffFont(contents));
   EXPECT_EQ(Describe(InterpretCharString(font, 1)),
             "(0,0) L(500,0) L(250,600) L(0,0) / (100,300) L(150,300) L(150,350) L(100,300)");
 }
@@ -174,16 +174,16 @@ TEST(CffCharString, AccentedCharacterFromTheStandardEncoding) {
 TEST(CffCharString, CidKeyedGlyphsUseTheirFontDictsSubroutines) {
   for (int format : {0, 3}) {
     SCOPED_TRACE(format);
-    CffSpec spec;
-    spec.cidKeyed = true;
-    spec.fdSelectFormat = format;
-    spec.localSubrs = {{CharString().Do({10, 0}, rlineto).Op(return_)},
+    CffContents contents;
+    contents.cidKeyed = true;
+    contents.fdSelectFormat = format;
+    contents.localSubrs = {{CharString().Do({10, 0}, rlineto).Op(return_)},
                        {CharString().Do({0, 20}, rlineto).Op(return_)}};
     CharString calls;
     calls.Do({0, 0}, rmoveto).N(-107).Op(callsubr).Op(endchar);
-    spec.charStrings = {CharString().Op(endchar), calls, calls, calls};
-    spec.fdSelect = {0, 1, 0, 1};
-    LoadedFont font = test::LoadCff(test::CffFont(spec));
+    contents.charStrings = {CharString().Op(endchar), calls, calls, calls};
+    contents.fdSelect = {0, 1, 0, 1};
+    LoadedFont font = test::LoadCff(test::CffFont(contents));
     EXPECT_EQ(Describe(InterpretCharString(font, 1)), "(0,0) L(0,20) L(0,0)");
     EXPECT_EQ(Describe(InterpretCharString(font, 2)), "(0,0) L(10,0) L(0,0)");
     EXPECT_EQ(Describe(InterpretCharString(font, 3)), "(0,0) L(0,20) L(0,0)");
@@ -215,9 +215,9 @@ std::vector<Bytes> Chain(int leafOperators) {
 TEST(CffCharString, DamagedCharStringsAreRefused) {
   CharString overflow;
   for (int i = 0; i < 49; ++i) overflow.N(1);
-  CffSpec spec;
-  spec.localSubrs = {Chain(200)};  // 2^9 x 201 operators: past the limit
-  spec.localSubrs[0].push_back(CharString().N(10 - 107).Op(callsubr).Op(return_));  // 10 calls itself
+  CffContents contents;
+  contents.localSubrs = {Chain(200)};  // 2^9 x 201 operators: past the limit
+  contents.localSubrs[0].push_back(CharString().N(10 - 107).Op(callsubr).Op(return_));  // 10 calls itself
   const DamageCase cases[] = {
       {"argument stack overflow", overflow.Op(endchar)},
       {"underflow", CharString().Do({0, 0}, rmoveto).Do({10}, rlineto).Op(endchar)},
@@ -236,7 +236,7 @@ TEST(CffCharString, DamagedCharStringsAreRefused) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CffSpec s = spec;
+    CffContents s = contents;
     s.charStrings = {CharString().Op(endchar), c.charString};
     LoadedFont font = test::LoadCff(test::CffFont(s));
     try {
@@ -251,16 +251,16 @@ TEST(CffCharString, DamagedCharStringsAreRefused) {
 // The same chain with shorter runs of subroutine 9 stays below the limit:
 // 2^9 x 151 operators.
 TEST(CffCharString, OperatorLimitIsGenerous) {
-  CffSpec spec;
-  spec.localSubrs = {Chain(150)};
-  EXPECT_EQ(Outline(CharString().N(-107).Op(callsubr).Do({0, 0}, rmoveto).Do({1, 0}, rlineto).Op(endchar), spec),
+  CffContents contents;
+  contents.localSubrs = {Chain(150)};
+  EXPECT_EQ(Outline(CharString().N(-107).Op(callsubr).Do({0, 0}, rmoveto).Do({1, 0}, rlineto).Op(endchar), contents),
             "(0,0) L(1,0) L(0,0)");
 }
 
 TEST(CffTable, IndexOffsetsAndDictOperandsStayInsideTheTable) {
-  CffSpec spec;
-  spec.charStrings = {CharString().Op(endchar), CharString().Op(endchar)};
-  Bytes table = test::CffTableBytes(spec);
+  CffContents contents;
+  contents.charStrings = {CharString().Op(endchar), CharString().Op(endchar)};
+  Bytes table = test::CffTableBytes(contents);
   LoadedFont font = test::LoadCff(test::CffFontWithTable(table, 2));
   EXPECT_EQ(font.cff.charStrings.count, 2);
   EXPECT_TRUE(font.cffOutlines);
@@ -305,12 +305,12 @@ RunResult RunOn(const test::TempDir& dir, const Bytes& font, const std::string& 
   return {status, console.text()};
 }
 
-CffSpec TwoGlyphs() {
-  CffSpec spec;
-  spec.charStrings = {CharString().Op(endchar),
+CffContents TwoGlyphs() {
+  CffContents contents;
+  contents.charStrings = {CharString().Op(endchar),
                       CharString().Do({0, 0}, rmoveto).Do({500, 0, 0, 700}, rlineto).Op(endchar),
                       CharString().Do({0, -10}, rmoveto).Do({100, 0, 0, 100, -50, 50}, rrcurveto).Op(endchar)};
-  return spec;
+  return contents;
 }
 
 TEST(CffRun, ReplacesLocaAndGlyfByOneStep) {
@@ -341,7 +341,7 @@ TEST(CffRun, RefusalsAndFailures) {
 
   // Glyph 2 (B) damaged: refused with no output file and no scratch file;
   // the damage of a glyph that is not exported does not matter.
-  CffSpec damaged = TwoGlyphs();
+  CffContents damaged = TwoGlyphs();
   damaged.charStrings[2] = CharString().Do({0, 0}, rmoveto).Do({10}, rlineto).Op(endchar);
   run = RunOn(dir, test::CffFont(damaged));
   EXPECT_EQ(run.status, 1);

@@ -44,9 +44,9 @@ Bytes PrivateDict(bool hasSubrs) {
   return dict;
 }
 
-Bytes TopDict(const CffSpec& spec, const Layout& at) {
+Bytes TopDict(const CffContents& contents, const Layout& at) {
   Bytes dict;
-  if (spec.cidKeyed) {
+  if (contents.cidKeyed) {
     DictInt(dict, 391);
     DictInt(dict, 392);
     DictInt(dict, 0);
@@ -54,7 +54,7 @@ Bytes TopDict(const CffSpec& spec, const Layout& at) {
   }
   DictInt(dict, static_cast<int32_t>(at.charStrings));
   DictOp(dict, 17);
-  if (spec.cidKeyed) {
+  if (contents.cidKeyed) {
     DictInt(dict, static_cast<int32_t>(at.fdArray));
     DictOp(dict, 1236);
     DictInt(dict, static_cast<int32_t>(at.fdSelect));
@@ -63,7 +63,7 @@ Bytes TopDict(const CffSpec& spec, const Layout& at) {
     DictInt(dict, static_cast<int32_t>(at.privateSizes[0]));
     DictInt(dict, static_cast<int32_t>(at.privates[0]));
     DictOp(dict, 18);
-    if (!spec.charset.empty()) {
+    if (!contents.charset.empty()) {
       DictInt(dict, static_cast<int32_t>(at.charset));
       DictOp(dict, 15);
     }
@@ -71,22 +71,22 @@ Bytes TopDict(const CffSpec& spec, const Layout& at) {
   return dict;
 }
 
-Bytes FdSelectBytes(const CffSpec& spec) {
+Bytes FdSelectBytes(const CffContents& contents) {
   BigEndian out;
-  out.U8(static_cast<uint32_t>(spec.fdSelectFormat));
-  if (spec.fdSelectFormat == 0) {
-    for (uint8_t fd : spec.fdSelect) out.U8(fd);
+  out.U8(static_cast<uint32_t>(contents.fdSelectFormat));
+  if (contents.fdSelectFormat == 0) {
+    for (uint8_t fd : contents.fdSelect) out.U8(fd);
     return out;
   }
   std::vector<std::pair<uint16_t, uint8_t>> ranges;
-  for (size_t g = 0; g < spec.fdSelect.size(); ++g) {
-    if (ranges.empty() || ranges.back().second != spec.fdSelect[g]) {
-      ranges.push_back({static_cast<uint16_t>(g), spec.fdSelect[g]});
+  for (size_t g = 0; g < contents.fdSelect.size(); ++g) {
+    if (ranges.empty() || ranges.back().second != contents.fdSelect[g]) {
+      ranges.push_back({static_cast<uint16_t>(g), contents.fdSelect[g]});
     }
   }
   out.U16(static_cast<uint32_t>(ranges.size()));
   for (const auto& [first, fd] : ranges) out.U16(first).U8(fd);
-  out.U16(static_cast<uint32_t>(spec.fdSelect.size()));
+  out.U16(static_cast<uint32_t>(contents.fdSelect.size()));
   return out;
 }
 
@@ -148,46 +148,46 @@ Bytes CffIndexBytes(const std::vector<Bytes>& elements) {
   return out;
 }
 
-Bytes CffTableBytes(const CffSpec& spec) {
-  const size_t privateCount = spec.cidKeyed ? spec.localSubrs.size() : 1;
+Bytes CffTableBytes(const CffContents& contents) {
+  const size_t privateCount = contents.cidKeyed ? contents.localSubrs.size() : 1;
   Layout at;
   at.privates.assign(privateCount, 0);
   for (size_t k = 0; k < privateCount; ++k) {
-    at.privateSizes.push_back(static_cast<uint32_t>(PrivateDict(!spec.localSubrs[k].empty()).size()));
+    at.privateSizes.push_back(static_cast<uint32_t>(PrivateDict(!contents.localSubrs[k].empty()).size()));
   }
   Bytes charsetBytes;
-  if (!spec.charset.empty()) {
+  if (!contents.charset.empty()) {
     BigEndian c;
     c.U8(0);
-    for (uint16_t sid : spec.charset) c.U16(sid);
+    for (uint16_t sid : contents.charset) c.U16(sid);
     charsetBytes = c;
   }
   // Everything but the Top DICT has a size of its own; the Top DICT's size
   // does not depend on the offsets it holds.
   Bytes head = Concat({BigEndian().U8(1).U8(0).U8(4).U8(4), CffIndexBytes({Bytes{'T', 'e', 's', 't'}})});
-  Bytes rest = Concat({CffIndexBytes({}), CffIndexBytes(spec.globalSubrs)});
-  size_t topSize = CffIndexBytes({TopDict(spec, at)}).size();
+  Bytes rest = Concat({CffIndexBytes({}), CffIndexBytes(contents.globalSubrs)});
+  size_t topSize = CffIndexBytes({TopDict(contents, at)}).size();
   uint32_t pos = static_cast<uint32_t>(head.size() + topSize + rest.size());
-  Bytes charStrings = CffIndexBytes(spec.charStrings);
+  Bytes charStrings = CffIndexBytes(contents.charStrings);
   at.charStrings = pos;
   pos += static_cast<uint32_t>(charStrings.size());
   at.charset = pos;
   pos += static_cast<uint32_t>(charsetBytes.size());
-  Bytes fdSelect = spec.cidKeyed ? FdSelectBytes(spec) : Bytes{};
+  Bytes fdSelect = contents.cidKeyed ? FdSelectBytes(contents) : Bytes{};
   at.fdSelect = pos;
   pos += static_cast<uint32_t>(fdSelect.size());
   at.fdArray = pos;
-  if (spec.cidKeyed) pos += static_cast<uint32_t>(FontDicts(at).size());
+  if (contents.cidKeyed) pos += static_cast<uint32_t>(FontDicts(at).size());
   std::vector<Bytes> privates;
   for (size_t k = 0; k < privateCount; ++k) {
     at.privates[k] = pos;
-    Bytes p = PrivateDict(!spec.localSubrs[k].empty());
-    if (!spec.localSubrs[k].empty()) p = Concat({p, CffIndexBytes(spec.localSubrs[k])});
+    Bytes p = PrivateDict(!contents.localSubrs[k].empty());
+    if (!contents.localSubrs[k].empty()) p = Concat({p, CffIndexBytes(contents.localSubrs[k])});
     pos += static_cast<uint32_t>(p.size());
     privates.push_back(p);
   }
-  Bytes all = Concat({head, CffIndexBytes({TopDict(spec, at)}), rest, charStrings, charsetBytes, fdSelect});
-  if (spec.cidKeyed) all = Concat({all, FontDicts(at)});
+  Bytes all = Concat({head, CffIndexBytes({TopDict(contents, at)}), rest, charStrings, charsetBytes, fdSelect});
+  if (contents.cidKeyed) all = Concat({all, FontDicts(at)});
   for (const Bytes& p : privates) all = Concat({all, p});
   return all;
 }
@@ -207,8 +207,8 @@ Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs) {
       .Build();
 }
 
-Bytes CffFont(const CffSpec& spec) {
-  return CffFontWithTable(CffTableBytes(spec), static_cast<uint16_t>(spec.charStrings.size()));
+Bytes CffFont(const CffContents& contents) {
+  return CffFontWithTable(CffTableBytes(contents), static_cast<uint16_t>(contents.charStrings.size()));
 }
 
 LoadedFont LoadCff(const Bytes& file) {

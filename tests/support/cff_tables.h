@@ -33,7 +33,7 @@ class CharString {
 // An INDEX of the elements, with the smallest offset size that holds them.
 Bytes CffIndexBytes(const std::vector<Bytes>& elements);
 
-struct CffSpec {
+struct CffContents {
   std::vector<Bytes> charStrings;
   std::vector<Bytes> globalSubrs;
   // One list of local subroutines per Private DICT: one for a name-keyed
@@ -46,12 +46,12 @@ struct CffSpec {
   // ISOAdobe charset.
   std::vector<uint16_t> charset;
 };
-Bytes CffTableBytes(const CffSpec& spec);
+Bytes CffTableBytes(const CffContents& contents);
 
 // A font with a CFF table, cmap mapping U+0041 on to glyphs 1, 2, ... in
 // order, head, hhea, hmtx (advance 600, lsb 0 for every glyph) and a
 // version 0.5 maxp of the number of charstrings.
-Bytes CffFont(const CffSpec& spec);
+Bytes CffFont(const CffContents& contents);
 // The same font with a CFF table given as bytes and the maxp glyph count
 // given apart.
 Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs);
