@@ -41,7 +41,7 @@ cp encodings/ascii.ttc "$work/"
 printf '%-34s %10s %7s %9s %10s %10s %11s\n' font "file bytes" glyphs "wall ms" "ns/glyph" "peak KiB" "limit KiB"
 for font in "${fonts[@]}"; do
   name=$(basename "$font")
-  # A word that starts with '/' is an option: the font is linked into the folder.
+  # The font is linked into the folder, where the scratch and output files go.
   ln -sf "$font" "$work/$name"
   size=$(stat -L -c %s "$font")
   (cd "$work" && /usr/bin/time -v "$root/build-bench/korvel" "$name" -TTC ascii.ttc >out.txt 2>time.txt)

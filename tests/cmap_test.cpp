@@ -13,6 +13,7 @@ namespace {
 
 using test::Bytes;
 using test::CmapEncoding;
+using test::CmapFormat12Subtable;
 using test::CmapFormat4Subtable;
 using test::CmapOtherSubtable;
 using test::CmapSegment;
@@ -221,6 +222,76 @@ TEST(ReadCmap, AcceptsGlyphIndexEntriesCutByTheEndOfTheFile) {
   EXPECT_EQ(GlyphIndexOf(cut, 160), 5);
   EXPECT_EQ(GlyphIndexOf(cut, 161), 0);
   EXPECT_TRUE(Load(test::Truncated(file, kCmapStart + 52)).cmapFormat4.glyphIdArray.empty());
+}
+
+// Values up to U+FFFF go to the format-4 map as they always have; values
+// above it, or all values when there is no format-4 map, to format 12.
+TEST(ReadCmap, Format12ServesWhatFormat4Cannot) {
+  const Bytes groups = CmapFormat12Subtable({{0x41, 0x42, 500}, {0x1D49C, 0x1D4A0, 900}, {0x10FFFF, 0x10FFFF, 7}});
+  const Bytes groups2 = CmapFormat12Subtable({{0x1D49C, 0x1D49C, 42}});
+  const struct {
+    const char* what;
+    std::vector<CmapEncoding> encodings;
+    uint32_t code;
+    uint16_t glyph;
+  } cases[] = {
+      {"BMP value: format 4", {{3, 1, kSample}, {3, 10, groups}}, 0x41, 36},
+      {"BMP value format 4 lacks: not asked of format 12", {{3, 1, kSample}, {3, 10, groups}}, 0x1F, 65535},
+      {"above U+FFFF: format 12", {{3, 1, kSample}, {3, 10, groups}}, 0x1D49E, 902},
+      {"the last value", {{3, 1, kSample}, {3, 10, groups}}, 0x10FFFF, 7},
+      {"between groups", {{3, 1, kSample}, {3, 10, groups}}, 0x1D4A1, 65535},
+      {"only format 12: BMP value", {{3, 10, groups}}, 0x42, 501},
+      {"only format 12: above", {{3, 10, groups}}, 0x1D49C, 900},
+      {"only format 12: not covered", {{3, 10, groups}}, 0x43, 65535},
+      {"a Unicode-platform format 12", {{3, 1, kSample}, {0, 4, groups}}, 0x1D49C, 900},
+      {"(3,10) before platform 0, whatever the order", {{0, 4, groups}, {3, 10, groups2}}, 0x1D49C, 42},
+      {"the first (3,10) format 12", {{3, 10, ShiftMap(1)}, {3, 10, groups2}, {3, 10, groups}}, 0x1D49C, 42},
+      {"without format 12, nothing above U+FFFF", {{3, 1, ShiftMap(1)}}, 0x10041, 65535},
+      {"a glyph number beyond 16 bits", {{3, 10, CmapFormat12Subtable({{0x20000, 0x2FFFF, 0xFFF0}})}}, 0x20010, 65535},
+      {"groups out of order: the first that covers", {{3, 10, CmapFormat12Subtable({{0x500, 0x600, 1}, {0x100, 0x550, 9}})}}, 0x520, 33},
+      {"groups out of order, not first", {{3, 10, CmapFormat12Subtable({{0x500, 0x600, 1}, {0x100, 0x200, 9}})}}, 0x101, 10},
+  };
+  for (const auto& c : cases) {
+    LoadedFont font = LoadCmap(c.encodings);
+    EXPECT_EQ(GlyphIndexOf(font, c.code), c.glyph) << c.what;
+  }
+}
+
+TEST(ReadCmap, AFormat12MapCutByTheEndIsError100) {
+  const Bytes cmap = CmapTable({{3, 1, kSample}, {3, 10, CmapFormat12Subtable({{0x10000, 0x10010, 3}})}});
+  const Bytes file = FontFile(cmap);
+  for (size_t cut = 1; cut <= 28; cut += 3) {  // into the group, then the header
+    EXPECT_EQ(LoadFailure(test::Truncated(file, kCmapStart + cmap.size() - cut)), kReadFault) << cut;
+  }
+  EXPECT_EQ(LoadFailure(FontFile(CmapTable({{3, 10, CmapFormat12Subtable({{1, 2, 3}}, 0x7FFFFFFF)}}))), kReadFault);
+  EXPECT_EQ(LoadFailure(file), 0);
+}
+
+// Every record naming one large subtable: the records are all looked at,
+// the subtable is read whole once (this font took seconds when each record
+// read it again).
+TEST(ReadCmap, ManyRecordsNamingOneSubtable) {
+  std::vector<CmapSegment> segments;
+  for (uint16_t k = 0; k < 32766; ++k) segments.push_back({static_cast<uint16_t>(2 * k), static_cast<uint16_t>(2 * k), 5, 0});
+  segments.push_back({65535, 65535, 1, 0});
+  std::vector<CmapEncoding> encodings(65535, CmapEncoding{3, 1, {}, 4 + 65535 * 8});
+  encodings[0].subtable = CmapFormat4Subtable(segments);
+  LoadedFont font = LoadCmap(encodings);
+  EXPECT_EQ(font.cmapFormat4.segCount, 32767);
+  EXPECT_EQ(GlyphIndexOf(font, 65530), 65535);
+  EXPECT_EQ(GlyphIndexOf(font, 100), 105);
+  EXPECT_EQ(GlyphIndexOf(font, 101), 65535);
+}
+
+TEST(MappedCodes, EveryCodeTheMapGivesAGlyph) {
+  LoadedFont font = LoadCmap({{3, 1, kSample}, {3, 10, CmapFormat12Subtable({{0x40, 0x41, 9}, {0x1F600, 0x1F601, 3}})}});
+  font.maxp.numGlyphs = 100;
+  std::vector<uint32_t> expected;
+  for (uint32_t c = 32; c <= 126; ++c) expected.push_back(c);  // glyphs 3 to 97
+  expected.insert(expected.end(), {160, 161, 162, 0x1F600, 0x1F601});  // 163 to 255: entry 0 or none
+  EXPECT_EQ(MappedCodes(font), expected);
+  font.maxp.numGlyphs = 36;  // glyphs from 36 on do not exist: 32 to 64 keep theirs
+  EXPECT_EQ(MappedCodes(font).size(), 33u + 3 + 2);
 }
 
 }  // namespace

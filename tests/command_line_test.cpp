@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/fatal_error.h"
+
 namespace korvel {
 namespace {
 
@@ -48,12 +50,49 @@ TEST(ParseCommandLine, MatchesOptionsByPrefixFromTheSecondCharacter) {
   EXPECT_EQ(Parse({"-EXPORT", "k", "f"}).settings.scratchName, "k");
   EXPECT_EQ(Parse({"-Sizes", "12", "f"}).settings.designSize, 12);
   EXPECT_FALSE(Parse({"-nokerning", "f"}).settings.kerning);
-  // Too short to match anything: skipped, and the next word is positional.
-  Parsed tt = Parse({"-TT", "x", "-SIZ", "y", "-"});
-  EXPECT_EQ(tt.settings.inputName, "x");
-  EXPECT_EQ(tt.settings.outputName, "y");
-  EXPECT_EQ(tt.settings.exportListName, "export.ttc");
-  EXPECT_EQ(tt.settings.designSize, 10);
+  Parsed face = Parse({"-Faces", "2", "f"});
+  EXPECT_TRUE(face.settings.faceGiven);
+  EXPECT_EQ(face.settings.faceText, "2");
+  EXPECT_FALSE(Parse({"f"}).settings.faceGiven);
+}
+
+// What each word is: an option, the input name, or refused.
+TEST(ParseCommandLine, WordTable) {
+  const struct {
+    const char* word;
+    const char* inputName;  // nullptr: the word is refused as an unknown option
+  } cases[] = {
+      {"/TTC", "f"},                      // an option, taking "v" as its value
+      {"/nokern", "v"},                   // an option without a value: "v" is the input
+      {"/ttc/list", "/ttc/list"},         // a second '/': a path, even though it starts like one
+      {"/export/fonts/a.ttf", "/export/fonts/a.ttf"},
+      {"/tmp/a.ttf", "/tmp/a.ttf"},
+      {"/fonts", "/fonts"},               // no option of that name: a path
+      {"-SIEZ", nullptr},                 // a '-' word that names no option
+      {"-x", nullptr},
+      {"-", nullptr},
+      {"-TT", nullptr},                   // too short for -TTC
+      {"--nokern", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {c.word, "v", "f"};
+    if (c.inputName == nullptr) {
+      try {
+        Parse(words);
+        ADD_FAILURE() << c.word << " was accepted";
+      } catch (const Refusal& refusal) {
+        EXPECT_EQ(refusal.line(), std::string("ERROR: unknown option ") + c.word + "!");
+      }
+      continue;
+    }
+    EXPECT_EQ(Parse(words).settings.inputName, c.inputName) << c.word;
+  }
+  EXPECT_EQ(Parse({"/TTC", "v", "f"}).settings.exportListName, "v");
+  EXPECT_FALSE(Parse({"/nokern", "f"}).settings.kerning);
+  // --help and -HELP ask for the usage text whatever else is given.
+  EXPECT_FALSE(Parse({"f", "--help"}).hasInput);
+  EXPECT_FALSE(Parse({"-HELP", "f"}).hasInput);
+  EXPECT_FALSE(Parse({"/help", "f"}).hasInput);
 }
 
 TEST(ParseCommandLine, PositionalWordsAndDefaults) {
@@ -72,7 +111,7 @@ TEST(ParseCommandLine, PositionalWordsAndDefaults) {
 
   EXPECT_FALSE(Parse({}).hasInput);
   EXPECT_FALSE(Parse({"-NOKERN"}).hasInput);
-  EXPECT_FALSE(Parse({"/tmp/times.ttf"}).hasInput);
+  EXPECT_EQ(Parse({"/tmp/times.ttf"}).settings.outputName, "/tmp/times.mf");
 }
 
 TEST(ParseCommandLine, ValueWordsAreTakenWhateverTheyAre) {

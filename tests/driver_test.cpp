@@ -61,11 +61,33 @@ TEST_F(DriverTest, UsageTextWhenNoInputIsNamed) {
   std::string longName = "./" + std::string(298, 'k');
   EXPECT_EQ(RunProgram({longName}, dir.path()).output, kBanner + Usage(longName.substr(0, 255)));
 
-  for (std::vector<std::string> words : {std::vector<std::string>{"-NOKERN"}, {"/tmp/times.ttf"}, {"-TTC", "x"}}) {
+  for (std::vector<std::string> words : {std::vector<std::string>{"-NOKERN"}, {"-TTC", "x"}, {"--help"},
+                                         {"f.ttf", "-HELP"}, {"-help", "f.ttf", "o.mf"}, {"/Helpme"}}) {
     ProgramResult result = Run(words);
     EXPECT_EQ(result.output, kBanner + Usage("korvel")) << words[0];
     EXPECT_EQ(result.status, 0);
   }
+}
+
+// Unknown option words are refused before any file is looked at, so no
+// check message and no file appear.
+TEST_F(DriverTest, AnUnknownOptionWordIsRefusedBeforeAnyCheck) {
+  for (std::string word : {"-SIEZ", "-x", "-", "--nokern", "-TT"}) {
+    ProgramResult result = Run({"missing.ttf", word, "12"});
+    EXPECT_EQ(result.output, kBanner + "ERROR: unknown option " + word + "!\n") << word;
+    EXPECT_EQ(result.status, 1);
+  }
+  EXPECT_FALSE(dir.Exists("missing.mf"));
+}
+
+// An absolute path names the font: a '/' word with a second '/' is never an
+// option word.
+TEST_F(DriverTest, AnAbsolutePathIsTheInputName) {
+  dir.Write("f.ttf", test::SmallFont());
+  dir.Write("export.ttc", "65 65\n");
+  ProgramResult result = Run({dir.Path("f.ttf")});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(dir.Exists("f.mf"));
 }
 
 TEST_F(DriverTest, EachFailedCheckIsReportedWithStatusOne) {

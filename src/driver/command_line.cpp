@@ -4,11 +4,12 @@
 #include <cstdlib>
 
 #include "font/table_directory.h"
+#include "system/fatal_error.h"
 
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp };
 
 // Names are compared from the word's second character, over exactly as many
 // characters as the name has; the first name that matches decides.
@@ -17,12 +18,23 @@ Option MatchOption(std::string_view word) {
     std::string_view name;
     Option option;
   } kOptions[] = {
-      {"TTC", Option::kTtc}, {"EXP", Option::kExp}, {"SIZE", Option::kSize}, {"NOKERN", Option::kNoKern}};
+      {"TTC", Option::kTtc},   {"EXP", Option::kExp},   {"SIZE", Option::kSize},
+      {"NOKERN", Option::kNoKern}, {"FACE", Option::kFace}, {"HELP", Option::kHelp},
+  };
+  if (word == "--help") return Option::kHelp;
   std::string upper = UpperCaseText(word.substr(1));
   for (const auto& candidate : kOptions) {
     if (std::string_view(upper).substr(0, candidate.name.size()) == candidate.name) return candidate.option;
   }
   return Option::kNone;
+}
+
+// A word starting with '-' is always an option word. One starting with '/'
+// is one only when it names an option and holds no other '/': "/TTC" is the
+// option, "/tmp/a.ttf" and "/fonts" are file names.
+bool IsOptionWord(std::string_view word, Option option) {
+  if (word[0] == '-') return true;
+  return word[0] == '/' && option != Option::kNone && word.find('/', 1) == std::string_view::npos;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -76,17 +88,22 @@ double SizeFromText(std::string_view text) {
 
 bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settings) {
   int positional = 0;
+  bool help = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word.empty()) continue;
-    if (word[0] != '-' && word[0] != '/') {
+    Option option = MatchOption(word);
+    if (!IsOptionWord(word, option)) {
       if (positional == 0) settings.inputName = word;
       if (positional == 1) settings.outputName = word;
       ++positional;
       continue;
     }
-    Option option = MatchOption(word);
-    if (option == Option::kNone) continue;
+    if (option == Option::kNone) throw Refusal("ERROR: unknown option " + word + "!");
+    if (option == Option::kHelp) {
+      help = true;
+      continue;
+    }
     if (option == Option::kNoKern) {
       settings.kerning = false;
       continue;
@@ -102,10 +119,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
         settings.sizeText = CutText(value);
         settings.designSize = SizeFromText(settings.sizeText);
         break;
+      case Option::kFace:
+        settings.faceGiven = true;
+        settings.faceText = CutText(value);
+        break;
       default: break;
     }
   }
-  return positional > 0;
+  return positional > 0 && !help;
 }
 
 std::string StemOf(const std::string& inputName) {

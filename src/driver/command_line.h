@@ -16,13 +16,16 @@ struct RunSettings {
   bool eraseScratch = true;
   double designSize = 10.0;
   std::string sizeText;  // value text of the last -SIZE, as held
+  bool faceGiven = false;  // -FACE was given
+  std::string faceText;    // value text of the last -FACE
 };
 
 // Longest text the run keeps of a word that is not a file name.
 constexpr size_t kMaxTextLength = 255;
 
 // Parses the words after the program name. Returns false when no input
-// name was given (the usage text is then due).
+// name was given or the usage text was asked for (-HELP, --help). An option
+// word that names no option is refused: "ERROR: unknown option <word>!".
 bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settings);
 
 // The number a -SIZE text stands for (0 when it stands for none).

@@ -1,11 +1,13 @@
 #include "driver/run.h"
 
+#include <functional>
 #include <span>
 #include <stdexcept>
 
 #include "driver/command_line.h"
 #include "font/cff.h"
 #include "font/cmap.h"
+#include "font/collection.h"
 #include "font/glyphs.h"
 #include "font/kern.h"
 #include "font/loaded_font.h"
@@ -14,17 +16,44 @@
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
+#include "system/installed_files.h"
 
 namespace korvel {
 namespace {
 
 constexpr const char* kBanner = "KORVEL: TrueType -> METAFONT converter, v1.9, :-)), 25.2.2000";
 
-void CheckFiles(const RunSettings& settings) {
-  if (!CanOpen(settings.inputName)) {
+// The inputs as the checks opened them; the run reads them from here.
+struct OpenInputs {
+  std::unique_ptr<InputFile> font;
+  std::unique_ptr<InputFile> exportList;
+  std::string exportListPath;  // where the export list was found
+};
+
+// An export list named without a folder that is not in the working folder
+// is looked for among the lists that come with the program.
+std::unique_ptr<InputFile> OpenExportList(const std::string& name, std::string& path) {
+  path = name;
+  std::unique_ptr<InputFile> file = InputFile::TryOpen(name);
+  if (file || name.empty() || name.find('/') != std::string::npos) return file;
+  for (const std::string& folder : ExportListFolders()) {
+    file = InputFile::TryOpen(folder + "/" + name);
+    if (file) {
+      path = folder + "/" + name;
+      return file;
+    }
+  }
+  return nullptr;
+}
+
+OpenInputs CheckFiles(const RunSettings& settings) {
+  OpenInputs inputs;
+  inputs.font = InputFile::TryOpen(settings.inputName);
+  if (!inputs.font) {
     throw Refusal("ERROR: cannot open input file " + settings.inputName + "!");
   }
-  if (!CanOpen(settings.exportListName)) {
+  inputs.exportList = OpenExportList(settings.exportListName, inputs.exportListPath);
+  if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
   if (!CanCreate(settings.scratchName)) {
@@ -33,10 +62,11 @@ void CheckFiles(const RunSettings& settings) {
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
   }
+  return inputs;
 }
 
 // A file the run writes must not be one it reads or writes otherwise.
-void CheckNamesApart(const RunSettings& s) {
+void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
   struct Pair {
     const char* written;
     const std::string& writtenName;
@@ -44,9 +74,9 @@ void CheckNamesApart(const RunSettings& s) {
     const std::string& otherName;
   } pairs[] = {
       {"temporary", s.scratchName, "input", s.inputName},
-      {"temporary", s.scratchName, "TTC", s.exportListName},
+      {"temporary", s.scratchName, "TTC", exportListPath},
       {"output", s.outputName, "input", s.inputName},
-      {"output", s.outputName, "TTC", s.exportListName},
+      {"output", s.outputName, "TTC", exportListPath},
       {"output", s.outputName, "temporary", s.scratchName},
   };
   for (const Pair& pair : pairs) {
@@ -79,7 +109,7 @@ bool HasCffOutlines(const LoadedFont& font) {
 // The table readers in the order they rely on: loca needs maxp and head,
 // glyf needs loca, hmtx needs hhea; the CFF table (in place of loca and
 // glyf) needs maxp.
-void ReadFontTables(LoadedFont& font, Console& console) {
+void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
   struct Step {
     const char* progress;
     void (*read)(FontReader&, LoadedFont&, Console&);
@@ -91,8 +121,9 @@ void ReadFontTables(LoadedFont& font, Console& console) {
   static constexpr Step kLastSteps[] = {{"hhea...", ReadHheaStep}, {"hmtx...", ReadHmtxStep},
                                         {"kern...", ReadKern}, {"PCLT...", ReadPclt}};
   FontReader reader(font.bytes);
+  const uint64_t directoryOffset = SelectFace(reader, font, face, console);
   console.Line("Tables:");
-  ReadTableDirectory(reader, font, console);
+  ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
   const bool cff = HasCffOutlines(font);
   auto run = [&](std::span<const Step> steps) {
@@ -109,17 +140,24 @@ void ReadFontTables(LoadedFont& font, Console& console) {
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }
 
-void LoadFont(const std::string& name, LoadedFont& font, Console& console) {
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face) {
+  InputFile file(name);
+  LoadFont(file, name, font, console, face);
+}
+
+void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
+              const FaceRequest& face) {
   font.fileName = name;
-  font.bytes = ReadWholeFile(name);
-  ReadFontTables(font, console);
+  font.bytes = file.ReadToEnd();
+  file.Close();
+  ReadFontTables(font, console, face);
 }
 
 namespace {
 
-void Export(const LoadedFont& font, const RunSettings& settings, Console& console) {
+void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning};
+                        settings.designSize, settings.kerning, &exportList};
   try {
     ExportFont(font, options, console);
   } catch (const Refusal&) {
@@ -141,11 +179,11 @@ int Run(const std::vector<std::string>& words, Console& console) {
     throw Refusal("ERROR: invalid size " + settings.sizeText + "!");
   }
   DeriveDefaultNames(settings);
-  CheckFiles(settings);
-  CheckNamesApart(settings);
+  OpenInputs inputs = CheckFiles(settings);
+  CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
-  LoadFont(settings.inputName, font, console);
-  Export(font, settings, console);
+  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;
 }
@@ -161,9 +199,9 @@ void ReportQuietly(Console& console, const std::string& text) {
 
 }  // namespace
 
-int RunKorvel(const std::vector<std::string>& words, Console& console) {
+int RunReportingFailures(Console& console, const std::function<int()>& run) {
   try {
-    return Run(words, console);
+    return run();
   } catch (const FatalError& failure) {
     ReportQuietly(console, FatalReport(failure.number(), failure.locations()));
     return failure.number();
@@ -181,6 +219,10 @@ int RunKorvel(const std::vector<std::string>& words, Console& console) {
     ReportQuietly(console, FatalReport(kNoMemory, CaptureLocations()));
     return kNoMemory;
   }
+}
+
+int RunKorvel(const std::vector<std::string>& words, Console& console) {
+  return RunReportingFailures(console, [&] { return Run(words, console); });
 }
 
 }  // namespace korvel

@@ -1,11 +1,14 @@
 // One run of the converter, from the command line to the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "font/collection.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
+#include "system/files.h"
 
 namespace korvel {
 
@@ -14,10 +17,18 @@ namespace korvel {
 // exits the process, so a run can be made in-process.
 int RunKorvel(const std::vector<std::string>& words, Console& console);
 
-// Reads the font file whole and runs every table reader on it, with the
-// progress transcript from "Tables:" to "Font loaded, N glyphs.".
-void LoadFont(const std::string& name, LoadedFont& font, Console& console);
+// Runs a step of the program and turns each way it can stop (a fatal
+// failure, a refusal, no memory) into its report and exit status.
+int RunReportingFailures(Console& console, const std::function<int()>& run);
+
+// Reads the font file whole and runs every table reader on it (on the face
+// asked for, in a collection), with the progress transcript from "Tables:"
+// to "Font loaded, N glyphs.".
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face = {});
+// The same for a font file already open; name is the name it is known by.
+void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
+              const FaceRequest& face = {});
 // The same for a font whose fileName and bytes are already set.
-void ReadFontTables(LoadedFont& font, Console& console);
+void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {});
 
 }  // namespace korvel

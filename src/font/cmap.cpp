@@ -54,12 +54,27 @@ void ReadSegmentArrays(FontReader& reader, CmapFormat4& subtable) {
   subtable.glyphIdArray = ReadWords(reader, available, static_cast<uint32_t>(available / 2));
 }
 
-// Reads the subtable a record points to: its header, and its arrays when it
-// is format 4.
-CmapFormat4 ReadSubtable(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
+// Passes over the arrays of a format-4 subtable whose header has just been
+// read, exactly as ReadSegmentArrays reads them: the same reads fail.
+void SkipSegmentArrays(FontReader& reader, const CmapFormat4& subtable) {
+  reader.Skip(subtable.segCountX2 + 2u);
+  for (int array = 0; array < 3; ++array) reader.Skip(subtable.segCountX2);
+}
+
+// The header of the subtable a record points to; a format-4 subtable's
+// arrays are passed over, so that a cut one fails here as its read would.
+CmapFormat4 ProbeSubtable(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
   reader.Seek(tableStart + record.subtableOffset);
   CmapFormat4 subtable = ReadSubtableHeader(reader);
-  if (subtable.format == 4) ReadSegmentArrays(reader, subtable);
+  if (subtable.format == 4) SkipSegmentArrays(reader, subtable);
+  return subtable;
+}
+
+// Reads the subtable a record points to: its header and its arrays.
+CmapFormat4 ReadFormat4(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
+  reader.Seek(tableStart + record.subtableOffset);
+  CmapFormat4 subtable = ReadSubtableHeader(reader);
+  ReadSegmentArrays(reader, subtable);
   return subtable;
 }
 
@@ -71,15 +86,118 @@ bool LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
     for (const CmapEncodingRecord& record : font.cmapEncodings) {
       bool candidate = unicodePlatform ? record.platformID == 0 : IsEncoding(record, 3, 0);
       if (!candidate) continue;
-      CmapFormat4 subtable = ReadSubtable(reader, tableStart, record);
-      if (subtable.format == 4) {
-        font.cmapFormat4 = std::move(subtable);
+      if (ProbeSubtable(reader, tableStart, record).format == 4) {
+        font.cmapFormat4 = ReadFormat4(reader, tableStart, record);
         font.cmapLoaded = true;
         return true;
       }
     }
   }
   return false;
+}
+
+// Every (3,1) record is looked at and the last format-4 one stays. Many
+// records may name one subtable (a hostile font has 65535 naming one of
+// 32767 segments), so only the one that stays is read whole.
+void LoadWindowsUnicode(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+  const CmapEncodingRecord* last = nullptr;
+  for (const CmapEncodingRecord& record : font.cmapEncodings) {
+    if (!IsEncoding(record, 3, 1)) continue;
+    CmapFormat4 header = ProbeSubtable(reader, tableStart, record);
+    if (header.format == 4) {
+      last = &record;
+    } else if (last == nullptr) {
+      // Until a map is found, the header of another format stands in
+      // cmapFormat4.
+      font.cmapFormat4 = std::move(header);
+    }
+  }
+  if (last == nullptr) return;
+  font.cmapFormat4 = ReadFormat4(reader, tableStart, *last);
+  font.cmapLoaded = true;
+}
+
+bool IsFormat12(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
+  reader.Seek(tableStart + record.subtableOffset);
+  return reader.U16() == 12;
+}
+
+void ReadFormat12(FontReader& reader, LoadedFont& font) {
+  CmapFormat12& subtable = font.cmapFormat12;
+  subtable.format = reader.U16();
+  subtable.reserved = reader.U16();
+  subtable.length = reader.U32();
+  subtable.language = reader.U32();
+  subtable.numGroups = reader.U32();
+  // The groups are taken as one block first, so that a count beyond the
+  // file fails before storage is sized from it.
+  const uint8_t* at = reader.Take(uint64_t{subtable.numGroups} * 12);
+  auto word = [](const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; };
+  subtable.groups.resize(subtable.numGroups);
+  for (CmapGroup& group : subtable.groups) {
+    group.startCharCode = word(at);
+    group.endCharCode = word(at + 4);
+    group.startGlyphID = word(at + 8);
+    at += 12;
+  }
+  bool ascending = true;
+  for (size_t k = 0; k < subtable.groups.size() && ascending; ++k) {
+    const CmapGroup& group = subtable.groups[k];
+    ascending = group.startCharCode <= group.endCharCode &&
+                (k == 0 || subtable.groups[k - 1].endCharCode < group.startCharCode);
+  }
+  font.cmapGroupsAscending = ascending;
+  font.cmapFormat12Loaded = true;
+}
+
+// The map for values beyond U+FFFF: the (3,10) format-12 subtable, else the
+// first format-12 subtable of the Unicode platform.
+void LoadFormat12(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+  for (bool windows : {true, false}) {
+    for (const CmapEncodingRecord& record : font.cmapEncodings) {
+      bool candidate = windows ? IsEncoding(record, 3, 10) : record.platformID == 0;
+      if (!candidate || !IsFormat12(reader, tableStart, record)) continue;
+      reader.Seek(tableStart + record.subtableOffset);
+      ReadFormat12(reader, font);
+      return;
+    }
+  }
+}
+
+uint16_t Format4GlyphOf(const CmapFormat4& map, uint16_t code) {
+  const uint16_t* endCode = map.endCode.data();
+  const uint16_t* found = std::find_if(endCode, endCode + map.segCount,
+                                       [code](uint16_t end) { return end >= code; });
+  if (found == endCode + map.segCount) return 65535;  // a malformed last segment
+  const size_t k = static_cast<size_t>(found - endCode);  // segment i = k + 1
+  if (code < map.startCode[k]) return 65535;
+  if (map.idRangeOffset[k] == 0) return static_cast<uint16_t>(code + map.idDelta[k]);
+  const int64_t j = map.idRangeOffset[k] / 2 + int64_t{code - map.startCode[k]} -
+                    (int64_t{map.segCount} - static_cast<int64_t>(k + 1));
+  // A range offset that points outside the glyph-index entries the file
+  // supplied reads an entry of 0: the missing glyph.
+  if (j < 1 || j > static_cast<int64_t>(map.glyphIdArray.size())) return 0;
+  uint16_t glyph = map.glyphIdArray[static_cast<size_t>(j - 1)];
+  if (glyph != 0) glyph = static_cast<uint16_t>(glyph + map.idDelta[k]);
+  return glyph;
+}
+
+// Sorted groups are bisected; groups out of order or overlapping, which no
+// font tool writes, are scanned and the first that covers the code wins.
+uint16_t Format12GlyphOf(const LoadedFont& font, uint32_t code) {
+  const std::vector<CmapGroup>& groups = font.cmapFormat12.groups;
+  auto covers = [code](const CmapGroup& group) { return group.startCharCode <= code && code <= group.endCharCode; };
+  std::vector<CmapGroup>::const_iterator found;
+  if (font.cmapGroupsAscending) {
+    found = std::partition_point(groups.begin(), groups.end(),
+                                 [code](const CmapGroup& group) { return group.endCharCode < code; });
+    if (found != groups.end() && !covers(*found)) found = groups.end();
+  } else {
+    found = std::find_if(groups.begin(), groups.end(), covers);
+  }
+  if (found == groups.end()) return 65535;
+  const uint64_t glyph = uint64_t{found->startGlyphID} + (code - found->startCharCode);
+  return glyph < 65535 ? static_cast<uint16_t>(glyph) : 65535;
 }
 
 }  // namespace
@@ -99,38 +217,49 @@ void ReadCmap(FontReader& reader, LoadedFont& font) {
     at += 8;
   }
 
-  for (const CmapEncodingRecord& record : font.cmapEncodings) {
-    if (!IsEncoding(record, 3, 1)) continue;
-    CmapFormat4 subtable = ReadSubtable(reader, tableStart, record);
-    // Until a map is loaded, the header of another format stands in
-    // cmapFormat4; once one is, it stays whole.
-    const bool isFormat4 = subtable.format == 4;
-    if (isFormat4 || !font.cmapLoaded) font.cmapFormat4 = std::move(subtable);
-    if (isFormat4) font.cmapLoaded = true;
-  }
-  if (!font.cmapLoaded && !LoadFallback(reader, font, tableStart)) {
+  LoadWindowsUnicode(reader, font, tableStart);
+  if (!font.cmapLoaded) LoadFallback(reader, font, tableStart);
+  LoadFormat12(reader, font, tableStart);
+  if (!font.cmapLoaded && !font.cmapFormat12Loaded) {
     throw Refusal("ERROR: no usable character map in font file " + font.fileName + "!");
   }
 }
 
-uint16_t GlyphIndexOf(const LoadedFont& font, uint16_t code) {
-  if (!font.cmapLoaded) return 65535;
-  const CmapFormat4& map = font.cmapFormat4;
-  const uint16_t* endCode = map.endCode.data();
-  const uint16_t* found = std::find_if(endCode, endCode + map.segCount,
-                                       [code](uint16_t end) { return end >= code; });
-  if (found == endCode + map.segCount) return 65535;  // a malformed last segment
-  const size_t k = static_cast<size_t>(found - endCode);  // segment i = k + 1
-  if (code < map.startCode[k]) return 65535;
-  if (map.idRangeOffset[k] == 0) return static_cast<uint16_t>(code + map.idDelta[k]);
-  const int64_t j = map.idRangeOffset[k] / 2 + int64_t{code - map.startCode[k]} -
-                    (int64_t{map.segCount} - static_cast<int64_t>(k + 1));
-  // A range offset that points outside the glyph-index entries the file
-  // supplied reads an entry of 0: the missing glyph.
-  if (j < 1 || j > static_cast<int64_t>(map.glyphIdArray.size())) return 0;
-  uint16_t glyph = map.glyphIdArray[static_cast<size_t>(j - 1)];
-  if (glyph != 0) glyph = static_cast<uint16_t>(glyph + map.idDelta[k]);
-  return glyph;
+uint16_t GlyphIndexOf(const LoadedFont& font, uint32_t code) {
+  if (code <= 0xFFFF && font.cmapLoaded) return Format4GlyphOf(font.cmapFormat4, static_cast<uint16_t>(code));
+  if (font.cmapFormat12Loaded) return Format12GlyphOf(font, code);
+  return 65535;
+}
+
+std::vector<uint32_t> MappedCodes(const LoadedFont& font) {
+  // The candidates are the codes the segments and groups cover; each is
+  // then asked of the lookup itself, so the list is what a conversion gets.
+  // Marked as runs: +1 where a range starts, -1 after it ends.
+  std::vector<int32_t> runs(0x110001, 0);
+  auto mark = [&runs](uint32_t start, uint32_t end) {
+    if (start > end || start > 0x10FFFF) return;
+    ++runs[start];
+    --runs[std::min<uint32_t>(end, 0x10FFFF) + 1];
+  };
+  if (font.cmapLoaded) {
+    const CmapFormat4& map = font.cmapFormat4;
+    for (size_t k = 0; k < map.segCount; ++k) mark(map.startCode[k], map.endCode[k]);
+  }
+  if (font.cmapFormat12Loaded) {
+    const uint32_t first = font.cmapLoaded ? 0x10000 : 0;
+    for (const CmapGroup& group : font.cmapFormat12.groups) {
+      mark(std::max(group.startCharCode, first), group.endCharCode);
+    }
+  }
+  std::vector<uint32_t> codes;
+  int32_t depth = 0;
+  for (uint32_t c = 0; c <= 0x10FFFF; ++c) {
+    depth += runs[c];
+    if (depth <= 0) continue;
+    uint16_t glyph = GlyphIndexOf(font, c);
+    if (glyph != 0 && glyph < font.maxp.numGlyphs) codes.push_back(c);
+  }
+  return codes;
 }
 
 }  // namespace korvel

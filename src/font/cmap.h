@@ -9,10 +9,16 @@
 namespace korvel {
 
 // Loads the (3,1) format-4 character map, or a fallback map when the font
-// has none; a font with no usable map is refused.
+// has none, and the format-12 map ((3,10), else a Unicode-platform one) for
+// values beyond U+FFFF; a font with neither is refused.
 void ReadCmap(FontReader& reader, LoadedFont& font);
 
-// The glyph index of a code, or 65535 when no segment covers it.
-uint16_t GlyphIndexOf(const LoadedFont& font, uint16_t code);
+// The glyph index of a code, or 65535 when the map does not cover it. Codes
+// up to U+FFFF are looked up in the format-4 map when there is one; others,
+// or all when there is none, in the format-12 map.
+uint16_t GlyphIndexOf(const LoadedFont& font, uint32_t code);
+
+// Every code the character map gives a glyph other than 0 for, ascending.
+std::vector<uint32_t> MappedCodes(const LoadedFont& font);
 
 }  // namespace korvel

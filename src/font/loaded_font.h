@@ -30,6 +30,15 @@ struct TableDirectory {
   std::vector<TableRecord> records;
 };
 
+// The header of a TrueType collection ('ttcf').
+struct TtcHeader {
+  std::array<char, 4> ttcTag{};  // as in the file
+  uint16_t majorVersion = 0;
+  uint16_t minorVersion = 0;
+  uint32_t numFonts = 0;
+  std::vector<uint32_t> tableDirectoryOffsets;  // from the start of the file, one per face
+};
+
 struct CmapHeader {
   uint16_t version = 0;
   uint16_t numberTables = 0;
@@ -57,6 +66,21 @@ struct CmapFormat4 {
   std::vector<uint16_t> idRangeOffset;
   // The entries the subtable supplied; slot j (from 1) is element j - 1.
   std::vector<uint16_t> glyphIdArray;
+};
+
+struct CmapGroup {
+  uint32_t startCharCode = 0;
+  uint32_t endCharCode = 0;
+  uint32_t startGlyphID = 0;
+};
+
+struct CmapFormat12 {
+  uint16_t format = 0;
+  uint16_t reserved = 0;
+  uint32_t length = 0;
+  uint32_t language = 0;
+  uint32_t numGroups = 0;
+  std::vector<CmapGroup> groups;  // group k of the file (from 1) is element k - 1
 };
 
 struct MaxpTable {
@@ -187,12 +211,16 @@ struct LoadedFont {
   std::string fileName;        // as named on the command line
   std::vector<uint8_t> bytes;  // the whole font file
 
+  TtcHeader ttcHeader;  // a collection's; left empty for a single font
   TableDirectory directory;
 
   CmapHeader cmapHeader;
   std::vector<CmapEncodingRecord> cmapEncodings;
   CmapFormat4 cmapFormat4;
-  bool cmapLoaded = false;
+  bool cmapLoaded = false;  // a format-4 map was loaded
+  CmapFormat12 cmapFormat12;
+  bool cmapFormat12Loaded = false;
+  bool cmapGroupsAscending = false;  // the groups are sorted and apart: looked up by bisection
 
   MaxpTable maxp;
   HeadTable head;

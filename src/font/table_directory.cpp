@@ -15,9 +15,9 @@ std::string ListingLine(const TableRecord& record) {
 
 }  // namespace
 
-void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console) {
+void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console, uint64_t directoryOffset) {
   TableDirectory& directory = font.directory;
-  reader.Seek(0);
+  reader.Seek(directoryOffset);
   directory.sfntVersion = reader.U32();
   directory.numTables = reader.S16();
   directory.searchRange = reader.U16();

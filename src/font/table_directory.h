@@ -10,9 +10,11 @@
 
 namespace korvel {
 
-// Reads the offset table and every table record it declares, and lists one
-// line per record on the console.
-void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console);
+// Reads the offset table at directoryOffset (0 but in a collection) and
+// every table record it declares, and lists one line per record on the
+// console.
+void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console,
+                        uint64_t directoryOffset = 0);
 
 // The 1-based number of the first record tagged exactly like tag (four
 // characters), or -1 when there is none.

@@ -5,6 +5,7 @@
 
 #include "font/loaded_font.h"
 #include "system/console.h"
+#include "system/files.h"
 
 namespace korvel {
 
@@ -14,6 +15,7 @@ struct ExportOptions {
   std::string outputName;
   double designSize = 10.0;
   bool kerning = true;  // false: no ligtable
+  InputFile* exportList = nullptr;  // the list already open; null: opened by its name
 };
 
 void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console);

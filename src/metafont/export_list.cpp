@@ -16,7 +16,7 @@ constexpr size_t kMaxLineLength = 255;
 // 255 characters.
 class LineReader {
  public:
-  explicit LineReader(const std::string& name) : file_(name) {}
+  explicit LineReader(InputFile& file) : file_(file) {}
 
   // False at the end of the file when no character of a new line is left.
   bool Next(std::string& line) {
@@ -52,7 +52,7 @@ class LineReader {
     return c;
   }
 
-  InputFile file_;
+  InputFile& file_;
   std::array<char, 4096> buffer_{};
   size_t size_ = 0;
   size_t position_ = 0;
@@ -89,7 +89,10 @@ std::string EntryEcho(const ExportEntry& entry) {
 
 }  // namespace
 
-uint16_t ParseNumberWord(std::string_view text) {
+namespace {
+
+// The number of ParseNumberWord, unreduced; 0 for a malformed one.
+uint64_t NumberValue(std::string_view text) {
   text = FirstWord(text);
   size_t i = 0;
   while (i < text.size() && text[i] == '\t') ++i;
@@ -110,18 +113,32 @@ uint16_t ParseNumberWord(std::string_view text) {
     value = value * base + digit;
     if (value > 4294967295u) return 0;
   }
-  return static_cast<uint16_t>(value);
+  return value;
 }
 
-uint16_t ParseHexWord(std::string_view text) {
+}  // namespace
+
+uint16_t ParseNumberWord(std::string_view text) { return static_cast<uint16_t>(NumberValue(text)); }
+
+uint32_t ParseUnicodeWord(std::string_view text) {
+  uint64_t value = NumberValue(text);
+  return value <= kLastUnicode ? static_cast<uint32_t>(value) : 0;
+}
+
+uint32_t ParseHexWord(std::string_view text) {
   text = FirstWord(text);
   uint32_t value = 0;
+  bool tooLarge = false;
   for (char c : text) {
     int digit = DigitValue(c);
     if (digit > 15) return 0;
-    value = (value << 4 | static_cast<uint32_t>(digit)) & 0xFFFF;
+    value = value << 4 | static_cast<uint32_t>(digit);
+    if (value > kLastUnicode) {
+      tooLarge = true;  // the digits after it must still be valid
+      value = 0;
+    }
   }
-  return static_cast<uint16_t>(value);
+  return tooLarge ? 0 : value;
 }
 
 ExportEntry ParseEntryLine(std::string_view line) {
@@ -133,21 +150,25 @@ ExportEntry ParseEntryLine(std::string_view line) {
     entry.code = static_cast<uint8_t>(ParseNumberWord(line.substr(0, blank)));
   }
   std::string_view rest = blank == std::string_view::npos ? line : line.substr(blank + 1);
-  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseNumberWord(rest);
+  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseUnicodeWord(rest);
   return entry;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode) {
+uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
   uint16_t glyph = GlyphIndexOf(font, unicode);
   return glyph < font.maxp.numGlyphs ? glyph : 0;
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
-                                        Console& console) {
+namespace {
+
+void AnnounceList(const std::string& name, Console& console) {
   console.Line("");
   console.Line("Loading " + UpperCaseText(name) + "...");
+}
+
+std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
-  LineReader reader(name);
+  LineReader reader(file);
   std::string line;
   while (reader.Next(line) && !line.empty()) {
     if (line.size() >= 2 && line[0] == ';' && line[1] == ';') {
@@ -161,6 +182,21 @@ std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::strin
   }
   reader.Close();
   return entries;
+}
+
+}  // namespace
+
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+                                        Console& console) {
+  AnnounceList(name, console);
+  InputFile file(name);
+  return ReadEntries(font, file, console);
+}
+
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+                                        Console& console) {
+  AnnounceList(name, console);
+  return ReadEntries(font, file, console);
 }
 
 }  // namespace korvel

@@ -8,12 +8,13 @@
 
 #include "font/loaded_font.h"
 #include "system/console.h"
+#include "system/files.h"
 
 namespace korvel {
 
 struct ExportEntry {
   uint8_t code = 0;      // in the METAFONT font
-  uint16_t unicode = 0;  // looked up in the character map
+  uint32_t unicode = 0;  // looked up in the character map, at most U+10FFFF
   uint16_t glyph = 0;    // always below numGlyphs (0 for an unmapped code)
   bool operator==(const ExportEntry&) const = default;
 };
@@ -22,20 +23,27 @@ struct ExportEntry {
 // "+"; the text up to the first blank must be the whole number. Anything
 // else, or a value above 4294967295, gives 0; otherwise the value modulo 65536.
 uint16_t ParseNumberWord(std::string_view text);
-// Hexadecimal digits up to the first blank, the last four of them counting;
-// any other character gives 0.
-uint16_t ParseHexWord(std::string_view text);
+// The same number whole, for a Unicode value: above U+10FFFF it gives 0.
+uint32_t ParseUnicodeWord(std::string_view text);
+// Hexadecimal digits up to the first blank, all of them counting; any other
+// character, or a value above U+10FFFF, gives 0.
+uint32_t ParseHexWord(std::string_view text);
+
+constexpr uint32_t kLastUnicode = 0x10FFFF;
 
 // The code and Unicode value of one entry line (glyph left 0).
 ExportEntry ParseEntryLine(std::string_view line);
 
 // A glyph index of the character map made safe to index with: anything not
 // below numGlyphs (65535, no glyph, included) becomes glyph 0.
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint16_t unicode);
+uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode);
 
 // Reads the list up to its first empty line or its end, echoing every
-// comment ("REM: ") and entry ("CHAR: ") on the console.
+// comment ("REM: ") and entry ("CHAR: ") on the console; the file is closed.
 std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+                                        Console& console);
+// The same for a list already open; name is the one the console shows.
+std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
                                         Console& console);
 
 }  // namespace korvel

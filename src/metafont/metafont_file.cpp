@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "metafont/number_text.h"
 
@@ -101,6 +102,20 @@ void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<
     AppendStatement(out, lefts[g], groups[g], state);
   }
   if (total != 0) out.append(";\n");
+}
+
+double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  if (font.kernSelected == -1) return 0;
+  std::vector<int> codes = CodesOfGlyphs(entries);
+  int32_t largest = 0;
+  for (const KernSubtable& subtable : font.kernSubtables) {
+    if (subtable.version != 0) continue;
+    for (const KernPair& pair : subtable.pairs) {
+      if (CodeOf(codes, pair.left) < 0 || CodeOf(codes, pair.right) < 0) continue;
+      largest = std::max(largest, std::abs(2 * int32_t{pair.value}));
+    }
+  }
+  return largest;
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {

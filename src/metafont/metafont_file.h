@@ -18,6 +18,10 @@ extern const char* const kPreamble;
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
 
+// The largest absolute kerning amount the ligtable will hold, in scratch
+// units (twice the font units); 0 when it holds none.
+double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+
 // The six font parameter lines.
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state);
 

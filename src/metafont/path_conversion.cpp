@@ -1,5 +1,8 @@
 #include "metafont/path_conversion.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -108,14 +111,39 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
   }
 }
 
+double ScratchToPoints(double v, const WriterState& state) { return Scaled(v, state); }
+
+namespace {
+
+// The largest absolute coordinate of one contour record as written: y is
+// shifted up by the depth.
+double MeasureContour(ScratchReader& scratch, double depth) {
+  int64_t segments = scratch.ReadInteger();
+  double largest = 0;
+  for (int64_t s = 0; s < segments; ++s) {
+    double v[8];
+    scratch.ReadReals(v, 8);
+    for (int i = 0; i < 8; i += 2) {
+      largest = std::max({largest, std::fabs(v[i]), std::fabs(v[i + 1] + depth)});
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
 void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   scratch.ReadInteger();  // code
-  scratch.ReadReal();     // W
-  double height = static_cast<double>(static_cast<long double>(scratch.ReadReal()) / kHundred);
-  scratch.ReadReal();  // D
+  double w = scratch.ReadReal();
+  double rawHeight = scratch.ReadReal();
+  double height = static_cast<double>(static_cast<long double>(rawHeight) / kHundred);
+  double d = scratch.ReadReal();
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
-  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, nullptr, state, 0);
+  // beginchar holds the width, height + depth and -depth.
+  double largest = std::max({std::fabs(w), std::fabs(rawHeight + d), std::fabs(d)});
+  for (int64_t k = 0; k < contours; ++k) largest = std::max(largest, MeasureContour(scratch, d));
+  state.maxLength = std::max(state.maxLength, largest);
 }
 
 void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console) {

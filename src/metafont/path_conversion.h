@@ -17,7 +17,12 @@ std::string FormatPoint(double x, double y);
 // One contour record. With out null it only consumes the record's tokens.
 void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState& state, double yShift);
 
-// First pass, one character record: raises maxHeight to its H / 100.
+// A scratch value in u# (points), at the scale the writing pass uses.
+double ScratchToPoints(double v, const WriterState& state);
+
+// First pass, one character record: raises maxHeight to its H / 100 and
+// maxLength to the largest absolute value its block will hold (width,
+// height, depth, outline points, in scratch units).
 void MeasureCharacter(ScratchReader& scratch, WriterState& state);
 
 // Second pass, one character record: appends its block and an empty line

@@ -47,7 +47,26 @@ std::filesystem::path Resolved(const std::string& name) {
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& name) {
-  int fd = OpenOrRaise(name, O_RDONLY);
+  InputFile file(name);
+  std::vector<uint8_t> bytes = file.ReadToEnd();
+  file.Close();
+  return bytes;
+}
+
+std::unique_ptr<InputFile> InputFile::TryOpen(const std::string& name) {
+  if (name.empty()) return nullptr;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    CloseOrRaise(fd, FileOperation::kOpen);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+std::vector<uint8_t> InputFile::ReadToEnd() {
+  const int fd = fd_;
   struct stat info {};
   bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   // One byte more than the file holds, so that the read that finds the end
@@ -61,7 +80,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
     used += got;
   }
   bytes.resize(used);
-  CloseOrRaise(fd, FileOperation::kOpen);
   return bytes;
 }
 

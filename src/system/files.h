@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name);
 class InputFile {
  public:
   explicit InputFile(const std::string& name);
+  // The file opened for reading, or nothing when it cannot be opened or is
+  // a folder. The run's checks open its inputs this way and read them from
+  // what they opened, so that a pipe works as well as a file.
+  static std::unique_ptr<InputFile> TryOpen(const std::string& name);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
@@ -25,8 +30,11 @@ class InputFile {
   // Reads up to capacity bytes; 0 only at the end of the file.
   size_t Read(char* buffer, size_t capacity);
   void Close();
+  // Reads everything from the current position to the end.
+  std::vector<uint8_t> ReadToEnd();
 
  private:
+  explicit InputFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
 

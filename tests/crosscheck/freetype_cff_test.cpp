@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "font/cff.h"
+#include "font/collection.h"
 #include "font/charstring.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
@@ -41,29 +42,13 @@ std::vector<CffCase> Cases() {
           {"NotoSansCJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0}};
 }
 
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-// The first face of a collection as a font file of its own: its directory
-// copied to the front (its tables' offsets count from the start of the
-// collection file, so they stay valid).
-void FirstFaceToFront(std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 16 || Get32(bytes, 0) != 0x74746366) return;  // "ttcf"
-  uint32_t at = Get32(bytes, 12);
-  uint32_t tables = uint32_t{bytes[at + 4]} << 8 | bytes[at + 5];
-  std::vector<uint8_t> directory(bytes.begin() + at, bytes.begin() + at + 12 + 16 * tables);
-  std::copy(directory.begin(), directory.end(), bytes.begin());
-}
-
 LoadedFont LoadCffFont(const std::string& path) {
   LoadedFont font;
   font.fileName = path;
   font.bytes = ReadWholeFile(path);
-  FirstFaceToFront(font.bytes);
   FontReader reader(font.bytes);
   BufferConsole console;
-  ReadTableDirectory(reader, font, console);
+  ReadTableDirectory(reader, font, console, SelectFace(reader, font, FaceRequest{}, console));  // face 0
   ReadMaxp(reader, font);
   ReadHead(reader, font);
   ReadCff(reader, font, console);

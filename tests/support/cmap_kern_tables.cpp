@@ -20,6 +20,14 @@ Bytes CmapFormat4Subtable(const std::vector<CmapSegment>& segments,
   return out.bytes();
 }
 
+Bytes CmapFormat12Subtable(const std::vector<CmapGroupSpec>& groups, int64_t numGroups) {
+  BigEndian out;
+  out.U16(12).U16(0).U32(static_cast<uint32_t>(16 + 12 * groups.size())).U32(0);
+  out.U32(static_cast<uint32_t>(numGroups >= 0 ? numGroups : static_cast<int64_t>(groups.size())));
+  for (const CmapGroupSpec& g : groups) out.U32(g.startCharCode).U32(g.endCharCode).U32(g.startGlyphID);
+  return out.bytes();
+}
+
 Bytes CmapOtherSubtable(uint16_t format, size_t size) {
   BigEndian out;
   out.U16(format).U16(static_cast<uint32_t>(size)).Zeros(std::max<size_t>(size, 14) - 4);

@@ -21,6 +21,16 @@ struct CmapSegment {
 Bytes CmapFormat4Subtable(const std::vector<CmapSegment>& segments,
                           const std::vector<uint16_t>& glyphIds = {}, int64_t length = -1);
 
+struct CmapGroupSpec {
+  uint32_t startCharCode = 0;
+  uint32_t endCharCode = 0;
+  uint32_t startGlyphID = 0;
+};
+
+// A format-12 subtable with these groups. numGroups -1: their count; any
+// other value is written instead.
+Bytes CmapFormat12Subtable(const std::vector<CmapGroupSpec>& groups, int64_t numGroups = -1);
+
 // A subtable that starts with a format word and is padded with zeros to size
 // bytes (at least the 14 bytes of a format-4 header).
 Bytes CmapOtherSubtable(uint16_t format, size_t size = 262);

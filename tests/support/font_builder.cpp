@@ -26,6 +26,32 @@ Bytes FontBuilder::Build() const {
   return out.bytes();
 }
 
+Bytes CollectionOf(const std::vector<Bytes>& faces, int64_t declaredFaces) {
+  BigEndian header;
+  header.Tag("ttcf").U16(1).U16(0);
+  header.U32(static_cast<uint32_t>(declaredFaces >= 0 ? declaredFaces : static_cast<int64_t>(faces.size())));
+  size_t base = 12 + 4 * faces.size();
+  std::vector<size_t> bases;
+  for (const Bytes& face : faces) {
+    bases.push_back(base);
+    header.U32(static_cast<uint32_t>(base));
+    base += (face.size() + 3) & ~size_t{3};
+  }
+  Bytes file = header.bytes();
+  for (size_t k = 0; k < faces.size(); ++k) {
+    Bytes face = faces[k];
+    const size_t numTables = size_t{face[4]} << 8 | face[5];
+    for (size_t t = 0; t < numTables; ++t) {
+      const size_t field = 12 + 16 * t + 8;
+      uint32_t offset = uint32_t{face[field]} << 24 | uint32_t{face[field + 1]} << 16 |
+                        uint32_t{face[field + 2]} << 8 | face[field + 3];
+      Patch(face, field, BigEndian().U32(offset + static_cast<uint32_t>(bases[k])));
+    }
+    Patch(file, bases[k], face);
+  }
+  return file;
+}
+
 void Patch(Bytes& file, size_t offset, const Bytes& bytes) {
   if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size());
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));

@@ -58,6 +58,11 @@ class FontBuilder {
   int declared_ = -1;
 };
 
+// A TrueType collection ('ttcf', version 1.0) of these fonts, each as Build
+// makes it, placed one after the other with its table offsets moved to
+// count from the start of the file. declaredFaces -1: their count.
+Bytes CollectionOf(const std::vector<Bytes>& faces, int64_t declaredFaces = -1);
+
 // Puts raw bytes at an offset, growing the file when needed.
 void Patch(Bytes& file, size_t offset, const Bytes& bytes);
 // Cuts the file to its first size bytes.

@@ -11,7 +11,7 @@ OutlinePoint Off(int16_t x, int16_t y) { return {0, x, y}; }
 
 }  // namespace
 
-Bytes SmallFont() {
+Bytes SmallFont(uint16_t unitsPerEm) {
   std::vector<Bytes> glyphs = {
       {},
       SimpleGlyphFromContours({{On(0, 0), On(250, 700), On(500, 0)}}, {0, 0, 500, 700}),
@@ -22,7 +22,7 @@ Bytes SmallFont() {
   return FontBuilder()
       .Add("cmap", CmapTable({{3, 1, CmapFormat4Subtable({{65, 67, 65472, 0}, {65535, 65535, 1, 0}})}}))
       .Add("glyf", tables.glyf)
-      .Add("head", HeadTableBytes(0, 1000))
+      .Add("head", HeadTableBytes(0, unitsPerEm))
       .Add("hhea", HheaTableBytes(4))
       .Add("hmtx", HmtxTableBytes({{500, 0}, {1000, 0}, {1000, 0}, {1000, 0}}))
       .Add("kern", KernTable({KernPairSubtable({{1, 2, -50}, {2, 1, -10}, {1, 3, -20}})}))

@@ -2,12 +2,14 @@
 // straight, curved and off-curve-first contours, a character map and kerning.
 #pragma once
 
+#include <cstdint>
+
 #include "support/font_builder.h"
 
 namespace korvel::test {
 
 // Glyph 1 (A): a triangle. Glyph 2 (B): a contour that starts off-curve.
 // Glyph 3 (C): its bottom at -10 is the reference bottom of every character.
-Bytes SmallFont();
+Bytes SmallFont(uint16_t unitsPerEm = 1000);
 
 }  // namespace korvel::test

@@ -1,0 +1,17 @@
+// korvel-charmap: the Unicode values a font's character map gives a glyph,
+// for tools that split a large font into 256-character subfonts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "system/console.h"
+
+namespace korvel {
+
+// words[0] is the program name; then the font name and optionally
+// "-FACE n". Writes one line per mapped value, ascending, as upper-case
+// hexadecimal of at least four digits. Returns the exit status.
+int RunCharmap(const std::vector<std::string>& words, Console& console);
+
+}  // namespace korvel

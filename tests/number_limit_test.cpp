@@ -1,0 +1,118 @@
+// METAFONT's number limit: a font whose lengths reach 4096 pt is refused
+// before its file is written; one a printer's resolution would push past the
+// limit is converted with a warning.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/cmap_kern_tables.h"
+#include "support/glyph_tables.h"
+#include "support/run_program.h"
+#include "support/small_font.h"
+
+namespace korvel {
+namespace {
+
+using test::Bytes;
+using test::ProgramResult;
+using test::RunProgram;
+using test::TempDir;
+
+// Glyph 1 (A) is 10 units tall and `width` wide (box and advance); glyph 2
+// (B) is a small square. The pair A B kerns by `kern`.
+Bytes FlatFont(int16_t width, int16_t kern) {
+  std::vector<Bytes> glyphs = {
+      {},
+      test::SimpleGlyphFromContours({{{1, 0, 0}, {1, width, 10}, {1, 0, 10}}}, {0, 0, width, 10}),
+      test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 5, 5}, {1, 0, 5}}}, {0, 0, 5, 5}),
+  };
+  test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
+  return test::FontBuilder()
+      .Add("cmap", test::CmapTable({{3, 1, test::CmapFormat4Subtable({{65, 66, 65472, 0}, {65535, 65535, 1, 0}})}}))
+      .Add("glyf", tables.glyf)
+      .Add("head", test::HeadTableBytes(0, 100))
+      .Add("hhea", test::HheaTableBytes(3))
+      .Add("hmtx", test::HmtxTableBytes({{0, 0}, {static_cast<uint16_t>(width), 0}, {5, 0}}))
+      .Add("kern", test::KernTable({test::KernPairSubtable({{1, 2, kern}})}))
+      .Add("loca", tables.loca)
+      .Add("maxp", test::MaxpTableBytes(3))
+      .Build();
+}
+
+class NumberLimitTest : public ::testing::Test {
+ protected:
+  ProgramResult Convert(const Bytes& font, std::vector<std::string> more = {}) {
+    dir.Write("flat.ttf", font);
+    std::vector<std::string> words = {"korvel", "flat.ttf", "-TTC", "list.ttc"};
+    words.insert(words.end(), more.begin(), more.end());
+    return RunProgram(words, dir.path());
+  }
+  void SetUp() override { dir.Write("list.ttc", "65 65\n66 66\n"); }
+  TempDir dir;
+};
+
+// At 10 pt a length of f units is f pt (the tallest glyph is 10 units);
+// kerning amounts count half (scratch lengths are doubled, kerns are not).
+TEST_F(NumberLimitTest, LengthsOf4096PointsAreRefusedBeforeTheFileIsCreated) {
+  const struct {
+    int16_t width;
+    int16_t kern;
+    std::vector<std::string> more;
+    const char* refusal;
+  } cases[] = {
+      {30000, 0, {}, "ERROR: size 10.0000 makes lengths of 30000.0000 pt; METAFONT's limit is 4095 pt!"},
+      {4096, 0, {}, "ERROR: size 10.0000 makes lengths of 4096.0000 pt; METAFONT's limit is 4095 pt!"},
+      {600, 0, {"-SIZE", "7.5"}, nullptr},
+      {600, 0, {"-SIZE", "70"}, "ERROR: size 70.0000 makes lengths of 4200.0000 pt; METAFONT's limit is 4095 pt!"},
+      {100, -5000, {}, "ERROR: size 10.0000 makes lengths of 5000.0000 pt; METAFONT's limit is 4095 pt!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::filesystem::remove(dir.Path("flat.mf"));
+    ProgramResult run = Convert(FlatFont(c.width, c.kern), c.more);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.ends_with("Creating MetaFont file... (FLAT.MF)\n" + std::string(c.refusal) + "\n"))
+        << run.output;
+    EXPECT_FALSE(dir.Exists("flat.mf"));
+    EXPECT_FALSE(dir.Exists("flat.exp"));
+  }
+  // The kerning is not written with -NOKERN, so it does not count.
+  ProgramResult nokern = Convert(FlatFont(100, -5000), {"-NOKERN"});
+  EXPECT_EQ(nokern.status, 0) << nokern.output;
+}
+
+TEST_F(NumberLimitTest, ResolutionsBelow2400DpiAreNamed) {
+  const struct {
+    int16_t width;
+    const char* warning;  // nullptr: none
+  } cases[] = {
+      {4095, "WARNING: METAFONT can use this file up to 72 dpi.\n"},
+      {600, "WARNING: METAFONT can use this file up to 493 dpi.\n"},   // 4095 / 600 x 72.27
+      {124, "WARNING: METAFONT can use this file up to 2386 dpi.\n"},
+      {123, nullptr},                                                // 2406 dpi
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ProgramResult run = Convert(FlatFont(c.width, -1));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string creating = "Creating MetaFont file... (FLAT.MF)\n";
+    EXPECT_NE(run.output.find(creating + (c.warning ? c.warning : "") + " [65] [66]"), std::string::npos)
+        << run.output;
+    EXPECT_NE(dir.Read("flat.mf").find("beginchar(65,"), std::string::npos);
+  }
+}
+
+// A font of ordinary proportions gets no warning.
+TEST_F(NumberLimitTest, AnOrdinaryFontHasNoWarning) {
+  dir.Write("list.ttc", "65 65\n66 66\n67 67\n");
+  ProgramResult run = Convert(test::SmallFont());
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("WARNING"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel
