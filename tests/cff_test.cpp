@@ -15,6 +15,7 @@
 #include "support/cff_tables.h"
 #include "support/fatal_number.h"
 #include "support/run_program.h"
+#include "support/small_font.h"
 #include "system/console.h"
 
 namespace korvel {
@@ -319,6 +320,21 @@ TEST(CffRun, ReplacesLocaAndGlyfByOneStep) {
   EXPECT_EQ(run.status, 0) << run.transcript;
   EXPECT_NE(run.transcript.find("\nhead...done.\nCFF ... (3 glyphs) done.\nhhea...done.\n"), std::string::npos)
       << run.transcript;
+  EXPECT_NE(dir.Read("out.mf").find("beginchar(66,"), std::string::npos);
+}
+
+// A collection whose second face has CFF outlines.
+TEST(CffRun, CollectionFace) {
+  test::TempDir dir;
+  Bytes collection = test::CollectionOf({test::SmallFont(), test::CffFont(TwoGlyphs())});
+  dir.Write("font.otf", collection);
+  dir.Write("export.ttc", std::string("66 66\n"));
+  BufferConsole console;
+  std::string name = std::filesystem::relative(dir.Path("font.otf")).string();
+  std::string out = std::filesystem::relative(dir.Path("out.mf")).string();
+  int status = RunKorvel({"korvel", name, out, "-TTC", dir.Path("export.ttc"), "-FACE", "1"}, console);
+  EXPECT_EQ(status, 0) << console.text();
+  EXPECT_NE(console.text().find("\nCFF ... (3 glyphs) done.\n"), std::string::npos) << console.text();
   EXPECT_NE(dir.Read("out.mf").find("beginchar(66,"), std::string::npos);
 }
 
