@@ -122,7 +122,7 @@ std::vector<Bytes> CffFonts() {
           .Do({5, 10, 20, 30, 40}, 26).Do({10, 20, 30, 40, 7}, 30).Do({10, 0, 10, 10, 0, 10, 0, 50}, 24)
           .Do({50, 0, 0, 10, 10, 0, 10, 10, 0, 10}, 25).Fixed(0.5).Fixed(-10.25).Op(5).Op(14),
   };
-  std::vector<Bytes> fonts = {CffFont(named)};
+  std::vector<Bytes> fonts = {CffFontFile(named)};
   for (int format : {0, 3}) {
     CffContents cid;
     cid.cidKeyed = true;
@@ -132,7 +132,7 @@ std::vector<Bytes> CffFonts() {
     calls.Do({0, 0}, 21).N(-107).Op(10).Op(14);
     cid.charStrings = {CharString().Op(14), calls, calls, calls, calls};
     cid.fdSelect = {0, 0, 1, 1, 0};
-    fonts.push_back(CffFont(cid));
+    fonts.push_back(CffFontFile(cid));
   }
   return fonts;
 }

@@ -66,7 +66,7 @@ std::string Describe(const CubicOutline& outline) {
 // A font whose glyph 1 is the charstring (glyph 0 an empty .notdef).
 std::string Outline(const Bytes& charString, CffContents contents = {}) {
   contents.charStrings.insert(contents.charStrings.begin(), {CharString().Op(endchar), charString});
-  LoadedFont font = test::LoadCff(test::CffFont(contents));
+  LoadedFont font = test::LoadCff(test::CffFontFile(contents));
   return Describe(InterpretCharString(font, 1));
 }
 
@@ -167,7 +167,7 @@ TEST(CffCharString, AccentedCharacterFromTheStandardEncoding) {
                       CharString().Do({600, 100, 300, 65, 194}, endchar),
                       CharString().Do({0, 0}, rmoveto).Do({500, 0, -250, 600}, rlineto).Op(endchar),
                       CharString().Do({0, 0}, rmoveto).Do({50, 0, 0, 50}, rlineto).Op(endchar)};
-  LoadedFont font = test::LoadCff(test::CffFont(contents));
+  LoadedFont font = test::LoadCff(test::CffFontFile(contents));
   EXPECT_EQ(Describe(InterpretCharString(font, 1)),
             "(0,0) L(500,0) L(250,600) L(0,0) / (100,300) L(150,300) L(150,350) L(100,300)");
 }
@@ -184,7 +184,7 @@ TEST(CffCharString, CidKeyedGlyphsUseTheirFontDictsSubroutines) {
     calls.Do({0, 0}, rmoveto).N(-107).Op(callsubr).Op(endchar);
     contents.charStrings = {CharString().Op(endchar), calls, calls, calls};
     contents.fdSelect = {0, 1, 0, 1};
-    LoadedFont font = test::LoadCff(test::CffFont(contents));
+    LoadedFont font = test::LoadCff(test::CffFontFile(contents));
     EXPECT_EQ(Describe(InterpretCharString(font, 1)), "(0,0) L(0,20) L(0,0)");
     EXPECT_EQ(Describe(InterpretCharString(font, 2)), "(0,0) L(10,0) L(0,0)");
     EXPECT_EQ(Describe(InterpretCharString(font, 3)), "(0,0) L(0,20) L(0,0)");
@@ -239,7 +239,7 @@ TEST(CffCharString, DamagedCharStringsAreRefused) {
     SCOPED_TRACE(c.name);
     CffContents s = contents;
     s.charStrings = {CharString().Op(endchar), c.charString};
-    LoadedFont font = test::LoadCff(test::CffFont(s));
+    LoadedFont font = test::LoadCff(test::CffFontFile(s));
     try {
       InterpretCharString(font, 1);
       ADD_FAILURE() << "not refused";
@@ -316,7 +316,7 @@ CffContents TwoGlyphs() {
 
 TEST(CffRun, ReplacesLocaAndGlyfByOneStep) {
   test::TempDir dir;
-  RunResult run = RunOn(dir, test::CffFont(TwoGlyphs()));
+  RunResult run = RunOn(dir, test::CffFontFile(TwoGlyphs()));
   EXPECT_EQ(run.status, 0) << run.transcript;
   EXPECT_NE(run.transcript.find("\nhead...done.\nCFF ... (3 glyphs) done.\nhhea...done.\n"), std::string::npos)
       << run.transcript;
@@ -326,7 +326,7 @@ TEST(CffRun, ReplacesLocaAndGlyfByOneStep) {
 // A collection whose second face has CFF outlines.
 TEST(CffRun, CollectionFace) {
   test::TempDir dir;
-  Bytes collection = test::CollectionOf({test::SmallFont(), test::CffFont(TwoGlyphs())});
+  Bytes collection = test::CollectionOf({test::SmallFont(), test::CffFontFile(TwoGlyphs())});
   dir.Write("font.otf", collection);
   dir.Write("export.ttc", std::string("66 66\n"));
   BufferConsole console;
@@ -359,15 +359,15 @@ TEST(CffRun, RefusalsAndFailures) {
   // the damage of a glyph that is not exported does not matter.
   CffContents damaged = TwoGlyphs();
   damaged.charStrings[2] = CharString().Do({0, 0}, rmoveto).Do({10}, rlineto).Op(endchar);
-  run = RunOn(dir, test::CffFont(damaged));
+  run = RunOn(dir, test::CffFontFile(damaged));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.transcript.ends_with("\nERROR: damaged outline of glyph 2 in font file " + name + "!\n"))
       << run.transcript;
   EXPECT_FALSE(dir.Exists("out.mf"));
   EXPECT_FALSE(dir.Exists("font.exp"));
-  EXPECT_EQ(RunOn(dir, test::CffFont(damaged), "65 65\n").status, 0);
+  EXPECT_EQ(RunOn(dir, test::CffFontFile(damaged), "65 65\n").status, 0);
 
-  Bytes file = test::CffFont(TwoGlyphs());
+  Bytes file = test::CffFontFile(TwoGlyphs());
   run = RunOn(dir, test::Truncated(file, file.size() - 30));
   EXPECT_EQ(run.status, 100) << run.transcript;
 }

@@ -207,7 +207,7 @@ Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs) {
       .Build();
 }
 
-Bytes CffFont(const CffContents& contents) {
+Bytes CffFontFile(const CffContents& contents) {
   return CffFontWithTable(CffTableBytes(contents), static_cast<uint16_t>(contents.charStrings.size()));
 }
 

@@ -51,7 +51,7 @@ Bytes CffTableBytes(const CffContents& contents);
 // A font with a CFF table, cmap mapping U+0041 on to glyphs 1, 2, ... in
 // order, head, hhea, hmtx (advance 600, lsb 0 for every glyph) and a
 // version 0.5 maxp of the number of charstrings.
-Bytes CffFont(const CffContents& contents);
+Bytes CffFontFile(const CffContents& contents);
 // The same font with a CFF table given as bytes and the maxp glyph count
 // given apart.
 Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs);
