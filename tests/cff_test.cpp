@@ -291,6 +291,21 @@ TEST(CffTable, IndexOffsetsAndDictOperandsStayInsideTheTable) {
   EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::Truncated(file, 16 * 6 + 12 + table.size() - 1)); }), 100);
 }
 
+TEST(CffTable, FdSelectRangesMustRise) {
+  CffContents contents;
+  contents.cidKeyed = true;
+  contents.localSubrs = {{}, {}};
+  contents.charStrings.assign(4, CharString().Op(endchar));
+  contents.fdSelect = {0, 1, 0, 1};
+  Bytes table = test::CffTableBytes(contents);
+  EXPECT_EQ(test::LoadCff(test::CffFontWithTable(table, 4)).cff.fdSelect, (std::vector<uint8_t>{0, 1, 0, 1}));
+  const Bytes ranges = {3, 0, 4, 0, 0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4};
+  auto found = std::search(table.begin(), table.end(), ranges.begin(), ranges.end());
+  ASSERT_NE(found, table.end());
+  found[10] = 0;  // the third range starts at glyph 0 again
+  EXPECT_EQ(test::FatalNumberOf([&] { test::LoadCff(test::CffFontWithTable(table, 4)); }), 100);
+}
+
 struct RunResult {
   int status;
   std::string transcript;

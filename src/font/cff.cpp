@@ -134,8 +134,8 @@ CffIndex ReadPrivateSubrs(FontReader& table, std::span<const uint8_t> bytes, uin
   return hasSubrs ? ReadCffIndex(table, subrs) : CffIndex{};
 }
 
-// Format 0: one Font DICT number per glyph. Format 3: ranges of glyphs and
-// a sentinel; glyphs outside every range keep 0.
+// Format 0: one Font DICT number per glyph. Format 3: ranges of glyphs in
+// rising order and a sentinel; glyphs outside every range keep 0.
 std::vector<uint8_t> ReadFdSelect(FontReader& table, uint32_t at, uint32_t numGlyphs) {
   std::vector<uint8_t> fds(numGlyphs, 0);
   table.Seek(at);
@@ -149,6 +149,7 @@ std::vector<uint8_t> ReadFdSelect(FontReader& table, uint32_t at, uint32_t numGl
     for (uint16_t r = 0; r < ranges; ++r) {
       uint8_t fd = table.U8();
       uint32_t next = table.U16();
+      if (next < first) Damaged();
       for (uint32_t g = first; g < next && g < numGlyphs; ++g) fds[g] = fd;
       first = next;
     }

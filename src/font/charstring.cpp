@@ -174,7 +174,9 @@ class Interpreter {
       if (b0 == kHintmask || b0 == kCntrmask) {
         Stems();  // arguments before a mask are vertical stems
         count_ = 0;
-        for (uint32_t k = 0; k < (stems_ + 7) / 8; ++k) next();
+        const size_t maskBytes = (size_t{stems_} + 7) / 8;
+        if (maskBytes > code.size() - at) throw DamagedCharString{};
+        at += maskBytes;
         continue;
       }
       if (b0 == kEscape) {
