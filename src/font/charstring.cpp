@@ -20,35 +20,39 @@ enum Operator {
 };
 enum EscapedOperator { kDotsection = 0, kHflex = 34, kFlex = 35, kHflex1 = 36, kFlex1 = 37 };
 
-// The damage of a charstring: caught by InterpretCharString, which names
-// the glyph.
-struct DamagedCharString {};
+// A damaged charstring refuses the run, naming the exported glyph (the
+// accented character when one of its parts is damaged).
+[[noreturn]] void RefuseDamaged(const LoadedFont& font, uint16_t reported) {
+  throw Refusal("ERROR: damaged outline of glyph " + std::to_string(reported) + " in font file " +
+                font.fileName + "!");
+}
 
 int32_t SubrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
 class Interpreter {
  public:
-  Interpreter(const LoadedFont& font, std::span<const uint8_t> table, const CffIndex& local,
-              CffFixed dx, CffFixed dy, CubicOutline& out)
-      : font_(font), table_(table), local_(local), dx_(dx), dy_(dy), out_(out) {}
+  Interpreter(const LoadedFont& font, uint16_t reported, std::span<const uint8_t> table,
+              const CffIndex& local, CffFixed dx, CffFixed dy, CubicOutline& out)
+      : font_(font), reported_(reported), table_(table), local_(local), dx_(dx), dy_(dy), out_(out) {}
 
   // Runs a glyph's charstring; returns the accented character's operands
   // when it ends with the four-argument endchar.
   bool Run(std::span<const uint8_t> code, CffFixed (&seac)[4]) {
     Execute(code, 0);
-    if (!ended_) throw DamagedCharString{};
+    if (!ended_) Damaged();
     CloseContour();
     for (int i = 0; i < 4; ++i) seac[i] = seac_[i];
     return hasSeac_;
   }
 
  private:
+  [[noreturn]] void Damaged() const { RefuseDamaged(font_, reported_); }
   void Push(CffFixed v) {
-    if (count_ == kMaxArguments) throw DamagedCharString{};
+    if (count_ == kMaxArguments) Damaged();
     stack_[count_++] = v;
   }
   void Need(int n) const {
-    if (count_ < n) throw DamagedCharString{};
+    if (count_ < n) Damaged();
   }
   // The width, when the first stack-clearing operator has one argument more
   // than it takes, is dropped: the advance comes from hmtx.
@@ -121,7 +125,7 @@ class Interpreter {
   void Execute(std::span<const uint8_t> code, int depth) {
     size_t at = 0;
     auto next = [&]() -> uint8_t {
-      if (at >= code.size()) throw DamagedCharString{};
+      if (at >= code.size()) Damaged();
       return code[at++];
     };
     while (at < code.size()) {
@@ -146,20 +150,20 @@ class Interpreter {
         Push(CffFixed{v} << kCffFixedBits);
         continue;
       }
-      if (++operators_ > kMaxCharStringOperators) throw DamagedCharString{};
+      if (++operators_ > kMaxCharStringOperators) Damaged();
       if (b0 == kCallsubr || b0 == kCallgsubr) {
         Need(1);
         const CffIndex& subrs = b0 == kCallsubr ? local_ : font_.cff.globalSubrs;
         int64_t number = ((stack_[--count_] + 0x8000) >> kCffFixedBits) + SubrBias(subrs.count);
         if (number < 0 || number >= subrs.count || depth + 1 > kMaxSubrNesting) {
-          throw DamagedCharString{};
+          Damaged();
         }
         Execute(CffIndexElement(table_, subrs, static_cast<uint32_t>(number)), depth + 1);
         if (ended_) return;
         continue;
       }
       if (b0 == kReturn) {
-        if (depth == 0) throw DamagedCharString{};
+        if (depth == 0) Damaged();
         return;
       }
       if (b0 == kEndchar) {
@@ -175,7 +179,7 @@ class Interpreter {
         Stems();  // arguments before a mask are vertical stems
         count_ = 0;
         const size_t maskBytes = (size_t{stems_} + 7) / 8;
-        if (maskBytes > code.size() - at) throw DamagedCharString{};
+        if (maskBytes > code.size() - at) Damaged();
         at += maskBytes;
         continue;
       }
@@ -252,7 +256,7 @@ class Interpreter {
         }
         break;
       }
-      default: throw DamagedCharString{};  // reserved
+      default: Damaged();  // reserved
     }
   }
 
@@ -289,11 +293,12 @@ class Interpreter {
         }
         break;
       }
-      default: throw DamagedCharString{};
+      default: Damaged();
     }
   }
 
   const LoadedFont& font_;
+  uint16_t reported_;
   std::span<const uint8_t> table_;
   const CffIndex& local_;
   CffFixed dx_, dy_;  // where the outline is placed (an accent's offset)
@@ -312,30 +317,30 @@ class Interpreter {
   CffFixed seac_[4] = {};
 };
 
-const CffIndex& LocalSubrsOf(const LoadedFont& font, uint16_t g) {
+const CffIndex& LocalSubrsOf(const LoadedFont& font, uint16_t g, uint16_t reported) {
   const CffFont& cff = font.cff;
   uint32_t fd = cff.cidKeyed ? (g < cff.fdSelect.size() ? cff.fdSelect[g] : 0xffffffffu) : 0;
-  if (fd >= cff.localSubrs.size()) throw DamagedCharString{};
+  if (fd >= cff.localSubrs.size()) RefuseDamaged(font, reported);
   return cff.localSubrs[fd];
 }
 
 // Runs glyph g's charstring placed at (dx, dy) into out; returns whether it
 // ended as an accented character, with the operands in seac.
-bool RunGlyph(const LoadedFont& font, uint16_t g, CffFixed dx, CffFixed dy, CubicOutline& out,
-              CffFixed (&seac)[4]) {
+bool RunGlyph(const LoadedFont& font, uint16_t g, uint16_t reported, CffFixed dx, CffFixed dy,
+              CubicOutline& out, CffFixed (&seac)[4]) {
   std::span<const uint8_t> table = CffTableBytes(font);
   std::span<const uint8_t> code = CffIndexElement(table, font.cff.charStrings, g);
-  Interpreter interpreter(font, table, LocalSubrsOf(font, g), dx, dy, out);
+  Interpreter interpreter(font, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out);
   return interpreter.Run(code, seac);
 }
 
 // The glyph the Standard Encoding names for an accented character's code.
-uint16_t GlyphOfStandardCode(const LoadedFont& font, CffFixed code) {
+uint16_t GlyphOfStandardCode(const LoadedFont& font, CffFixed code, uint16_t reported) {
   int64_t c = code >> kCffFixedBits;
-  if (c < 0 || c > 255 || (code & 0xffff) != 0) throw DamagedCharString{};
+  if (c < 0 || c > 255 || (code & 0xffff) != 0) RefuseDamaged(font, reported);
   uint16_t sid = StandardEncodingStringId(static_cast<uint8_t>(c));
   int32_t g = sid == 0 ? -1 : CffGlyphOfStringId(font, sid);
-  if (g < 0 || static_cast<uint32_t>(g) >= font.cff.charStrings.count) throw DamagedCharString{};
+  if (g < 0 || static_cast<uint32_t>(g) >= font.cff.charStrings.count) RefuseDamaged(font, reported);
   return static_cast<uint16_t>(g);
 }
 
@@ -370,21 +375,16 @@ double Units(CffFixed v) { return static_cast<double>(v) / 65536.0; }
 
 CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g) {
   CubicOutline outline;
-  try {
-    CffFixed seac[4];
-    if (RunGlyph(font, g, 0, 0, outline, seac)) {
-      uint16_t base = GlyphOfStandardCode(font, seac[2]);
-      uint16_t accent = GlyphOfStandardCode(font, seac[3]);
-      CffFixed nested[4];
-      // The parts of an accented character are plain glyphs.
-      if (RunGlyph(font, base, 0, 0, outline, nested) ||
-          RunGlyph(font, accent, seac[0], seac[1], outline, nested)) {
-        throw DamagedCharString{};
-      }
+  CffFixed seac[4];
+  if (RunGlyph(font, g, g, 0, 0, outline, seac)) {
+    uint16_t base = GlyphOfStandardCode(font, seac[2], g);
+    uint16_t accent = GlyphOfStandardCode(font, seac[3], g);
+    CffFixed nested[4];
+    // The parts of an accented character are plain glyphs.
+    if (RunGlyph(font, base, g, 0, 0, outline, nested) ||
+        RunGlyph(font, accent, g, seac[0], seac[1], outline, nested)) {
+      RefuseDamaged(font, g);
     }
-  } catch (const DamagedCharString&) {
-    throw Refusal("ERROR: damaged outline of glyph " + std::to_string(g) + " in font file " +
-                  font.fileName + "!");
   }
   return outline;
 }
