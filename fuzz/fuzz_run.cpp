@@ -89,11 +89,13 @@ std::string UndefinedOutcome(int status, const std::string& transcript) {
   }
 }
 
-void RunAndCheck(const std::string& fontName, const std::string& listName) {
+void RunAndCheck(const std::string& fontName, const std::string& listName,
+                 const std::vector<std::string>& options) {
   BufferConsole console;
-  int status = RunKorvel({"korvel", InRunFolder(fontName), InRunFolder("out.mf"), "-TTC",
-                          InRunFolder(listName), "-EXP", InRunFolder("out.exp")},
-                         console);
+  std::vector<std::string> words = {"korvel", InRunFolder(fontName), InRunFolder("out.mf"), "-TTC",
+                                    InRunFolder(listName), "-EXP", InRunFolder("out.exp")};
+  words.insert(words.end(), options.begin(), options.end());
+  int status = RunKorvel(words, console);
   std::string wrong = UndefinedOutcome(status, console.text());
   // A complete run leaves a whole METAFONT file.
   if (wrong.empty() && status == 0) {

@@ -21,7 +21,9 @@ void WriteFile(const std::string& name, const std::string& text);
 // run folder) and aborts unless the run ended in a defined way: status 0 after
 // a complete run, status 1 after a last line that begins "ERROR:", or status
 // N with "Runtime error N at 0x" for one of the run-time error numbers.
-void RunAndCheck(const std::string& fontName, const std::string& listName);
+// options are added to the command line.
+void RunAndCheck(const std::string& fontName, const std::string& listName,
+                 const std::vector<std::string>& options = {});
 
 // The same check on a finished run; returns an empty text when the outcome
 // is a defined one, otherwise what is wrong with it.

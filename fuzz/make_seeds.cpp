@@ -14,6 +14,7 @@
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
+#include "support/layout_tables.h"
 #include "support/small_font.h"
 
 namespace {
@@ -97,8 +98,15 @@ std::vector<Bytes> BuiltFonts() {
     if (kern) builder.Add("kern", KernTable({KernOtherSubtable(1, 12, 6), KernPairSubtable(5)}));
     return builder.Build();
   };
+  // Kerning from GPOS (both formats, one behind an extension) and f-style
+  // ligatures in GSUB.
+  Bytes classes = PairPosFormat2({1, 2}, ClassDefFormat2({{2, 3, 1}}), ClassDefFormat1(1, {1, 2}), 2, 3,
+                                 {-5, -10, -20, 0, 15, -25}, 0x0005, 0x0004);
+  Bytes gpos = LayoutTable("kern", {{2, {PairPosFormat1({{1, {{2, -50}, {3, 7}}}})}},
+                                    {9, {ExtensionSubtable(2, classes)}}});
+  Bytes gsub = LayoutTable("liga", {{4, {LigatureSubstFormat1({{{1, 1, 2}, 3}, {{1, 1}, 2}, {{2, 3}, 1}})}}});
   return {SmallFont(), font(shortForm, 0, true), font(BuildGlyphTables(glyphs, 1), 1, false),
-          GlyphFont({{}, triangle, accent, nested}, 1)};
+          GlyphFont({{}, triangle, accent, nested}, 1), SmallFont({{}, gpos, gsub})};
 }
 
 // Fonts with CFF outlines: a name-keyed one whose glyphs use every

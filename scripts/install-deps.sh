@@ -3,7 +3,7 @@
 # when they are missing. The program itself needs none of them.
 set -euo pipefail
 
-packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev pkg-config
+packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev libharfbuzz-dev pkg-config
           clang libclang-rt-14-dev texlive-binaries texlive-base dvipng time
           fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
           fonts-droid-fallback fonts-noto-core fonts-texgyre fonts-lmodern fonts-noto-cjk)

@@ -257,14 +257,25 @@ TEST(ReadCmap, Format12ServesWhatFormat4Cannot) {
   }
 }
 
-TEST(ReadCmap, AFormat12MapCutByTheEndIsError100) {
-  const Bytes cmap = CmapTable({{3, 1, kSample}, {3, 10, CmapFormat12Subtable({{0x10000, 0x10010, 3}})}});
+// A damaged format-12 map never stops a font: its groups are taken as far
+// as the file goes, and one whose header is cut is passed over, so the
+// format-4 map converts the font as it did before format 12 was read.
+TEST(ReadCmap, AFormat12MapCutByTheEndKeepsTheGroupsThatAreThere) {
+  const Bytes cmap = CmapTable({{3, 1, kSample}, {3, 10, CmapFormat12Subtable({{0x10000, 0x10010, 3}, {0x20000, 0x20000, 9}})}});
   const Bytes file = FontFile(cmap);
-  for (size_t cut = 1; cut <= 28; cut += 3) {  // into the group, then the header
-    EXPECT_EQ(LoadFailure(test::Truncated(file, kCmapStart + cmap.size() - cut)), kReadFault) << cut;
+  const struct {
+    size_t cut;
+    uint16_t first, second;  // glyphs of U+10001 and U+20000
+  } cases[] = {{0, 4, 9}, {1, 4, 65535}, {12, 4, 65535}, {13, 65535, 65535}, {30, 65535, 65535}};
+  for (const auto& c : cases) {
+    LoadedFont font = Load(test::Truncated(file, kCmapStart + cmap.size() - c.cut));
+    EXPECT_EQ(GlyphIndexOf(font, 0x41), 36) << c.cut;
+    EXPECT_EQ(GlyphIndexOf(font, 0x10001), c.first) << c.cut;
+    EXPECT_EQ(GlyphIndexOf(font, 0x20000), c.second) << c.cut;
   }
-  EXPECT_EQ(LoadFailure(FontFile(CmapTable({{3, 10, CmapFormat12Subtable({{1, 2, 3}}, 0x7FFFFFFF)}}))), kReadFault);
-  EXPECT_EQ(LoadFailure(file), 0);
+  // A group count far beyond the file: the groups that are there.
+  LoadedFont huge = Load(FontFile(CmapTable({{3, 10, CmapFormat12Subtable({{1, 2, 3}}, 0x7FFFFFFF)}})));
+  EXPECT_EQ(GlyphIndexOf(huge, 2), 4);
 }
 
 // Every record naming one large subtable: the records are all looked at,

@@ -72,6 +72,7 @@ TEST(ParseCommandLine, WordTable) {
       {"-x", nullptr},
       {"-", nullptr},
       {"-TT", nullptr},                   // too short for -TTC
+      {"-TEX", nullptr},                  // too short for -TEXT
       {"--nokern", nullptr},
   };
   for (const auto& c : cases) {
@@ -159,6 +160,18 @@ TEST(IsValidDesignSize, AcceptsWhatTexAccepts) {
   EXPECT_FALSE(IsValidDesignSize(2048));
   EXPECT_FALSE(IsValidDesignSize(-10));
   EXPECT_FALSE(IsValidDesignSize(1.0 / 0.0));
+}
+
+TEST(ParseCommandLine, TextComparesFourCharactersAndTakesNoValue) {
+  EXPECT_FALSE(Parse({"times.ttf"}).settings.textFont);
+  for (const char* word : {"-TEXT", "-text", "/Text", "-TEXTFONT"}) {
+    Parsed parsed = Parse({word, "times.ttf", "out.mf"});
+    EXPECT_TRUE(parsed.settings.textFont) << word;
+    EXPECT_EQ(parsed.settings.inputName, "times.ttf") << word;
+    EXPECT_EQ(parsed.settings.outputName, "out.mf") << word;
+  }
+  EXPECT_THROW(Parse({"-TEX", "times.ttf"}), Refusal);  // too short for -TEXT
+  EXPECT_FALSE(Parse({"-TTC", "-TEXT", "times.ttf"}).settings.textFont);
 }
 
 }  // namespace

@@ -109,19 +109,8 @@ std::vector<StepEnd> LoadStepEnds(const Bytes& font) {
     const bool format4 = Get(font, subtable, 2) == 4;
     cmapEnd = std::max(cmapEnd, subtable + (format4 ? 16 + 4 * Get(font, subtable + 6, 2) : 14));
   }
-  // The format-12 map: the (3,10) subtable, else a Unicode-platform one;
-  // the format word of each record looked at on the way.
-  bool found12 = false;
-  for (bool windows : {true, false}) {
-    for (uint32_t k = 0; k < Get(font, cmap + 2, 2) && !found12; ++k) {
-      const uint64_t record = cmap + 4 + 8 * k;
-      const uint32_t platform = Get(font, record, 2), encoding = Get(font, record + 2, 2);
-      if (windows ? platform != 3 || encoding != 10 : platform != 0) continue;
-      const uint64_t subtable = cmap + Get(font, record + 4, 4);
-      found12 = Get(font, subtable, 2) == 12;
-      cmapEnd = std::max(cmapEnd, subtable + (found12 ? 16 + 12 * Get(font, subtable + 12, 4) : 2));
-    }
-  }
+  // A format-12 map is taken as far as the file goes, and passed over when
+  // its header is cut: it adds no step end.
   steps.push_back({"cmap...", cmapEnd});
   steps.push_back({"maxp...", tables.at("maxp").first + 32});
   steps.push_back({"head...", tables.at("head").first + 54});

@@ -9,7 +9,7 @@
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText };
 
 // Names are compared from the word's second character, over exactly as many
 // characters as the name has; the first name that matches decides.
@@ -20,6 +20,7 @@ Option MatchOption(std::string_view word) {
   } kOptions[] = {
       {"TTC", Option::kTtc},   {"EXP", Option::kExp},   {"SIZE", Option::kSize},
       {"NOKERN", Option::kNoKern}, {"FACE", Option::kFace}, {"HELP", Option::kHelp},
+      {"TEXT", Option::kText},
   };
   if (word == "--help") return Option::kHelp;
   std::string upper = UpperCaseText(word.substr(1));
@@ -106,6 +107,10 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
     }
     if (option == Option::kNoKern) {
       settings.kerning = false;
+      continue;
+    }
+    if (option == Option::kText) {
+      settings.textFont = true;
       continue;
     }
     std::string value = i + 1 < words.size() ? words[++i] : std::string();

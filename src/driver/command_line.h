@@ -13,6 +13,7 @@ struct RunSettings {
   std::string scratchName;
   std::string exportListName = "export.ttc";
   bool kerning = true;
+  bool textFont = false;  // -TEXT: the em is the design size, with ligatures and the font's spacing
   bool eraseScratch = true;
   double designSize = 10.0;
   std::string sizeText;  // value text of the last -SIZE, as held

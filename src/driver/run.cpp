@@ -9,9 +9,12 @@
 #include "font/cmap.h"
 #include "font/collection.h"
 #include "font/glyphs.h"
+#include "font/gpos.h"
 #include "font/kern.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
+#include "font/os2.h"
+#include "font/post.h"
 #include "font/table_directory.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -94,6 +97,13 @@ void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r
 void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
 void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
 
+bool KernPairsFound(const LoadedFont& font) {
+  for (const KernSubtable& subtable : font.kernSubtables) {
+    if (subtable.version == 0 && !subtable.pairs.empty()) return true;
+  }
+  return false;
+}
+
 // A font has PostScript outlines when it has a CFF table and no glyf.
 bool HasCffOutlines(const LoadedFont& font) {
   if (FindTable(font.directory, "glyf") > 0) return false;
@@ -104,11 +114,19 @@ bool HasCffOutlines(const LoadedFont& font) {
   return false;
 }
 
+// A font whose kern table gives no pairs kerns with its GPOS table, if any.
+void ReadGposStep(LoadedFont& font, Console& console) {
+  if (KernPairsFound(font) || FindTable(font.directory, "GPOS") < 0) return;
+  console.Write("GPOS...");
+  ReadGpos(font, console);
+  console.Line("done.");
+}
+
 }  // namespace
 
 // The table readers in the order they rely on: loca needs maxp and head,
-// glyf needs loca, hmtx needs hhea; the CFF table (in place of loca and
-// glyf) needs maxp.
+// glyf needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs;
+// the CFF table (in place of loca and glyf) needs maxp.
 void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
   struct Step {
     const char* progress;
@@ -131,6 +149,7 @@ void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face)
       console.Write(step.progress);
       step.read(reader, font, console);
       console.Line("done.");
+      if (step.read == ReadKern) ReadGposStep(font, console);
     }
   };
   run(kFirstSteps);
@@ -153,11 +172,17 @@ void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Consol
   ReadFontTables(font, console, face);
 }
 
+void ReadTextFontTables(LoadedFont& font) {
+  FontReader reader(font.bytes);
+  ReadPost(reader, font);
+  ReadOs2(reader, font);
+}
+
 namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning, &exportList};
+                        settings.designSize, settings.kerning, settings.textFont, &exportList};
   try {
     ExportFont(font, options, console);
   } catch (const Refusal&) {
@@ -183,6 +208,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
   LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  if (settings.textFont) ReadTextFontTables(font);
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

@@ -30,5 +30,8 @@ void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Consol
               const FaceRequest& face = {});
 // The same for a font whose fileName and bytes are already set.
 void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {});
+// The tables only a text font (-TEXT) uses, post and OS/2, read without a
+// progress line; both are optional.
+void ReadTextFontTables(LoadedFont& font);
 
 }  // namespace korvel

@@ -117,8 +117,12 @@ void LoadWindowsUnicode(FontReader& reader, LoadedFont& font, uint64_t tableStar
   font.cmapLoaded = true;
 }
 
+// A format-12 subtable whose 16-byte header lies whole in the file. The
+// map beyond U+FFFF came late to fonts: one that is damaged is passed over
+// instead of stopping a font whose format-4 map converts it.
 bool IsFormat12(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
   reader.Seek(tableStart + record.subtableOffset);
+  if (reader.Remaining() < 16) return false;
   return reader.U16() == 12;
 }
 
@@ -129,11 +133,12 @@ void ReadFormat12(FontReader& reader, LoadedFont& font) {
   subtable.length = reader.U32();
   subtable.language = reader.U32();
   subtable.numGroups = reader.U32();
-  // The groups are taken as one block first, so that a count beyond the
-  // file fails before storage is sized from it.
-  const uint8_t* at = reader.Take(uint64_t{subtable.numGroups} * 12);
+  // A subtable cut by the end of the file (damaged downloads) keeps the
+  // groups that are there, as a cut format-4 map keeps its entries.
+  const uint64_t available = std::min<uint64_t>(subtable.numGroups, reader.Remaining() / 12);
+  const uint8_t* at = reader.Take(available * 12);
   auto word = [](const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; };
-  subtable.groups.resize(subtable.numGroups);
+  subtable.groups.resize(available);
   for (CmapGroup& group : subtable.groups) {
     group.startCharCode = word(at);
     group.endCharCode = word(at + 4);

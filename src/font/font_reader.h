@@ -60,4 +60,12 @@ class FontReader {
   uint64_t position_ = 0;
 };
 
+// Takes a fixed-size table from the file in one read, so that a table cut
+// short by the end of the file fails before any field is used, and hands back
+// a reader over just those bytes.
+inline FontReader TakeBlock(FontReader& reader, uint64_t offset, size_t size) {
+  reader.Seek(offset);
+  return FontReader(std::span<const uint8_t>(reader.Take(size), size));
+}
+
 }  // namespace korvel

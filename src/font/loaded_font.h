@@ -129,6 +129,35 @@ struct PcltTable {
   uint8_t strokeWeight = 0, widthType = 0, serifStyle = 0, reserved = 0;  // raw
 };
 
+// The post table's header; the glyph names that may follow are not read.
+struct PostTable {
+  uint32_t version = 0;
+  int32_t italicAngle = 0;  // 16.16 fixed point, degrees counter-clockwise from the vertical
+  int16_t underlinePosition = 0, underlineThickness = 0;
+  uint32_t isFixedPitch = 0;
+  uint32_t minMemType42 = 0, maxMemType42 = 0, minMemType1 = 0, maxMemType1 = 0;
+};
+
+// The OS/2 table up to the fields of version 4. Fields past the table's own
+// length (an older version) stay 0.
+struct Os2Table {
+  uint16_t version = 0;
+  int16_t xAvgCharWidth = 0;
+  uint16_t usWeightClass = 0, usWidthClass = 0, fsType = 0;
+  int16_t ySubscriptXSize = 0, ySubscriptYSize = 0, ySubscriptXOffset = 0, ySubscriptYOffset = 0;
+  int16_t ySuperscriptXSize = 0, ySuperscriptYSize = 0, ySuperscriptXOffset = 0, ySuperscriptYOffset = 0;
+  int16_t yStrikeoutSize = 0, yStrikeoutPosition = 0, sFamilyClass = 0;
+  std::array<uint8_t, 10> panose{};  // raw
+  uint32_t ulUnicodeRange1 = 0, ulUnicodeRange2 = 0, ulUnicodeRange3 = 0, ulUnicodeRange4 = 0;
+  std::array<uint8_t, 4> achVendID{};  // raw
+  uint16_t fsSelection = 0, usFirstCharIndex = 0, usLastCharIndex = 0;
+  int16_t sTypoAscender = 0, sTypoDescender = 0, sTypoLineGap = 0;
+  uint16_t usWinAscent = 0, usWinDescent = 0;
+  uint32_t ulCodePageRange1 = 0, ulCodePageRange2 = 0;  // version 1
+  int16_t sxHeight = 0, sCapHeight = 0;                 // version 2
+  uint16_t usDefaultChar = 0, usBreakChar = 0, usMaxContext = 0;
+};
+
 struct OutlinePoint {
   uint8_t flags = 0;  // bit 0 set: on-curve
   int16_t x = 0;
@@ -183,6 +212,56 @@ struct KernSubtable {
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
 };
 
+// One subtable of a lookup of GPOS or GSUB, an extension subtable taken as
+// the subtable it wraps. Offsets here and below count from the start of the
+// table (GPOS or GSUB), not from the subtable that holds them.
+struct LayoutSubtable {
+  uint16_t lookupType = 0;
+  uint32_t offset = 0;
+};
+
+struct LayoutLookup {
+  uint16_t lookupIndex = 0;  // in the lookup list (the first that names this lookup table)
+  uint32_t repeats = 1;      // how many of the feature's lookups are this one table
+  uint16_t lookupType = 0;
+  uint16_t lookupFlag = 0;
+  std::vector<LayoutSubtable> subtables;  // in file order, each subtable once
+};
+
+// A pair adjustment subtable (GPOS lookup type 2) whose every part has been
+// found inside the table. Only the first glyph's XAdvance is used.
+struct PairPosSubtable {
+  uint32_t offset = 0;
+  uint16_t posFormat = 0;  // 1: pairs of glyphs, 2: pairs of classes
+  uint32_t coverageOffset = 0;  // 0: nothing covered
+  uint16_t valueFormat1 = 0;
+  uint16_t valueFormat2 = 0;
+  std::vector<uint32_t> pairSetOffsets;  // format 1; 0: an empty set
+  uint32_t classDef1Offset = 0;  // format 2; 0: every glyph in class 0
+  uint32_t classDef2Offset = 0;
+  uint16_t class1Count = 0;
+  uint16_t class2Count = 0;
+  uint32_t class1RecordsOffset = 0;  // where the class1Count x class2Count matrix starts
+};
+
+struct GposLookup {
+  uint16_t lookupIndex = 0;
+  uint32_t repeats = 1;  // its amounts count this many times
+  std::vector<uint32_t> subtables;  // into GposTable::pairPos: formats 1 and 2, in file order
+};
+
+// The kern feature's pair adjustments, read when the kern table gives no
+// pairs. Unusable: absent, or an offset or count leads outside the table.
+struct GposTable {
+  bool usable = false;
+  uint32_t offset = 0;  // of the table in the file
+  uint32_t length = 0;
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
+  std::vector<GposLookup> lookups;  // in lookup-list order
+  std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
+};
+
 // An INDEX of the CFF table: count elements whose data lies between
 // offsets that count from 1. Positions are from the start of the CFF table.
 struct CffIndex {
@@ -228,6 +307,11 @@ struct LoadedFont {
   std::vector<HorMetric> hmtx;  // max(numGlyphs, numberOfHMetrics, 1) slots
   PcltTable pclt;
   bool pcltFound = false;
+  // Read for text fonts only (-TEXT); both tables are optional.
+  PostTable post;
+  bool postFound = false;
+  Os2Table os2;
+  bool os2Found = false;
 
   std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
   bool cffOutlines = false;  // outlines from the CFF table, not glyf
@@ -237,6 +321,8 @@ struct LoadedFont {
   KernHeader kernHeader;
   std::vector<KernSubtable> kernSubtables;
   int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
+
+  GposTable gpos;  // read only when the kern table gives no pairs
 };
 
 }  // namespace korvel

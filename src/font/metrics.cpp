@@ -9,14 +9,6 @@
 namespace korvel {
 namespace {
 
-// Takes a fixed-size table from the file in one read, so that a table cut
-// short by the end of the file fails before any field is used, and hands back
-// a reader over just those bytes.
-FontReader TakeBlock(FontReader& reader, uint32_t offset, size_t size) {
-  reader.Seek(offset);
-  return FontReader(std::span<const uint8_t>(reader.Take(size), size));
-}
-
 template <size_t N>
 void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
   const uint8_t* raw = block.Take(N);

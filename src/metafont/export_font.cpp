@@ -10,6 +10,7 @@
 #include "metafont/path_conversion.h"
 #include "metafont/scratch_file.h"
 #include "metafont/scratch_reader.h"
+#include "metafont/text_font.h"
 #include "metafont/writer_state.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
@@ -35,19 +36,12 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   scratch.Close();
 }
 
-// The scale that turns scratch values into u#: the tallest character is
-// the design size.
-double ScaleFactorOf(const WriterState& state, double designSize) {
-  return static_cast<double>(static_cast<long double>(state.maxHeight) / static_cast<long double>(designSize));
-}
-
 // METAFONT holds no number of 4096 or more, and a mode multiplies every
 // length by its pixels per point: a file whose lengths reach the limit is
 // refused, one that a printer's resolution would push past it is flagged.
-void CheckNumberLimit(const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                      const ExportOptions& options, const WriterState& state, Console& console) {
-  double largest = state.maxLength;
-  if (options.kerning) largest = std::max(largest, LargestKernLength(font, entries));
+void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, const WriterState& state,
+                      Console& console) {
+  const double largest = std::max(state.maxLength, LargestKernLength(ligtable));
   const double length = ScratchToPoints(largest, state);
   if (length >= kMetafontLimit + 1) {
     throw Refusal("ERROR: size " + RealText(options.designSize) + " makes lengths of " + RealText(length) +
@@ -61,6 +55,44 @@ void CheckNumberLimit(const LoadedFont& font, const std::vector<ExportEntry>& en
   }
 }
 
+// The scale that turns scratch values into u#: the tallest exported
+// character is the design size, or, for a text font, the em is. The
+// measuring pass runs either way: it finds the largest length the file
+// will hold.
+void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState& state) {
+  MeasureCharacters(options.scratchName, state);
+  if (options.textFont) {
+    if (font.head.unitsPerEm == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + font.fileName + "!");
+    state.scaleFactor = TextScaleFactor(font.head.unitsPerEm, options.designSize);
+    return;
+  }
+  if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
+  state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) /
+                                          static_cast<long double>(options.designSize));
+}
+
+// The ligtable the file ends with: the kerns (without -NOKERN), and for a
+// text font its ligatures before the kerns of each left character.
+Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries) {
+  if (!options.textFont) return options.kerning ? KernLigtable(font, entries) : Ligtable{};
+  std::vector<ExportEntry> drawn = DrawnEntries(entries);
+  bool monospaced = IsMonospaced(font, drawn);
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, drawn), drawn, monospaced);
+  return TextLigtable(options.kerning ? KernLigtable(font, drawn) : Ligtable{}, steps);
+}
+
+// The font parameters, after the ligtable.
+void AppendParameters(std::string& text, const LoadedFont& font, const ExportOptions& options,
+                      const std::vector<ExportEntry>& entries, const WriterState& state) {
+  text.push_back('\n');
+  if (!options.textFont) {
+    AppendFontParameters(text, font, state);
+    return;
+  }
+  bool monospaced = IsMonospaced(font, DrawnEntries(entries));
+  AppendTextFontParameters(text, TextFontParametersOf(font, monospaced), options.designSize, state);
+}
+
 }  // namespace
 
 void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
@@ -68,14 +100,15 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
       options.exportList != nullptr
           ? ReadExportList(font, options.exportListName, *options.exportList, console)
           : ReadExportList(font, options.exportListName, console);
-  WriteScratchFile(font, entries, options.scratchName);
+  // A text font leaves out the characters the font lacks.
+  if (options.textFont) entries = WrittenEntries(entries);
+  WriteScratchFile(font, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 
   WriterState state;
-  MeasureCharacters(options.scratchName, state);
-  if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
-  state.scaleFactor = ScaleFactorOf(state, options.designSize);
-  CheckNumberLimit(font, entries, options, state, console);
+  SetScale(font, options, state);
+  const Ligtable ligtable = LigtableOf(font, options, entries);
+  CheckNumberLimit(ligtable, options, state, console);
 
   OutputFile output(options.outputName);
   std::string text;
@@ -91,9 +124,8 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
       text.clear();
     }
   }
-  if (options.kerning) AppendLigtable(text, font, entries, state);
-  text.push_back('\n');
-  AppendFontParameters(text, font, state);
+  AppendLigtableStatements(text, ligtable, state);
+  AppendParameters(text, font, options, entries, state);
   text.append("end;\n");
   output.Write(text);
   output.Close();

@@ -14,7 +14,10 @@ struct ExportOptions {
   std::string scratchName;
   std::string outputName;
   double designSize = 10.0;
-  bool kerning = true;  // false: no ligtable
+  bool kerning = true;    // false: no kerns (a text font keeps its ligatures)
+  // A text font: the em is the design size, the baseline the font's y = 0,
+  // with ligatures, the font's own spacing, and missing characters left out.
+  bool textFont = false;
   InputFile* exportList = nullptr;  // the list already open; null: opened by its name
 };
 

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
+#include "font/gpos.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -26,11 +29,6 @@ const char* const kPreamble =
 
 namespace {
 
-struct Kern {
-  int right;
-  int16_t value;
-};
-
 // The code under which each glyph is exported, the last entry winning;
 // -1 for a glyph that is not exported. Sized up to the highest exported
 // glyph: a pair naming a glyph past it has no code.
@@ -44,22 +42,89 @@ std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
 
 int CodeOf(const std::vector<int>& codes, uint16_t glyph) { return glyph < codes.size() ? codes[glyph] : -1; }
 
-void AppendKern(std::string& out, const Kern& kern, const WriterState& state) {
-  AppendInteger(out, kern.right);
+Ligtable KernTableLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  Ligtable ligtable;
+  if (font.kernSelected == -1) return ligtable;
+  std::vector<int> codes = CodesOfGlyphs(entries);
+  std::array<int, 256> statementOf;
+  statementOf.fill(-1);
+  for (const KernSubtable& subtable : font.kernSubtables) {
+    if (subtable.version != 0) continue;
+    if (!subtable.pairs.empty()) ligtable.closed = true;
+    for (const KernPair& pair : subtable.pairs) {
+      int left = CodeOf(codes, pair.left);
+      int right = CodeOf(codes, pair.right);
+      if (left < 0 || right < 0) continue;
+      if (statementOf[left] < 0) {
+        statementOf[left] = static_cast<int>(ligtable.statements.size());
+        ligtable.statements.push_back({left, {}});
+      }
+      ligtable.statements[statementOf[left]].steps.push_back({right, pair.value});
+    }
+  }
+  return ligtable;
+}
+
+// Index of a glyph in the sorted list of distinct glyphs it is part of.
+size_t IndexOf(const std::vector<uint16_t>& distinct, uint16_t glyph) {
+  return static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), glyph) - distinct.begin());
+}
+
+Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  std::array<int, 256> glyphOfCode;  // the glyph of the code's last entry; -1: not exported
+  glyphOfCode.fill(-1);
+  std::vector<uint16_t> glyphs;
+  for (const ExportEntry& entry : entries) {
+    glyphOfCode[entry.code] = entry.glyph;
+    glyphs.push_back(entry.glyph);
+  }
+  std::vector<GlyphPairKern> kerns = GposPairKerns(font, glyphs);
+  Ligtable ligtable;
+  if (kerns.empty()) return ligtable;
+  // The kerns as a matrix over the distinct exported glyphs.
+  std::sort(glyphs.begin(), glyphs.end());
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  size_t n = glyphs.size();
+  std::vector<int32_t> matrix(n * n, 0);
+  for (const GlyphPairKern& kern : kerns) matrix[IndexOf(glyphs, kern.left) * n + IndexOf(glyphs, kern.right)] = kern.value;
+  std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
+  for (int code = 0; code < 256; ++code) {
+    if (glyphOfCode[code] >= 0) codes.push_back({code, IndexOf(glyphs, uint16_t(glyphOfCode[code]))});
+  }
+  for (const auto& [left, leftIndex] : codes) {
+    LigtableStatement statement{left, {}};
+    for (const auto& [right, rightIndex] : codes) {
+      int32_t value = matrix[leftIndex * n + rightIndex];
+      if (value != 0) statement.steps.push_back({right, value});
+    }
+    if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));
+  }
+  ligtable.closed = !ligtable.statements.empty();
+  return ligtable;
+}
+
+void AppendStep(std::string& out, const LigtableStep& step, const WriterState& state) {
+  AppendInteger(out, step.right);
+  if (step.ligature) {
+    out.append(" =: ");
+    AppendInteger(out, step.result);
+    return;
+  }
   out.append(" kern ");
-  long double amount = static_cast<long double>(2 * int32_t{kern.value}) / 100.0L /
+  long double amount = static_cast<long double>(2 * int64_t{step.kern}) / 100.0L /
                        static_cast<long double>(state.scaleFactor);
   AppendReal(out, amount);
   out.append("u#");
 }
 
-void AppendStatement(std::string& out, int left, const std::vector<Kern>& kerns, const WriterState& state) {
+// Four steps on the first line, five on each one after it.
+void AppendStatement(std::string& out, const LigtableStatement& statement, const WriterState& state) {
   out.append("ligtable ");
-  AppendInteger(out, left);
+  AppendInteger(out, statement.left);
   out.append(": ");
-  AppendKern(out, kerns[0], state);
+  AppendStep(out, statement.steps[0], state);
   int n = 1;
-  for (size_t i = 1; i < kerns.size(); ++i) {
+  for (size_t i = 1; i < statement.steps.size(); ++i) {
     if (++n == 5) {
       n = 0;
       out.append(",\n");
@@ -67,55 +132,60 @@ void AppendStatement(std::string& out, int left, const std::vector<Kern>& kerns,
       out.push_back(',');
     }
     out.push_back(' ');
-    AppendKern(out, kerns[i], state);
+    AppendStep(out, statement.steps[i], state);
   }
 }
 
 }  // namespace
 
-void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                    const WriterState& state) {
-  if (font.kernSelected == -1) return;
-  std::vector<int> codes = CodesOfGlyphs(entries);
-  std::array<int, 256> groupOf;
-  groupOf.fill(-1);
-  std::vector<int> lefts;
-  std::vector<std::vector<Kern>> groups;
-  uint64_t total = 0;
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    total += subtable.pairs.size();
-    for (const KernPair& pair : subtable.pairs) {
-      int left = CodeOf(codes, pair.left);
-      int right = CodeOf(codes, pair.right);
-      if (left < 0 || right < 0) continue;
-      if (groupOf[left] < 0) {
-        groupOf[left] = static_cast<int>(groups.size());
-        lefts.push_back(left);
-        groups.emplace_back();
-      }
-      groups[groupOf[left]].push_back({right, pair.value});
-    }
-  }
-  for (size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) out.append(";\n");
-    AppendStatement(out, lefts[g], groups[g], state);
-  }
-  if (total != 0) out.append(";\n");
+Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  // GPOS is read only for a font whose kern table gives no pairs.
+  return font.gpos.usable ? GposLigtable(font, entries) : KernTableLigtable(font, entries);
 }
 
-double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
-  if (font.kernSelected == -1) return 0;
-  std::vector<int> codes = CodesOfGlyphs(entries);
-  int32_t largest = 0;
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    for (const KernPair& pair : subtable.pairs) {
-      if (CodeOf(codes, pair.left) < 0 || CodeOf(codes, pair.right) < 0) continue;
-      largest = std::max(largest, std::abs(2 * int32_t{pair.value}));
+void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
+  for (size_t s = 0; s < ligtable.statements.size(); ++s) {
+    if (s > 0) out.append(";\n");
+    AppendStatement(out, ligtable.statements[s], state);
+  }
+  if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
+}
+
+
+void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
+                    const WriterState& state) {
+  AppendLigtableStatements(out, KernLigtable(font, entries), state);
+}
+
+double LargestKernLength(const Ligtable& ligtable) {
+  int64_t largest = 0;
+  for (const LigtableStatement& statement : ligtable.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (!step.ligature) largest = std::max(largest, std::abs(2 * int64_t{step.kern}));
     }
   }
-  return largest;
+  return static_cast<double>(largest);
+}
+
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
+  std::array<LigtableStatement, 256> byLeft;
+  std::set<std::pair<int, int>> ligated;
+  for (const LigatureStep& step : ligatures) {
+    byLeft[step.left].steps.push_back({step.right, 0, true, step.result});
+    ligated.insert({step.left, step.right});
+  }
+  for (const LigtableStatement& statement : kerns.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (!ligated.contains({statement.left, step.right})) byLeft[statement.left].steps.push_back(step);
+    }
+  }
+  Ligtable ligtable;
+  for (int left = 0; left < 256; ++left) {
+    if (byLeft[left].steps.empty()) continue;
+    byLeft[left].left = left;
+    ligtable.statements.push_back(std::move(byLeft[left]));
+  }
+  return ligtable;
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {

@@ -7,20 +7,55 @@
 
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
+#include "metafont/text_font.h"
 #include "metafont/writer_state.h"
 
 namespace korvel {
 
 extern const char* const kPreamble;
 
-// The ligtable of the pairs of every version-0 subtable, one statement per
-// left character; nothing when no version-0 subtable was loaded.
+// One step of a ligtable statement: "R kern K" (K from a kerning value in
+// font units, scaled like every kern), or "R =: C" for a ligature.
+struct LigtableStep {
+  int right = 0;
+  int32_t kern = 0;
+  bool ligature = false;
+  int result = 0;  // the ligature's code
+};
+
+struct LigtableStatement {
+  int left = 0;
+  std::vector<LigtableStep> steps;
+};
+
+struct Ligtable {
+  std::vector<LigtableStatement> statements;  // in the order they are written
+  bool closed = false;  // the closing ";" line is written even with no statement
+};
+
+// The kerning of the exported characters: the pairs of every version-0
+// subtable of the kern table, one statement per left character in the order
+// the pairs come; or, for a font whose GPOS table was read instead, one
+// statement per left code in increasing order with its right codes in
+// increasing order. A code exported twice kerns as the glyph of its last
+// entry (GPOS), a glyph exported twice as the code of its last entry (kern).
+Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+
+// The statements, each ended with ";" and a line end.
+void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
+
+
+// The kerning ligtable of the font (KernLigtable), written.
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
 
-// The largest absolute kerning amount the ligtable will hold, in scratch
-// units (twice the font units); 0 when it holds none.
-double LargestKernLength(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+// The largest absolute kerning amount of a ligtable, in scratch units
+// (twice the font units); 0 when it holds none.
+double LargestKernLength(const Ligtable& ligtable);
+
+// The ligtable of a text font: for each left code in increasing order, its
+// ligature steps, then its kerns, a pair with a ligature getting no kern.
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);
 
 // The six font parameter lines.
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state);

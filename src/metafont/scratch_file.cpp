@@ -5,6 +5,7 @@
 
 #include "font/glyphs.h"
 #include "metafont/number_text.h"
+#include "metafont/text_font.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -192,15 +193,22 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
 }
 
 void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                      const std::string& name) {
+                      const std::string& name, bool textFont) {
   OutputFile file(name);
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
-  const uint16_t reference = ExportedGlyphOf(font, 0x0043);
-  int64_t referenceBottom = font.cffOutlines ? BoxOf(InterpretCharString(font, reference)).yMin
-                                             : font.glyphs[reference].yMin;
+  int64_t referenceBottom = 0;
+  if (!textFont) {
+    const uint16_t reference = ExportedGlyphOf(font, 0x0043);
+    referenceBottom = font.cffOutlines ? BoxOf(InterpretCharString(font, reference)).yMin
+                                       : font.glyphs[reference].yMin;
+  }
   for (const ExportEntry& entry : entries) {
+    if (textFont && IsDefaultIgnorable(entry.unicode)) {
+      AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
+      continue;
+    }
     if (font.cffOutlines) {
       CubicOutline outline = InterpretCharString(font, entry.glyph);
       AppendCubicCharacterRecord(text, entry.code, outline, BoxOf(outline), font.hmtx[entry.glyph],

@@ -42,8 +42,10 @@ void AppendCubicCharacterRecord(std::string& out, uint8_t code, const CubicOutli
                                 const OutlineBox& box, const HorMetric& metric, int64_t referenceBottom);
 
 // Creates (or replaces) the file and writes the count line and one record
-// per entry, in order.
+// per entry, in order. The baseline is the bottom of the glyph of U+0043;
+// for a text font it is the font's y = 0, and a default-ignorable character
+// is written empty, whatever the font draws for it.
 void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
-                      const std::string& name);
+                      const std::string& name, bool textFont = false);
 
 }  // namespace korvel

@@ -1,0 +1,234 @@
+#include "font/gpos.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <string>
+
+#include "font/layout.h"
+
+namespace korvel {
+namespace {
+
+constexpr uint16_t kPairAdjustment = 2;
+constexpr uint16_t kExtensionPos = 9;
+constexpr uint16_t kXAdvance = 0x0004;
+
+// Every set bit of a value format is one 16-bit field of the value record.
+uint32_t ValueRecordSize(uint16_t valueFormat) { return 2u * std::popcount(valueFormat); }
+
+// Where XAdvance stands in a record of the format (after XPlacement and
+// YPlacement when present), or -1 when the record has none.
+int32_t XAdvancePosition(uint16_t valueFormat) {
+  if ((valueFormat & kXAdvance) == 0) return -1;
+  return 2 * std::popcount(static_cast<uint16_t>(valueFormat & 0x0003));
+}
+
+uint32_t PairValueRecordSize(const PairPosSubtable& pos) {
+  return 2 + ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
+}
+
+uint32_t Absolute(uint32_t base, uint16_t offset) { return offset == 0 ? 0 : base + offset; }
+
+void ReadPairSets(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos) {
+  uint16_t pairSetCount = reader.U16();
+  reader.Need(uint64_t{pairSetCount} * 2);
+  pos.pairSetOffsets.resize(pairSetCount);
+  for (uint32_t& set : pos.pairSetOffsets) set = Absolute(offset, reader.U16());
+  std::vector<uint32_t> distinct = pos.pairSetOffsets;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (uint32_t set : distinct) {
+    if (set == 0) continue;
+    reader.Seek(set);
+    uint16_t pairValueCount = reader.U16();
+    reader.Need(uint64_t{pairValueCount} * PairValueRecordSize(pos));
+  }
+}
+
+void ReadClassPairs(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos) {
+  pos.classDef1Offset = Absolute(offset, reader.U16());
+  pos.classDef2Offset = Absolute(offset, reader.U16());
+  pos.class1Count = reader.U16();
+  pos.class2Count = reader.U16();
+  pos.class1RecordsOffset = static_cast<uint32_t>(reader.Position());
+  reader.Need(uint64_t{pos.class1Count} * pos.class2Count *
+              (ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2)));
+  CheckClassDef(reader, pos.classDef1Offset);
+  CheckClassDef(reader, pos.classDef2Offset);
+}
+
+// A pair adjustment subtable with every part found inside the table;
+// posFormat 0 for a format other than 1 and 2.
+PairPosSubtable ReadPairPos(LayoutReader& reader, uint32_t offset) {
+  PairPosSubtable pos;
+  pos.offset = offset;
+  reader.Seek(offset);
+  pos.posFormat = reader.U16();
+  if (pos.posFormat != 1 && pos.posFormat != 2) return {};
+  pos.coverageOffset = Absolute(offset, reader.U16());
+  pos.valueFormat1 = reader.U16();
+  pos.valueFormat2 = reader.U16();
+  if (pos.posFormat == 1) {
+    ReadPairSets(reader, offset, pos);
+  } else {
+    ReadClassPairs(reader, offset, pos);
+  }
+  CheckCoverage(reader, pos.coverageOffset);
+  return pos;
+}
+
+// The lookups of the kern feature; a subtable that several lookups name is
+// read once. Returns the number of pair adjustment subtables they use.
+uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposTable& gpos) {
+  uint64_t count = 0;
+  std::unordered_map<uint32_t, int64_t> readAt;  // subtable offset -> into pairPos; -1: not one
+  for (const LayoutLookup& lookup : FeatureLookups(reader, header, TagOf("kern"), kExtensionPos, kPairAdjustment)) {
+    GposLookup kept{lookup.lookupIndex, lookup.repeats, {}};
+    for (const LayoutSubtable& subtable : lookup.subtables) {
+      auto [at, isNew] = readAt.try_emplace(subtable.offset, -1);
+      if (isNew) {
+        PairPosSubtable pos = ReadPairPos(reader, subtable.offset);
+        if (pos.posFormat == 0) continue;
+        at->second = static_cast<int64_t>(gpos.pairPos.size());
+        gpos.pairPos.push_back(std::move(pos));
+      }
+      if (at->second >= 0) kept.subtables.push_back(static_cast<uint32_t>(at->second));
+    }
+    count += uint64_t{kept.repeats} * kept.subtables.size();
+    if (!kept.subtables.empty()) gpos.lookups.push_back(std::move(kept));
+  }
+  return count;
+}
+
+// The pairs of one lookup among the distinct exported glyphs, as an n x n
+// matrix: decided marks the pairs a subtable has applied to already.
+struct LookupPairs {
+  size_t n;
+  std::vector<uint8_t> decided;
+  std::vector<int32_t> values;  // what the lookup gives each pair once
+};
+
+// Format 1: the first glyph covered and a pair record for the second.
+void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
+                     LookupPairs& pairs) {
+  int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
+  uint32_t size = PairValueRecordSize(pos);
+  for (size_t i = 0; i < pairs.n; ++i) {
+    int32_t index = CoverageIndex(reader, pos.coverageOffset, glyphs[i]);
+    if (index < 0 || size_t(index) >= pos.pairSetOffsets.size() || pos.pairSetOffsets[index] == 0) continue;
+    uint32_t set = pos.pairSetOffsets[index];
+    reader.Seek(set);
+    int32_t pairValueCount = reader.U16();
+    for (size_t j = 0; j < pairs.n; ++j) {
+      if (pairs.decided[i * pairs.n + j]) continue;
+      int32_t low = 0, high = pairValueCount - 1;
+      while (low <= high) {
+        int32_t middle = (low + high) / 2;
+        uint64_t record = uint64_t{set} + 2 + uint64_t(middle) * size;
+        reader.Seek(record);
+        uint16_t secondGlyph = reader.U16();
+        if (secondGlyph < glyphs[j]) {
+          low = middle + 1;
+        } else if (secondGlyph > glyphs[j]) {
+          high = middle - 1;
+        } else {
+          pairs.decided[i * pairs.n + j] = 1;
+          if (xAdvance >= 0) {
+            reader.Seek(record + 2 + xAdvance);
+            pairs.values[i * pairs.n + j] = reader.S16();
+          }
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Format 2: the first glyph covered and the second's class below class2Count
+// (a record of value 0 still decides the pair).
+void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
+                     LookupPairs& pairs) {
+  int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
+  uint32_t size = ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
+  std::vector<uint16_t> class2(pairs.n);
+  for (size_t j = 0; j < pairs.n; ++j) class2[j] = ClassOf(reader, pos.classDef2Offset, glyphs[j]);
+  for (size_t i = 0; i < pairs.n; ++i) {
+    if (CoverageIndex(reader, pos.coverageOffset, glyphs[i]) < 0) continue;
+    uint16_t class1 = ClassOf(reader, pos.classDef1Offset, glyphs[i]);
+    if (class1 >= pos.class1Count) continue;
+    for (size_t j = 0; j < pairs.n; ++j) {
+      if (pairs.decided[i * pairs.n + j] || class2[j] >= pos.class2Count) continue;
+      pairs.decided[i * pairs.n + j] = 1;
+      if (xAdvance < 0) continue;
+      uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
+      reader.Seek(record + xAdvance);
+      pairs.values[i * pairs.n + j] = reader.S16();
+    }
+  }
+}
+
+int32_t Clamped(int64_t sum) {
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const GposTable& gpos, const std::vector<uint16_t>& glyphs) {
+  size_t n = glyphs.size();
+  std::vector<int64_t> sums(n * n, 0);
+  for (const GposLookup& lookup : gpos.lookups) {
+    LookupPairs pairs{n, std::vector<uint8_t>(n * n, 0), std::vector<int32_t>(n * n, 0)};
+    for (uint32_t index : lookup.subtables) {
+      const PairPosSubtable& pos = gpos.pairPos[index];
+      if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs);
+      if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs);
+    }
+    for (size_t k = 0; k < n * n; ++k) sums[k] += int64_t{pairs.values[k]} * lookup.repeats;
+  }
+  std::vector<GlyphPairKern> kerns;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      if (sums[i * n + j] != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(sums[i * n + j])});
+    }
+  }
+  return kerns;
+}
+
+}  // namespace
+
+void ReadGpos(LoadedFont& font, Console& console) {
+  font.gpos = GposTable();
+  try {
+    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GPOS");
+    if (!table) return;
+    LayoutReader reader(*table);
+    LayoutHeader header = ReadLayoutHeader(reader);
+    GposTable& gpos = font.gpos;
+    gpos.offset = static_cast<uint32_t>(table->data() - font.bytes.data());
+    gpos.length = static_cast<uint32_t>(table->size());
+    gpos.majorVersion = header.majorVersion;
+    gpos.minorVersion = header.minorVersion;
+    gpos.scriptListOffset = header.scriptListOffset;
+    gpos.featureListOffset = header.featureListOffset;
+    gpos.lookupListOffset = header.lookupListOffset;
+    uint64_t count = ReadKernLookups(reader, header, gpos);
+    gpos.usable = true;
+    console.Write(" (" + std::to_string(count) + " subtables) ");
+  } catch (const LayoutDamage&) {
+    font.gpos = GposTable();
+    console.Write(" (UNUSABLE) ");
+  }
+}
+
+std::vector<GlyphPairKern> GposPairKerns(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
+  if (!font.gpos.usable || font.gpos.lookups.empty()) return {};
+  LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gpos.offset, font.gpos.length));
+  try {
+    return SumKerns(reader, font.gpos, DistinctGlyphs(glyphs));
+  } catch (const LayoutDamage&) {
+    return {};  // cannot happen for a table the load found whole
+  }
+}
+
+}  // namespace korvel

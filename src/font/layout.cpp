@@ -1,0 +1,271 @@
+#include "font/layout.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "font/table_directory.h"
+
+namespace korvel {
+namespace {
+
+constexpr uint32_t kNoScript = 0;
+
+struct ScriptRecord {
+  uint32_t scriptTag = 0;
+  uint32_t scriptOffset = 0;  // from the table start
+};
+
+std::vector<ScriptRecord> ReadScriptRecords(LayoutReader& reader, uint32_t scriptListOffset) {
+  reader.Seek(scriptListOffset);
+  uint16_t scriptCount = reader.U16();
+  reader.Need(uint64_t{scriptCount} * 6);
+  std::vector<ScriptRecord> records(scriptCount);
+  for (ScriptRecord& record : records) {
+    record.scriptTag = reader.Tag();
+    record.scriptOffset = scriptListOffset + reader.U16();
+  }
+  return records;
+}
+
+// latn, else DFLT, else the first script of the list.
+uint32_t ChooseScript(LayoutReader& reader, uint32_t scriptListOffset) {
+  if (scriptListOffset == 0) return kNoScript;
+  std::vector<ScriptRecord> records = ReadScriptRecords(reader, scriptListOffset);
+  for (uint32_t tag : {TagOf("latn"), TagOf("DFLT")}) {
+    for (const ScriptRecord& record : records) {
+      if (record.scriptTag == tag) return record.scriptOffset;
+    }
+  }
+  return records.empty() ? kNoScript : records[0].scriptOffset;
+}
+
+// The featureIndices of the script's default language system.
+std::vector<uint16_t> DefaultFeatureIndices(LayoutReader& reader, uint32_t scriptOffset) {
+  reader.Seek(scriptOffset);
+  uint16_t defaultLangSysOffset = reader.U16();
+  if (defaultLangSysOffset == 0) return {};
+  reader.Seek(uint64_t{scriptOffset} + defaultLangSysOffset);
+  reader.U16();  // lookupOrderOffset
+  reader.U16();  // requiredFeatureIndex
+  uint16_t featureIndexCount = reader.U16();
+  reader.Need(uint64_t{featureIndexCount} * 2);
+  std::vector<uint16_t> featureIndices(featureIndexCount);
+  for (uint16_t& index : featureIndices) index = reader.U16();
+  return featureIndices;
+}
+
+// The lookupListIndices of every listed feature tagged featureTag; indices
+// past the feature list are passed over.
+std::vector<uint16_t> FeatureLookupIndices(LayoutReader& reader, uint32_t featureListOffset,
+                                           const std::vector<uint16_t>& featureIndices,
+                                           uint32_t featureTag) {
+  std::vector<uint16_t> lookupIndices;
+  if (featureListOffset == 0) return lookupIndices;
+  reader.Seek(featureListOffset);
+  uint16_t featureCount = reader.U16();
+  reader.Need(uint64_t{featureCount} * 6);
+  for (uint16_t index : featureIndices) {
+    if (index >= featureCount) continue;
+    reader.Seek(featureListOffset + 2 + uint64_t{index} * 6);
+    if (reader.Tag() != featureTag) continue;
+    uint32_t featureOffset = featureListOffset + reader.U16();
+    reader.Seek(featureOffset);
+    reader.U16();  // featureParamsOffset
+    uint16_t lookupIndexCount = reader.U16();
+    reader.Need(uint64_t{lookupIndexCount} * 2);
+    for (uint16_t i = 0; i < lookupIndexCount; ++i) lookupIndices.push_back(reader.U16());
+  }
+  std::sort(lookupIndices.begin(), lookupIndices.end());
+  lookupIndices.erase(std::unique(lookupIndices.begin(), lookupIndices.end()), lookupIndices.end());
+  return lookupIndices;
+}
+
+// An extension subtable (format 1) as the subtable it wraps; any other
+// format wraps nothing (lookupType 0).
+LayoutSubtable Unwrap(LayoutReader& reader, uint32_t offset) {
+  reader.Seek(offset);
+  uint16_t format = reader.U16();
+  uint16_t extensionLookupType = reader.U16();
+  uint32_t extensionOffset = reader.U32();
+  if (format != 1) return {};
+  uint64_t wrapped = uint64_t{offset} + extensionOffset;
+  if (wrapped >= reader.Size()) throw LayoutDamage();
+  return {extensionLookupType, static_cast<uint32_t>(wrapped)};
+}
+
+LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t extensionType,
+                        uint16_t wantedType) {
+  LayoutLookup lookup;
+  reader.Seek(lookupOffset);
+  lookup.lookupType = reader.U16();
+  lookup.lookupFlag = reader.U16();
+  uint16_t subTableCount = reader.U16();
+  reader.Need(uint64_t{subTableCount} * 2);
+  std::vector<uint32_t> offsets(subTableCount);
+  for (uint32_t& offset : offsets) offset = lookupOffset + reader.U16();
+  if (lookup.lookupType != wantedType && lookup.lookupType != extensionType) return lookup;
+  // A subtable named again is passed over: within a lookup it cannot apply
+  // where it did not the first time.
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t offset : offsets) {
+    if (!seen.insert(offset).second) continue;
+    LayoutSubtable subtable{lookup.lookupType, offset};
+    if (subtable.lookupType == extensionType) subtable = Unwrap(reader, offset);
+    if (subtable.lookupType == wantedType) lookup.subtables.push_back(subtable);
+  }
+  return lookup;
+}
+
+}  // namespace
+
+std::optional<std::span<const uint8_t>> LayoutTableBytes(const LoadedFont& font, std::string_view tag) {
+  int number = FindTable(font.directory, tag);
+  if (number < 0) return std::nullopt;
+  const TableRecord& record = font.directory.records[number - 1];
+  if (uint64_t{record.offset} + record.length > font.bytes.size()) throw LayoutDamage();
+  return std::span<const uint8_t>(font.bytes).subspan(record.offset, record.length);
+}
+
+LayoutHeader ReadLayoutHeader(LayoutReader& reader) {
+  LayoutHeader header;
+  reader.Seek(0);
+  header.majorVersion = reader.U16();
+  header.minorVersion = reader.U16();
+  header.scriptListOffset = reader.U16();
+  header.featureListOffset = reader.U16();
+  header.lookupListOffset = reader.U16();
+  if (header.majorVersion != 1) throw LayoutDamage();
+  return header;
+}
+
+std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeader& header,
+                                         uint32_t featureTag, uint16_t extensionType,
+                                         uint16_t wantedType) {
+  std::vector<LayoutLookup> lookups;
+  uint32_t scriptOffset = ChooseScript(reader, header.scriptListOffset);
+  if (scriptOffset == kNoScript || header.lookupListOffset == 0) return lookups;
+  std::vector<uint16_t> lookupIndices = FeatureLookupIndices(
+      reader, header.featureListOffset, DefaultFeatureIndices(reader, scriptOffset), featureTag);
+  reader.Seek(header.lookupListOffset);
+  uint16_t lookupCount = reader.U16();
+  reader.Need(uint64_t{lookupCount} * 2);
+  // A lookup table that several lookups share is read once and counted as
+  // often as it is named; -1: read, and of no use.
+  std::unordered_map<uint32_t, int64_t> readAt;
+  for (uint16_t index : lookupIndices) {
+    if (index >= lookupCount) continue;  // names no lookup: passed over
+    reader.Seek(header.lookupListOffset + 2 + uint64_t{index} * 2);
+    uint32_t lookupOffset = header.lookupListOffset + reader.U16();
+    auto [at, isNew] = readAt.try_emplace(lookupOffset, -1);
+    if (!isNew) {
+      if (at->second >= 0) lookups[at->second].repeats += 1;
+      continue;
+    }
+    LayoutLookup lookup = ReadLookup(reader, lookupOffset, extensionType, wantedType);
+    lookup.lookupIndex = index;
+    if (lookup.subtables.empty()) continue;
+    at->second = static_cast<int64_t>(lookups.size());
+    lookups.push_back(std::move(lookup));
+  }
+  return lookups;
+}
+
+void CheckCoverage(LayoutReader& reader, uint32_t coverageOffset) {
+  if (coverageOffset == 0) return;
+  reader.Seek(coverageOffset);
+  uint16_t coverageFormat = reader.U16();
+  uint16_t count = reader.U16();  // glyphCount or rangeCount
+  if (coverageFormat == 1) reader.Need(uint64_t{count} * 2);
+  if (coverageFormat == 2) reader.Need(uint64_t{count} * 6);
+}
+
+int32_t CoverageIndex(LayoutReader& reader, uint32_t coverageOffset, uint16_t glyph) {
+  if (coverageOffset == 0) return -1;
+  reader.Seek(coverageOffset);
+  uint16_t coverageFormat = reader.U16();
+  uint16_t count = reader.U16();
+  uint64_t records = uint64_t{coverageOffset} + 4;
+  // Both formats are sorted by glyph; a binary search over the records.
+  int32_t low = 0, high = int32_t{count} - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    if (coverageFormat == 1) {
+      reader.Seek(records + uint64_t(middle) * 2);
+      uint16_t glyphID = reader.U16();
+      if (glyph == glyphID) return middle;
+      if (glyph < glyphID) {
+        high = middle - 1;
+      } else {
+        low = middle + 1;
+      }
+    } else if (coverageFormat == 2) {
+      reader.Seek(records + uint64_t(middle) * 6);
+      uint16_t startGlyphID = reader.U16();
+      uint16_t endGlyphID = reader.U16();
+      uint16_t startCoverageIndex = reader.U16();
+      if (glyph < startGlyphID) {
+        high = middle - 1;
+      } else if (glyph > endGlyphID) {
+        low = middle + 1;
+      } else {
+        return int32_t{startCoverageIndex} + (glyph - startGlyphID);
+      }
+    } else {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+void CheckClassDef(LayoutReader& reader, uint32_t classDefOffset) {
+  if (classDefOffset == 0) return;
+  reader.Seek(classDefOffset);
+  uint16_t classFormat = reader.U16();
+  if (classFormat == 1) {
+    reader.U16();  // startGlyphID
+    reader.Need(uint64_t{reader.U16()} * 2);
+  } else if (classFormat == 2) {
+    reader.Need(uint64_t{reader.U16()} * 6);
+  }
+}
+
+uint16_t ClassOf(LayoutReader& reader, uint32_t classDefOffset, uint16_t glyph) {
+  if (classDefOffset == 0) return 0;
+  reader.Seek(classDefOffset);
+  uint16_t classFormat = reader.U16();
+  if (classFormat == 1) {
+    uint16_t startGlyphID = reader.U16();
+    uint16_t glyphCount = reader.U16();
+    if (glyph < startGlyphID || glyph - startGlyphID >= glyphCount) return 0;
+    reader.Seek(uint64_t{classDefOffset} + 6 + uint64_t(glyph - startGlyphID) * 2);
+    return reader.U16();
+  }
+  if (classFormat != 2) return 0;
+  uint16_t classRangeCount = reader.U16();
+  uint64_t records = uint64_t{classDefOffset} + 4;
+  int32_t low = 0, high = int32_t{classRangeCount} - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    reader.Seek(records + uint64_t(middle) * 6);
+    uint16_t startGlyphID = reader.U16();
+    uint16_t endGlyphID = reader.U16();
+    if (glyph < startGlyphID) {
+      high = middle - 1;
+    } else if (glyph > endGlyphID) {
+      low = middle + 1;
+    } else {
+      return reader.U16();  // class
+    }
+  }
+  return 0;
+}
+
+std::vector<uint16_t> DistinctGlyphs(const std::vector<uint16_t>& glyphs) {
+  std::vector<uint16_t> distinct = glyphs;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  return distinct;
+}
+
+}  // namespace korvel

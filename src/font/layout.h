@@ -1,0 +1,81 @@
+// What GPOS and GSUB share: a reader confined to the table, the script,
+// feature and lookup lists, coverage tables and class definitions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "font/font_reader.h"
+#include "font/loaded_font.h"
+
+namespace korvel {
+
+// Raised while a layout table is read when an offset or count leads outside
+// the table's own length. The table is then passed over as a whole: it is
+// optional, and a damaged one never stops a conversion.
+struct LayoutDamage {};
+
+// Reads one layout table; every position is an offset from its start.
+class LayoutReader {
+ public:
+  explicit LayoutReader(std::span<const uint8_t> table) : reader_(table) {}
+  uint64_t Size() const { return reader_.Size(); }
+  void Seek(uint64_t offset) { reader_.Seek(offset); }
+  uint64_t Position() const { return reader_.Position(); }
+  // LayoutDamage unless count bytes follow the position.
+  void Need(uint64_t count) const {
+    if (count > reader_.Remaining()) throw LayoutDamage();
+  }
+  void NeedAt(uint64_t offset, uint64_t count) {
+    Seek(offset);
+    Need(count);
+  }
+  uint16_t U16() { Need(2); return reader_.U16(); }
+  int16_t S16() { Need(2); return reader_.S16(); }
+  uint32_t U32() { Need(4); return reader_.U32(); }
+  uint32_t Tag() { return U32(); }
+
+ private:
+  FontReader reader_;
+};
+
+constexpr uint32_t TagOf(std::string_view tag) {
+  return uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 |
+         uint32_t(uint8_t(tag[2])) << 8 | uint32_t(uint8_t(tag[3]));
+}
+
+// The bytes of a layout table, or nothing when the font has none.
+// LayoutDamage when its record leads outside the file.
+std::optional<std::span<const uint8_t>> LayoutTableBytes(const LoadedFont& font, std::string_view tag);
+
+// The header of GPOS and GSUB (version 1.0 and 1.1 alike).
+struct LayoutHeader {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
+};
+LayoutHeader ReadLayoutHeader(LayoutReader& reader);
+
+// The lookups of a feature under the chosen script's default language
+// system (latn, else DFLT, else the first script), in lookup-list order.
+// Subtables of extensionType are replaced by the subtables they wrap; only
+// subtables of wantedType are kept.
+std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeader& header,
+                                         uint32_t featureTag, uint16_t extensionType,
+                                         uint16_t wantedType);
+
+// Coverage: LayoutDamage unless the table lies inside the layout table.
+void CheckCoverage(LayoutReader& reader, uint32_t coverageOffset);
+// The glyph's coverage index, or -1 when it is not covered.
+int32_t CoverageIndex(LayoutReader& reader, uint32_t coverageOffset, uint16_t glyph);
+
+// Class definitions: as for coverage; glyphs not listed are in class 0.
+void CheckClassDef(LayoutReader& reader, uint32_t classDefOffset);
+uint16_t ClassOf(LayoutReader& reader, uint32_t classDefOffset, uint16_t glyph);
+
+// The distinct glyphs of a list, in increasing order.
+std::vector<uint16_t> DistinctGlyphs(const std::vector<uint16_t>& glyphs);
+
+}  // namespace korvel

@@ -1,0 +1,209 @@
+#include "metafont/text_font.h"
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "font/charstring.h"
+#include "metafont/number_text.h"
+
+namespace korvel {
+namespace {
+
+// Code of each glyph, or of each Unicode value, the last entry winning.
+std::map<uint16_t, int> CodesByGlyph(const std::vector<ExportEntry>& entries) {
+  std::map<uint16_t, int> codes;
+  for (const ExportEntry& entry : entries) codes[entry.glyph] = entry.code;
+  return codes;
+}
+
+std::map<uint16_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) {
+  std::map<uint16_t, int> codes;
+  for (const ExportEntry& entry : entries) codes[entry.unicode] = entry.code;
+  return codes;
+}
+
+int Find(const std::map<uint16_t, int>& codes, uint16_t key) {
+  auto it = codes.find(key);
+  return it == codes.end() ? -1 : it->second;
+}
+
+// Whether a glyph draws anything, and the top of its box. A CFF glyph's
+// box is its outline's, so its charstring is run for them.
+bool HasContours(const LoadedFont& font, uint16_t g) {
+  if (font.cffOutlines) return !InterpretCharString(font, g).contours.empty();
+  return font.glyphs[g].numberOfContours > 0;
+}
+
+int64_t BoxTop(const LoadedFont& font, uint16_t g) {
+  if (font.cffOutlines) return BoxOf(InterpretCharString(font, g)).yMax;
+  return font.glyphs[g].yMax;
+}
+
+// A scratch length of 2 v font units in u#, as the characters get it.
+long double Points(double v, const WriterState& state) {
+  return static_cast<long double>(2 * v) / 100.0L / static_cast<long double>(state.scaleFactor);
+}
+
+struct TexLigature {
+  uint16_t left, right, result;
+};
+
+// TeX's own: -- and ---, `` and '', ,, and << >>, then !` and ?`.
+constexpr TexLigature kTexLigatures[] = {
+    {0x002D, 0x002D, 0x2013}, {0x2013, 0x002D, 0x2014}, {0x2018, 0x2018, 0x201C},
+    {0x2019, 0x2019, 0x201D}, {0x002C, 0x002C, 0x201E}, {0x003C, 0x003C, 0x00AB},
+    {0x003E, 0x003E, 0x00BB}, {0x0021, 0x2018, 0x00A1}, {0x003F, 0x2018, 0x00BF},
+};
+// The ones a typewriter font keeps: the Spanish marks.
+constexpr size_t kMonospacedTexLigatures = 2;
+
+}  // namespace
+
+bool IsDefaultIgnorable(uint16_t unicode) {
+  return (unicode >= 0x200B && unicode <= 0x200F) || (unicode >= 0x2060 && unicode <= 0x2064) ||
+         unicode == 0xFEFF;
+}
+
+std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> written;
+  for (const ExportEntry& entry : entries) {
+    if (entry.glyph != 0 || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
+  }
+  return written;
+}
+
+std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> drawn;
+  for (const ExportEntry& entry : entries) {
+    if (entry.glyph != 0 && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
+  }
+  return drawn;
+}
+
+double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
+  return static_cast<double>(2.0L * unitsPerEm / 100.0L / static_cast<long double>(designSize));
+}
+
+bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {
+  if (font.postFound && font.post.isFixedPitch != 0) return true;
+  std::set<uint16_t> advances;
+  for (const ExportEntry& entry : drawn) {
+    if (HasContours(font, entry.glyph)) advances.insert(font.hmtx[entry.glyph].advanceWidth);
+  }
+  return advances.size() <= 1;
+}
+
+TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced) {
+  TextFontParameters p;
+  if (font.postFound && font.post.italicAngle != 0) {
+    double degrees = font.post.italicAngle / 65536.0;
+    p.slant = -std::tan(degrees * std::numbers::pi / 180.0);
+  }
+  p.quad = font.head.unitsPerEm;
+  uint16_t space = ExportedGlyphOf(font, 0x0020);
+  p.space = space != 0 ? font.hmtx[space].advanceWidth : p.quad / 3;
+  p.stretch = monospaced ? 0 : p.space / 2;
+  p.shrink = monospaced ? 0 : p.space / 3;
+  p.extraSpace = monospaced ? p.space : p.space / 3;
+  if (font.os2Found && font.os2.version >= 2 && font.os2.sxHeight != 0) {
+    p.xHeight = font.os2.sxHeight;
+  } else {
+    uint16_t x = ExportedGlyphOf(font, 0x0078);
+    p.xHeight = x != 0 ? BoxTop(font, x) : 0;
+  }
+  return p;
+}
+
+void AppendTextFontParameters(std::string& out, const TextFontParameters& p, double designSize,
+                              const WriterState& state) {
+  out.append("font_size ");
+  AppendReal(out, designSize);
+  out.append("u#;\n");
+  // The slant is a ratio, not a length.
+  out.append("font_slant ");
+  AppendReal(out, p.slant);
+  out.append(";\n");
+  const std::pair<const char*, double> lengths[] = {
+      {"font_normal_space ", p.space}, {"font_normal_stretch ", p.stretch}, {"font_normal_shrink ", p.shrink},
+      {"font_x_height ", p.xHeight},   {"font_quad ", p.quad},              {"font_extra_space ", p.extraSpace},
+  };
+  for (const auto& [name, value] : lengths) {
+    out.append(name);
+    AppendReal(out, Points(value, state));
+    out.append("u#;\n");
+  }
+}
+
+std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& ligatures,
+                                            const std::vector<ExportEntry>& drawn) {
+  std::map<uint16_t, int> codes = CodesByGlyph(drawn);
+  // The first two-glyph ligature of these components: the one a shaper forms.
+  auto firstPair = [&](uint16_t first, uint16_t second) -> size_t {
+    for (size_t k = 0; k < ligatures.size(); ++k) {
+      const std::vector<uint16_t>& c = ligatures[k].components;
+      if (c.size() == 2 && c[0] == first && c[1] == second) return k;
+    }
+    return ligatures.size();
+  };
+  std::vector<LigatureStep> steps;
+  for (size_t k = 0; k < ligatures.size(); ++k) {
+    const GlyphLigature& l = ligatures[k];
+    int result = Find(codes, l.ligature);
+    if (result < 0) continue;
+    if (l.components.size() == 2) {
+      int left = Find(codes, l.components[0]);
+      int right = Find(codes, l.components[1]);
+      if (left >= 0 && right >= 0) steps.push_back({left, right, result});
+    } else if (l.components.size() == 3) {
+      // A prefix ligature that comes first (an earlier lookup, or earlier in
+      // the same one) is formed before this one can match: DejaVu Serif lists
+      // f f before f f i, so its ffi is never formed.
+      size_t prefix = firstPair(l.components[0], l.components[1]);
+      if (prefix < k) continue;
+      int prefixCode = prefix < ligatures.size() ? Find(codes, ligatures[prefix].ligature) : -1;
+      int right = Find(codes, l.components[2]);
+      if (prefixCode >= 0 && right >= 0) steps.push_back({prefixCode, right, result});
+    }
+  }
+  return steps;
+}
+
+std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn, bool monospaced) {
+  std::map<uint16_t, int> codes = CodesByUnicode(drawn);
+  std::span<const TexLigature> list(kTexLigatures);
+  if (monospaced) list = list.last(kMonospacedTexLigatures);
+  std::vector<LigatureStep> steps;
+  for (const TexLigature& l : list) {
+    int left = Find(codes, l.left);
+    int right = Find(codes, l.right);
+    int result = Find(codes, l.result);
+    if (left >= 0 && right >= 0 && result >= 0) steps.push_back({left, right, result});
+  }
+  return steps;
+}
+
+std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {
+  std::vector<uint16_t> glyphs;
+  for (const ExportEntry& entry : drawn) glyphs.push_back(entry.glyph);
+  return GsubLigatures(font, glyphs);
+}
+
+std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& ligatures,
+                                            const std::vector<ExportEntry>& drawn, bool monospaced) {
+  std::vector<LigatureStep> steps;
+  std::set<std::pair<int, int>> pairs;
+  auto add = [&](const std::vector<LigatureStep>& more) {
+    for (const LigatureStep& step : more) {
+      if (pairs.insert({step.left, step.right}).second) steps.push_back(step);
+    }
+  };
+  add(FontLigatureSteps(ligatures, drawn));
+  add(TexLigatureSteps(drawn, monospaced));
+  return steps;
+}
+
+}  // namespace korvel

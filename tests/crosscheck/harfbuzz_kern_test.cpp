@@ -1,0 +1,152 @@
+// Compares the kerning the converter writes for real fonts with HarfBuzz:
+// for every ordered pair of exported characters, the kern of the ligtable
+// must be HarfBuzz's change of the pair's total advance between shaping
+// with the kern feature on and off, scaled as the converter scales kerns.
+#include <hb.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run.h"
+#include "metafont/export_list.h"
+#include "metafont/number_text.h"
+#include "support/run_program.h"
+#include "system/console.h"
+#include "system/files.h"
+
+namespace korvel {
+namespace {
+
+using CodePair = std::pair<int, int>;
+
+// The kerns of the ligtable statements, the first of a pair winning.
+std::map<CodePair, std::string> LigtableKerns(const std::string& mf) {
+  std::map<CodePair, std::string> kerns;
+  size_t at = 0;
+  while ((at = mf.find("ligtable ", at)) != std::string::npos) {
+    size_t end = mf.find(';', at);
+    std::string statement = mf.substr(at + 9, end - at - 9);
+    std::replace(statement.begin(), statement.end(), ',', ' ');
+    std::replace(statement.begin(), statement.end(), ':', ' ');
+    std::istringstream words(statement);
+    int left = 0, right = 0;
+    std::string kern, amount;
+    words >> left;
+    while (words >> right >> kern >> amount) kerns.emplace(CodePair{left, right}, amount.substr(0, amount.size() - 2));
+    at = end;
+  }
+  return kerns;
+}
+
+struct Shaper {
+  hb_font_t* font;
+  hb_buffer_t* buffer = hb_buffer_create();
+  ~Shaper() {
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+  }
+  // The total advance of the two characters, or -1e9 when HarfBuzz does not
+  // set them as the two glyphs the converter exports for them.
+  long Advance(uint32_t first, uint32_t second, uint16_t g1, uint16_t g2, bool kern) {
+    hb_buffer_clear_contents(buffer);
+    uint32_t text[] = {first, second};
+    hb_buffer_add_utf32(buffer, text, 2, 0, 2);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_feature_t features[4];
+    const char* texts[] = {"liga=0", "clig=0", "calt=0", "kern=0"};
+    for (int i = 0; i < 4; ++i) hb_feature_from_string(texts[i], -1, &features[i]);
+    hb_shape(font, buffer, features, kern ? 3 : 4);
+    unsigned count = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+    if (count != 2 || info[0].codepoint != g1 || info[1].codepoint != g2) return -1000000000;
+    return long{position[0].x_advance} + position[1].x_advance;
+  }
+};
+
+struct FontCheck {
+  std::string path;
+  int mfPairs = 0, harfbuzzPairs = 0, mismatches = 0, notComparable = 0, notComparableKerned = 0;
+};
+
+void CheckFont(FontCheck& check) {
+  test::TempDir dir;
+  dir.Write("latin1.ttc", test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc"));
+  // A word that starts with "/" is an option: the font is linked into the folder.
+  ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
+  test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "latin1.ttc"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::map<CodePair, std::string> kerns = LigtableKerns(dir.Read("font.mf"));
+
+  LoadedFont font;
+  BufferConsole console;
+  LoadFont(check.path, font, console);
+  std::vector<ExportEntry> entries = ReadExportList(font, dir.Path("latin1.ttc"), console);
+  double maxHeight = 0;
+  std::map<int, ExportEntry> byCode;  // the last entry of each code
+  for (const ExportEntry& entry : entries) {
+    const GlyphOutline& glyph = font.glyphs[entry.glyph];
+    maxHeight = std::max(maxHeight, static_cast<double>(2 * (int64_t{glyph.yMax} - glyph.yMin)) / 100.0);
+    byCode[entry.code] = entry;
+  }
+  long double scaleFactor = static_cast<double>(static_cast<long double>(maxHeight) / 10.0L);
+
+  hb_blob_t* blob = hb_blob_create_from_file(check.path.c_str());
+  hb_face_t* face = hb_face_create(blob, 0);
+  Shaper shaper{hb_font_create(face)};
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  for (const auto& [leftCode, left] : byCode) {
+    for (const auto& [rightCode, right] : byCode) {
+      long on = shaper.Advance(left.unicode, right.unicode, left.glyph, right.glyph, true);
+      long off = shaper.Advance(left.unicode, right.unicode, left.glyph, right.glyph, false);
+      auto written = kerns.find({leftCode, rightCode});
+      bool inMf = written != kerns.end() && written->second != "0.0000" && written->second != "-0.0000";
+      check.mfPairs += inMf;
+      if (on < -100000000 || off < -100000000) {
+        // HarfBuzz hides default-ignorable characters (the soft hyphen of
+        // Latin-1) instead of setting their glyph.
+        check.notComparable += 1;
+        check.notComparableKerned += inMf;
+        continue;
+      }
+      std::string expected;
+      if (on != off) AppendReal(expected, static_cast<long double>(2 * (on - off)) / 100.0L / scaleFactor);
+      check.harfbuzzPairs += on != off;
+      std::string got = inMf ? written->second : "";
+      if (got != expected) {
+        if (++check.mismatches <= 10) ADD_FAILURE() << check.path << " " << leftCode << " " << rightCode << ": .mf "
+                                                    << got << ", HarfBuzz " << expected;
+      }
+    }
+  }
+}
+
+TEST(HarfBuzzKernCheck, EveryExportedPairKernsAsHarfBuzzShapesIt) {
+  std::vector<FontCheck> checks = {{"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
+                                   {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
+                                   {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}};
+  int checked = 0;
+  for (FontCheck& check : checks) {
+    if (!CanOpen(check.path)) continue;
+    CheckFont(check);
+    ++checked;
+    std::printf("%s: pairs in the .mf %d, HarfBuzz %d, differing %d; not set as their glyphs by HarfBuzz %d "
+                "(kerned in the .mf %d)\n",
+                check.path.c_str(), check.mfPairs, check.harfbuzzPairs, check.mismatches, check.notComparable,
+                check.notComparableKerned);
+  }
+  if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+}  // namespace
+}  // namespace korvel
