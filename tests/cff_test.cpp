@@ -353,6 +353,29 @@ TEST(CffRun, CollectionFace) {
   EXPECT_NE(dir.Read("out.mf").find("beginchar(66,"), std::string::npos);
 }
 
+// A text font measures ink and the x-height (no OS/2 here) from the
+// outlines: A and B of different advances are not monospaced.
+TEST(CffRun, TextFontMeasuresTheOutlines) {
+  CffContents contents;
+  contents.charStrings.assign(57, CharString().Op(endchar));  // glyph 56 is "x" (U+0041 + 55 = U+0078)
+  contents.charStrings[1] = CharString().Do({0, 0}, rmoveto).Do({500, 0, 0, 700}, rlineto).Op(endchar);
+  contents.charStrings[2] = CharString().Do({0, 0}, rmoveto).Do({400, 0, 0, 700}, rlineto).Op(endchar);
+  contents.charStrings[56] = CharString().Do({0, 0}, rmoveto).Do({0, 450, 200, 0, 0, -450}, rrcurveto).Op(endchar);
+  std::vector<uint16_t> advances(57, 600);
+  advances[2] = 500;
+  test::TempDir dir;
+  dir.Write("font.otf", test::CffFontWithTable(test::CffTableBytes(contents), 57, advances));
+  dir.Write("export.ttc", std::string("65 $41\n66 $42\n120 $78\n"));
+  BufferConsole console;
+  std::string name = std::filesystem::relative(dir.Path("font.otf")).string();
+  std::string out = std::filesystem::relative(dir.Path("out.mf")).string();
+  ASSERT_EQ(RunKorvel({"korvel", name, out, "-TTC", dir.Path("export.ttc"), "-TEXT"}, console), 0) << console.text();
+  std::string mf = dir.Read("out.mf");
+  // The arch's top: 3/4 of its controls' height of 450, 337.5, rounded up.
+  EXPECT_NE(mf.find("font_x_height 3.3800u#;"), std::string::npos) << mf.substr(mf.find("font_size"));
+  EXPECT_NE(mf.find("font_normal_stretch 1.6667u#;"), std::string::npos) << mf.substr(mf.find("font_size"));
+}
+
 TEST(CffRun, RefusalsAndFailures) {
   test::TempDir dir;
   std::string name = std::filesystem::relative(dir.Path("font.otf")).string();

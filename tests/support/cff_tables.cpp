@@ -192,10 +192,11 @@ Bytes CffTableBytes(const CffContents& contents) {
   return all;
 }
 
-Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs) {
+Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs, const std::vector<uint16_t>& advances) {
   uint16_t last = static_cast<uint16_t>(65 + (numGlyphs > 1 ? numGlyphs - 2 : 0));
   Bytes maxp = BigEndian().U32(0x00005000).U16(numGlyphs);
   std::vector<HorMetric> metrics(numGlyphs > 0 ? numGlyphs : 1, HorMetric{600, 0});
+  for (size_t g = 0; g < advances.size() && g < metrics.size(); ++g) metrics[g].advanceWidth = advances[g];
   return FontBuilder()
       .Add("CFF ", cff)
       .Add("cmap", CmapTable({{3, 1, CmapFormat4Subtable({{65, last, static_cast<uint16_t>(1 - 65), 0},

@@ -53,8 +53,8 @@ Bytes CffTableBytes(const CffContents& contents);
 // version 0.5 maxp of the number of charstrings.
 Bytes CffFontFile(const CffContents& contents);
 // The same font with a CFF table given as bytes and the maxp glyph count
-// given apart.
-Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs);
+// given apart; advances, when given, are the glyphs' advance widths.
+Bytes CffFontWithTable(const Bytes& cff, uint16_t numGlyphs, const std::vector<uint16_t>& advances = {});
 
 // The directory, maxp, head and CFF readers run on a font file.
 LoadedFont LoadCff(const Bytes& file);
