@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "font/charstring.h"
 #include "font/glyphs.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
@@ -36,6 +37,8 @@ const char* const kDefaultFonts[] = {
     "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
+    "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf",
 };
 
 // Keeps the points the rows touch alive, so that no decode is optimised away.
@@ -56,13 +59,20 @@ void KorvelLoad(std::vector<uint8_t>& bytes) {
   bytes = std::move(font.bytes);
 }
 
-// The load, then every glyph's outline decoded and the composites built.
+// The load, then every glyph's outline decoded and the composites built
+// (for a CFF font: every charstring run).
 void KorvelFullDecode(std::vector<uint8_t>& bytes) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   int64_t sum = 0;
   GlyphBuilder builder(font);
   for (uint32_t g = 0; g < font.maxp.numGlyphs; ++g) {
+    if (font.cffOutlines) {
+      for (const CubicContour& c : InterpretCharString(font, static_cast<uint16_t>(g)).contours) {
+        for (const CubicSegment& s : c.segments) sum += s.x[3] + s.y[3];
+      }
+      continue;
+    }
     GlyphShape shape = builder.Build(static_cast<uint16_t>(g));
     for (const OutlinePoint& p : shape.points) sum += p.x + p.y + p.flags;
   }

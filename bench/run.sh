@@ -21,7 +21,9 @@ if [ ${#fonts[@]} -eq 0 ]; then
   fonts=(/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
          /usr/share/fonts/truetype/freefont/FreeSerif.ttf
          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-         /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf)
+         /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf
+         /usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf
+         /usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf)
 fi
 
 bash scripts/install-deps.sh

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cff_tables.h"
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
@@ -108,6 +109,42 @@ std::vector<Bytes> BuiltFonts() {
           GlyphFont({{}, triangle, accent, nested}, 1), SmallFont({{}, gpos, gsub})};
 }
 
+// Fonts with CFF outlines: a name-keyed one whose glyphs use every
+// operator group, subroutines, hint masks, flex and an accented character,
+// and CID-keyed ones with two Font DICTs (FDSelect formats 0 and 3).
+std::vector<Bytes> CffFonts() {
+  CffContents named;
+  named.globalSubrs = {CharString().Do({0, 40}, 5).Op(11), CharString().Do({-20, 0}, 5).Op(11)};
+  named.localSubrs = {{CharString().Do({40, 0, 0, 40}, 5).Op(11), CharString().N(-107).Op(29).Op(11)}};
+  named.charset = {34, 35, 125, 36, 37, 38};
+  named.charStrings = {
+      CharString().Op(14),
+      CharString().Do({600, 0, 0}, 21).Do({250, 700, 250, -700}, 5).Do({-100, 200}, 21).Do({300}, 6).Op(14),
+      CharString().Do({0, 20, 300, 20}, 18).Do({0, 30}, 19).Raw({0xc0}).Do({50, 0}, 21)
+          .Do({100, 0, 50, 50, 0, 100, -50, 50, -100, 0}, 31).Do({100}, 7).Op(14),
+      CharString().Do({200, 600}, 21).Do({50, 0, 0, 50}, 5).Op(14),
+      CharString().Do({0, 0, 66, 194}, 14),
+      CharString().Do({0, 0}, 21).Do({10, 5, 10, 5, 10, 0, 10, -5, 10, -5, 10, 0, 50}, 12).Op(35)
+          .Do({10, 20, 5, 30, 40, 50, 60}, 12).Op(34).Do({-100, 0, 0, 40}, 5).Op(14),
+      CharString().Do({10, 10}, 21).N(-107).Op(10).N(-106).Op(10).Do({5, 10, 20, 30, 40}, 27)
+          .Do({5, 10, 20, 30, 40}, 26).Do({10, 20, 30, 40, 7}, 30).Do({10, 0, 10, 10, 0, 10, 0, 50}, 24)
+          .Do({50, 0, 0, 10, 10, 0, 10, 10, 0, 10}, 25).Fixed(0.5).Fixed(-10.25).Op(5).Op(14),
+  };
+  std::vector<Bytes> fonts = {CffFontFile(named)};
+  for (int format : {0, 3}) {
+    CffContents cid;
+    cid.cidKeyed = true;
+    cid.fdSelectFormat = format;
+    cid.localSubrs = {{CharString().Do({100, 0, 0, 100}, 5).Op(11)}, {CharString().Do({0, 50, 50, 0}, 8 - 3).Op(11)}};
+    CharString calls;
+    calls.Do({0, 0}, 21).N(-107).Op(10).Op(14);
+    cid.charStrings = {CharString().Op(14), calls, calls, calls, calls};
+    cid.fdSelect = {0, 0, 1, 1, 0};
+    fonts.push_back(CffFontFile(cid));
+  }
+  return fonts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +157,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(lists);
   int n = 0;
   for (const Bytes& font : BuiltFonts()) Save(fonts / ("built-" + std::to_string(++n) + ".ttf"), font);
+  for (const Bytes& font : CffFonts()) Save(fonts / ("built-" + std::to_string(++n) + ".otf"), font);
   for (int k = 3; k < argc; ++k) {
     std::ifstream in(argv[k], std::ios::binary);
     Bytes real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

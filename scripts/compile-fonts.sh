@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts every installed TrueType font of the Debian font packages below
+# Converts every installed TrueType and CFF (.otf) font of the Debian font
+# packages below, and the first face of each collection (.ttc),
 # with encodings/latin1.ttc and compiles the result with METAFONT (mode
 # ljfour), several fonts at a time. A font fails when korvel does not end
 # with status 0, when METAFONT does not, or when METAFONT's log holds a line
@@ -14,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 korvel=$(realpath "${1:-build/korvel}")
 jobs=${2:-$(nproc)}
-packages=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-noto-core)
+packages=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-noto-core
+          fonts-texgyre fonts-lmodern fonts-noto-cjk)
 list=$(realpath encodings/latin1.ttc)
 command -v mf >/dev/null || { echo "mf not found (Debian package texlive-binaries)"; exit 77; }
 
@@ -54,7 +56,7 @@ compile_one() {
 export -f compile_one
 export korvel list work
 
-fonts=$(dpkg -L "${packages[@]}" 2>/dev/null | grep -E '\.ttf$' | sort -u || true)
+fonts=$(dpkg -L "${packages[@]}" 2>/dev/null | grep -E '\.(ttf|otf|ttc)$' | sort -u || true)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     echo "note: $p is not installed"

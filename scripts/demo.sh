@@ -4,11 +4,16 @@
 # result (mode ljfour, 600 dpi), pack the bitmaps, typeset a proof page with
 # plain TeX in the new font and render it to PNG from those bitmaps.
 #
-#   bash scripts/demo.sh [FONT.ttf]     (default: Noto Serif; its proof page
-#                                        becomes docs/proof.png)
+#   bash scripts/demo.sh [FONT.ttf|FONT.otf [PICTURE.png]]
+#       (default: Noto Serif; its proof page becomes docs/proof.png)
+#
+# With PICTURE the proof page's picture is copied there as well; the
+# README's picture of a CFF font is made so:
+#   bash scripts/demo.sh /usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf docs/proof-termes.png
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 font="$(realpath -m "${1:-/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf}")"
+picture="${2:+$(realpath -m "$2")}"
 
 need=()
 command -v mf >/dev/null || need+=(texlive-binaries texlive-base)
@@ -79,6 +84,7 @@ tex -interaction=batchmode proof.tex >/dev/null || {
 # levels; -M generates no font on the fly.
 dvipng -M -q -D 300 -Q 2 -T tight -bg White -o proof.png proof.dvi >/dev/null
 [ "$#" -gt 0 ] || cp proof.png "$root/docs/proof.png"
+[ -z "$picture" ] || cp proof.png "$picture"
 
 echo "METAFONT source: $out/$name.mf"
 echo "font metrics:    $out/$name.tfm"

@@ -1,9 +1,11 @@
 #include "driver/run.h"
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 
 #include "driver/command_line.h"
+#include "font/cff.h"
 #include "font/cmap.h"
 #include "font/collection.h"
 #include "font/glyphs.h"
@@ -102,6 +104,16 @@ bool KernPairsFound(const LoadedFont& font) {
   return false;
 }
 
+// A font has PostScript outlines when it has a CFF table and no glyf.
+bool HasCffOutlines(const LoadedFont& font) {
+  if (FindTable(font.directory, "glyf") > 0) return false;
+  if (FindTable(font.directory, "CFF ") > 0) return true;
+  if (FindTable(font.directory, "CFF2") > 0) {
+    throw Refusal("ERROR: CFF2 outlines are not supported in font file " + font.fileName + "!");
+  }
+  return false;
+}
+
 // A font whose kern table gives no pairs kerns with its GPOS table, if any.
 void ReadGposStep(LoadedFont& font, Console& console) {
   if (KernPairsFound(font) || FindTable(font.directory, "GPOS") < 0) return;
@@ -113,27 +125,36 @@ void ReadGposStep(LoadedFont& font, Console& console) {
 }  // namespace
 
 // The table readers in the order they rely on: loca needs maxp and head,
-// glyf needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs.
+// glyf needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs;
+// the CFF table (in place of loca and glyf) needs maxp.
 void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
-  static constexpr struct {
+  struct Step {
     const char* progress;
     void (*read)(FontReader&, LoadedFont&, Console&);
-  } kSteps[] = {
-      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep},
-      {"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}, {"hhea...", ReadHheaStep},
-      {"hmtx...", ReadHmtxStep}, {"kern...", ReadKern}, {"PCLT...", ReadPclt},
   };
+  static constexpr Step kFirstSteps[] = {
+      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep}};
+  static constexpr Step kTrueTypeSteps[] = {{"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}};
+  static constexpr Step kCffSteps[] = {{"CFF ...", ReadCff}};
+  static constexpr Step kLastSteps[] = {{"hhea...", ReadHheaStep}, {"hmtx...", ReadHmtxStep},
+                                        {"kern...", ReadKern}, {"PCLT...", ReadPclt}};
   FontReader reader(font.bytes);
   const uint64_t directoryOffset = SelectFace(reader, font, face, console);
   console.Line("Tables:");
   ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
-  for (const auto& step : kSteps) {
-    console.Write(step.progress);
-    step.read(reader, font, console);
-    console.Line("done.");
-    if (step.read == ReadKern) ReadGposStep(font, console);
-  }
+  const bool cff = HasCffOutlines(font);
+  auto run = [&](std::span<const Step> steps) {
+    for (const Step& step : steps) {
+      console.Write(step.progress);
+      step.read(reader, font, console);
+      console.Line("done.");
+      if (step.read == ReadKern) ReadGposStep(font, console);
+    }
+  };
+  run(kFirstSteps);
+  run(cff ? std::span<const Step>(kCffSteps) : std::span<const Step>(kTrueTypeSteps));
+  run(kLastSteps);
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }

@@ -262,6 +262,30 @@ struct GposTable {
   std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
 };
 
+// An INDEX of the CFF table: count elements whose data lies between
+// offsets that count from 1. Positions are from the start of the CFF table.
+struct CffIndex {
+  uint16_t count = 0;
+  uint8_t offSize = 0;
+  uint32_t offsetArray = 0;  // where the count + 1 offsets start
+  uint32_t dataBase = 0;     // offset 1 is the byte after this position
+  uint32_t end = 0;          // just past the INDEX
+};
+
+// What the charstring interpreter needs of the CFF table: the table's place
+// in the file, the charstrings, the global subroutines and, per Font DICT
+// (one for a name-keyed font), the local subroutines.
+struct CffFont {
+  uint32_t tableOffset = 0;  // in the file
+  uint32_t tableLength = 0;  // as far as the file holds it
+  CffIndex charStrings;
+  CffIndex globalSubrs;
+  std::vector<CffIndex> localSubrs;  // per Font DICT
+  bool cidKeyed = false;
+  std::vector<uint8_t> fdSelect;  // CID-keyed: the Font DICT of each glyph
+  uint32_t charset = 0;           // Top DICT charset operand: 0 ISOAdobe, else an offset
+};
+
 struct LoadedFont {
   std::string fileName;        // as named on the command line
   std::vector<uint8_t> bytes;  // the whole font file
@@ -290,6 +314,8 @@ struct LoadedFont {
   bool os2Found = false;
 
   std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
+  bool cffOutlines = false;  // outlines from the CFF table, not glyf
+  CffFont cff;
   // Every component record of glyf once, in reading order. A glyph's
   // records are a run that ends at the first record without "more
   // components"; glyphs that start inside a run already read share its

@@ -15,6 +15,8 @@ void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
   std::copy(raw, raw + N, field.begin());
 }
 
+constexpr uint32_t kMaxpVersion05 = 0x00005000;
+
 // The left side bearings that follow the long metrics, one per glyph from
 // numberOfHMetrics on, as far as they lie inside both the table's recorded
 // length and the file; a glyph whose entry lies beyond keeps what it has.
@@ -31,8 +33,16 @@ void ReadTrailingBearings(FontReader& reader, const TableRecord& table, uint32_t
 }  // namespace
 
 void ReadMaxp(FontReader& reader, LoadedFont& font) {
-  FontReader block = TakeBlock(reader, RequireTable(font, "maxp").offset, 32);
+  const uint32_t offset = RequireTable(font, "maxp").offset;
   MaxpTable& t = font.maxp;
+  // Version 0.5, the maxp of fonts with CFF outlines, has only numGlyphs.
+  FontReader start = TakeBlock(reader, offset, 6);
+  if (start.U32() == kMaxpVersion05) {
+    t.version = kMaxpVersion05;
+    t.numGlyphs = start.U16();
+    return;
+  }
+  FontReader block = TakeBlock(reader, offset, 32);
   t.version = block.U32();
   t.numGlyphs = block.U16();
   for (uint16_t* field : {&t.maxPoints, &t.maxContours, &t.maxCompositePoints,

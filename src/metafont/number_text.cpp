@@ -126,4 +126,27 @@ std::string RealText(double v) {
   return text;
 }
 
+void AppendExactBinary(std::string& out, __int128 numerator, int fractionBits) {
+  unsigned __int128 magnitude = numerator < 0 ? -static_cast<unsigned __int128>(numerator)
+                                              : static_cast<unsigned __int128>(numerator);
+  unsigned __int128 mask = (static_cast<unsigned __int128>(1) << fractionBits) - 1;
+  unsigned __int128 whole = magnitude >> fractionBits;
+  unsigned __int128 fraction = magnitude & mask;
+  if (numerator < 0) out.push_back('-');
+  char digits[48];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(whole % 10));
+    whole /= 10;
+  } while (whole != 0);
+  while (n > 0) out.push_back(digits[--n]);
+  if (fraction == 0) return;
+  out.push_back('.');
+  while (fraction != 0) {
+    fraction *= 10;
+    out.push_back(static_cast<char>('0' + static_cast<int>(fraction >> fractionBits)));
+    fraction &= mask;
+  }
+}
+
 }  // namespace korvel

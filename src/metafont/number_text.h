@@ -25,6 +25,10 @@ void AppendInteger(std::string& out, int64_t v);
 // for 20 characters, and returns the end.
 char* WriteInteger(char* text, int64_t v);
 
+// Appends numerator / 2^fractionBits exactly: every decimal it has, no
+// trailing zeros, no "." for a whole number, "-" when negative.
+void AppendExactBinary(std::string& out, __int128 numerator, int fractionBits);
+
 std::string RealText(long double v);
 std::string RealText(double v);
 

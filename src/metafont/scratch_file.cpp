@@ -1,6 +1,7 @@
 #include "metafont/scratch_file.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -39,7 +40,77 @@ WalkPoint Midpoint(const WalkPoint& a, const WalkPoint& b) {
 // Flushes the record text to the file once it has grown past this size.
 constexpr size_t kFlushSize = 1 << 16;
 
+// Cubic segments are written over 2^kCubicBits, room for the exact points
+// of the split below (three halvings by 64 of 16.16 values).
+constexpr int kCubicBits = kCffFixedBits + 18;
+using Exact = __int128;
+
+struct ExactPoint {
+  Exact x = 0, y = 0;
+  bool operator==(const ExactPoint&) const = default;
+};
+
+void AppendExactSegment(std::string& out, const std::array<ExactPoint, 4>& p) {
+  out.append("  ");
+  for (const ExactPoint& point : p) {
+    out.push_back(' ');
+    AppendExactBinary(out, point.x, kCubicBits);
+    out.push_back(' ');
+    AppendExactBinary(out, point.y, kCubicBits);
+  }
+  out.push_back('\n');
+}
+
+ExactPoint Between(const ExactPoint& a, const ExactPoint& b) {  // a + 63/64 (b - a)
+  return {a.x + (b.x - a.x) / 64 * 63, a.y + (b.y - a.y) / 64 * 63};
+}
+
+// A curve whose second control lies on its end point reads, in the scratch
+// file, like a quadratic arc (A, C, B, B), which the path conversion turns
+// into a different cubic. Such a curve is cut at t = 63/64: the first part
+// has distinct controls and is exact, the rest ends within 3/4096 of the
+// control distance of B, too short for the difference to show.
+bool NeedsSplit(const std::array<ExactPoint, 4>& p) { return p[2] == p[3] && !(p[1] == p[0]) && !(p[1] == p[3]); }
+
+void AppendCubicSegment(std::string& out, const std::array<ExactPoint, 4>& p) {
+  if (!NeedsSplit(p)) {
+    AppendExactSegment(out, p);
+    return;
+  }
+  ExactPoint l1 = Between(p[0], p[1]), l2 = Between(p[1], p[2]), l3 = Between(p[2], p[3]);
+  ExactPoint m1 = Between(l1, l2), m2 = Between(l2, l3);
+  ExactPoint middle = Between(m1, m2);
+  AppendExactSegment(out, {p[0], l1, m1, middle});
+  AppendExactSegment(out, {middle, m2, l3, p[3]});
+}
+
 }  // namespace
+
+void AppendCubicCharacterRecord(std::string& out, uint8_t code, const CubicOutline& outline,
+                                const OutlineBox& box, const HorMetric& metric, int64_t referenceBottom) {
+  AppendLine(out, " ", {int64_t{code}});
+  AppendLine(out, " ", {2 * int64_t{metric.advanceWidth}, 2 * (box.yMax - box.yMin),
+                        2 * (box.yMin - referenceBottom)});
+  AppendLine(out, "  ", {static_cast<int64_t>(outline.contours.size())});
+  const Exact shiftX = Exact{int64_t{metric.lsb} - box.xMin} << kCffFixedBits;
+  const Exact shiftY = Exact{-box.yMin} << kCffFixedBits;
+  auto place = [&](CffFixed v, Exact shift) { return 2 * ((Exact{v} + shift) << (kCubicBits - kCffFixedBits)); };
+  for (const CubicContour& contour : outline.contours) {
+    std::vector<std::array<ExactPoint, 4>> segments(contour.segments.size());
+    int64_t count = 0;
+    for (size_t i = 0; i < contour.segments.size(); ++i) {
+      const CubicSegment& s = contour.segments[i];
+      for (int k = 0; k < 4; ++k) {
+        int from = s.line ? (k < 2 ? 0 : 3) : k;  // a line: its two ends
+        segments[i][k] = {place(s.x[from], shiftX), place(s.y[from], shiftY)};
+      }
+      count += NeedsSplit(segments[i]) ? 2 : 1;
+    }
+    AppendLine(out, "  ", {count});
+    for (const auto& segment : segments) AppendCubicSegment(out, segment);
+  }
+  out.push_back('\n');
+}
 
 std::vector<WalkPoint> WalkOrder(std::vector<WalkPoint> points) {
   if (points.empty() || points.front().onCurve) return points;
@@ -153,13 +224,18 @@ struct WrittenBody {
 void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& entries,
                       const std::string& name, bool textFont) {
   GlyphBuilder builder(font);
-  CheckGlyphsBuildable(font, entries, builder);
+  if (!font.cffOutlines) CheckGlyphsBuildable(font, entries, builder);
   OutputFile file(name);
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
   uint64_t flushed = 0;          // bytes of the file before text
   AppendLine(text, "", {static_cast<int64_t>(entries.size())});
-  int32_t referenceBottom = textFont ? 0 : font.glyphs[ExportedGlyphOf(font, 0x0043)].yMin;
+  int64_t referenceBottom = 0;
+  if (!textFont) {
+    const uint16_t reference = ExportedGlyphOf(font, 0x0043);
+    referenceBottom = font.cffOutlines ? BoxOf(InterpretCharString(font, reference)).yMin
+                                       : font.glyphs[reference].yMin;
+  }
   std::unordered_map<uint16_t, WrittenBody> written;
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
@@ -178,11 +254,18 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
         text.append(std::string(text, body->second.offset - flushed, body->second.length));
       }
     } else {
-      const GlyphOutline& outline = font.glyphs[entry.glyph];
-      GlyphShape shape;
-      if (outline.numberOfContours > 0) shape = builder.Build(entry.glyph);
       const size_t start = text.size();
-      AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape, referenceBottom);
+      if (font.cffOutlines) {
+        CubicOutline outline = InterpretCharString(font, entry.glyph);
+        AppendCubicCharacterRecord(text, entry.code, outline, BoxOf(outline), font.hmtx[entry.glyph],
+                                   referenceBottom);
+      } else {
+        const GlyphOutline& outline = font.glyphs[entry.glyph];
+        GlyphShape shape;
+        if (outline.numberOfContours > 0) shape = builder.Build(entry.glyph);
+        AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape,
+                              static_cast<int32_t>(referenceBottom));
+      }
       const size_t codeLine = text.find('\n', start) + 1;
       written[entry.glyph] = {flushed + codeLine, text.size() - codeLine};
     }

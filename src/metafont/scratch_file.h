@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "font/charstring.h"
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
 
@@ -34,6 +35,11 @@ void AppendSegments(std::string& out, const std::vector<WalkPoint>& walk);
 // glyph of U+0043.
 void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& outline,
                            const HorMetric& metric, const GlyphShape& shape, int32_t referenceBottom);
+
+// Appends the record of a glyph with cubic outlines (a CFF font): the box
+// is the outline's own, and the coordinates keep their fractions exactly.
+void AppendCubicCharacterRecord(std::string& out, uint8_t code, const CubicOutline& outline,
+                                const OutlineBox& box, const HorMetric& metric, int64_t referenceBottom);
 
 // Creates (or replaces) the file and writes the count line and one record
 // per entry, in order. The baseline is the bottom of the glyph of U+0043;

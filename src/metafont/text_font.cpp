@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "font/charstring.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -28,6 +29,18 @@ std::map<uint16_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) 
 int Find(const std::map<uint16_t, int>& codes, uint16_t key) {
   auto it = codes.find(key);
   return it == codes.end() ? -1 : it->second;
+}
+
+// Whether a glyph draws anything, and the top of its box. A CFF glyph's
+// box is its outline's, so its charstring is run for them.
+bool HasContours(const LoadedFont& font, uint16_t g) {
+  if (font.cffOutlines) return !InterpretCharString(font, g).contours.empty();
+  return font.glyphs[g].numberOfContours > 0;
+}
+
+int64_t BoxTop(const LoadedFont& font, uint16_t g) {
+  if (font.cffOutlines) return BoxOf(InterpretCharString(font, g)).yMax;
+  return font.glyphs[g].yMax;
 }
 
 // A scratch length of 2 v font units in u#, as the characters get it.
@@ -79,7 +92,7 @@ bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn)
   if (font.postFound && font.post.isFixedPitch != 0) return true;
   std::set<uint16_t> advances;
   for (const ExportEntry& entry : drawn) {
-    if (font.glyphs[entry.glyph].numberOfContours > 0) advances.insert(font.hmtx[entry.glyph].advanceWidth);
+    if (HasContours(font, entry.glyph)) advances.insert(font.hmtx[entry.glyph].advanceWidth);
   }
   return advances.size() <= 1;
 }
@@ -100,7 +113,7 @@ TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced)
     p.xHeight = font.os2.sxHeight;
   } else {
     uint16_t x = ExportedGlyphOf(font, 0x0078);
-    p.xHeight = x != 0 ? font.glyphs[x].yMax : 0;
+    p.xHeight = x != 0 ? BoxTop(font, x) : 0;
   }
   return p;
 }

@@ -230,6 +230,7 @@ struct Case {
   const char* packageName;
   const char* list;
   double meanThreshold = kMeanThreshold;
+  double characterThreshold = kCharacterThreshold;
 };
 
 // Names the case in test output, in place of its bytes.
@@ -254,6 +255,18 @@ const std::vector<const char*> kDejaVuSansMono = {
 const std::vector<const char*> kNotoSerifDisplay = {
     "/usr/share/fonts/truetype/noto/NotoSerifDisplay-Regular.ttf"};
 
+// Fonts with CFF outlines.
+const std::vector<const char*> kTexGyreTermes = {
+    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf"};
+const std::vector<const char*> kTexGyreHeros = {
+    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf"};
+const std::vector<const char*> kLatinModernRoman = {
+    "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"};
+// The cubic outlines pass through unchanged; what is lost is METAFONT's
+// rounding alone, most in the thin serifs and hairlines of these book faces.
+constexpr double kCubicMeanThreshold = 0.96;
+constexpr double kCubicCharacterThreshold = 0.89;
+
 // The mean column of a bitmap's ink, in pixels (0 without ink).
 double InkMiddle(const PixelImage& image) {
   double sum = 0;
@@ -272,7 +285,7 @@ double InkMiddle(const PixelImage& image) {
 // in *blanks and left out.
 std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
                                    const std::vector<ExportLine>& lines, const std::string& what,
-                                   int* blanks) {
+                                   double characterThreshold, int* blanks) {
   const FontScale scale = ScaleOf(font, lines);
   std::vector<Score> scores;
   for (const ExportLine& line : lines) {
@@ -300,7 +313,7 @@ std::vector<Score> ScoreCharacters(const GfFile& gf, const TrueTypeFont& font,
           << what << ": character " << line.code << " (" << line.name << ") lies " << score.shift
           << " pixels to the right of where FreeType puts it";
     }
-    EXPECT_GE(score.iou, kCharacterThreshold)
+    EXPECT_GE(score.iou, characterThreshold)
         << what << ": character " << line.code << " (" << line.name << "), METAFONT "
         << score.inkMetafont << " pixels, FreeType " << score.inkFreeType << ", common "
         << score.intersection << "\n"
@@ -375,7 +388,7 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
 
   const TrueTypeFont font(fontPath);
   int blanks = 0;
-  std::vector<Score> scores = ScoreCharacters(gf, font, lines, what, &blanks);
+  std::vector<Score> scores = ScoreCharacters(gf, font, lines, what, c.characterThreshold, &blanks);
   ASSERT_FALSE(scores.empty());
   double sum = 0;
   for (const Score& s : scores) sum += s.iou;
@@ -414,7 +427,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "ascii.ttc",
                          kHairlineMeanThreshold},
                     Case{"Noto Serif Display", kNotoSerifDisplay, "fonts-noto-core", "latin1.ttc",
-                         kHairlineMeanThreshold}),
+                         kHairlineMeanThreshold},
+                    Case{"TeX Gyre Termes", kTexGyreTermes, "fonts-texgyre", "ascii.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"TeX Gyre Termes", kTexGyreTermes, "fonts-texgyre", "latin1.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"TeX Gyre Heros", kTexGyreHeros, "fonts-texgyre", "ascii.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"TeX Gyre Heros", kTexGyreHeros, "fonts-texgyre", "latin1.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"Latin Modern Roman 10", kLatinModernRoman, "fonts-lmodern", "ascii.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"Latin Modern Roman 10", kLatinModernRoman, "fonts-lmodern", "latin1.ttc",
+                         kCubicMeanThreshold, kCubicCharacterThreshold}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name = std::string(info.param.label) + "_" + info.param.list;
       for (char& ch : name)

@@ -3,6 +3,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_BITMAP_H
+#include FT_BBOX_H
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +34,19 @@ TrueTypeFont::TrueTypeFont(const std::string& path) {
   }
   const auto head = Table("head");
   const auto hhea = Table("hhea");
-  const auto loca = Table("loca");
-  const auto glyf = Table("glyf");
   const auto hmtx = Table("hmtx");
-  const bool longOffsets = S16(head, 50) != 0;
   const unsigned numGlyphs = static_cast<unsigned>(face_->num_glyphs);
   const unsigned numberOfHMetrics = U16(hhea, 34);
-
   boxes_.resize(numGlyphs);
-  for (unsigned g = 0; g < numGlyphs; ++g) {
+  FT_ULong glyfLength = 0;
+  cubic_ = FT_Load_Sfnt_Table(face_, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &glyfLength) != 0;
+  if (cubic_) {
+    for (unsigned g = 0; g < numGlyphs; ++g) boxes_[g] = OutlineBox(g);
+  }
+  const auto loca = cubic_ ? std::vector<uint8_t>() : Table("loca");
+  const auto glyf = cubic_ ? std::vector<uint8_t>() : Table("glyf");
+  const bool longOffsets = S16(head, 50) != 0;
+  for (unsigned g = 0; g < numGlyphs && !cubic_; ++g) {
     const size_t start = longOffsets ? U32(loca, 4 * g) : 2u * U16(loca, 2 * g);
     const size_t end = longOffsets ? U32(loca, 4 * g + 4) : 2u * U16(loca, 2 * g + 2);
     if (end <= start) continue;  // empty glyph: no header, box 0
@@ -110,7 +115,34 @@ long TrueTypeFont::PhantomLeft(unsigned glyph, int depth) const {
   return left;
 }
 
-long TrueTypeFont::FreeTypeShift(unsigned glyph) const { return -PhantomLeft(glyph, 0); }
+long TrueTypeFont::FreeTypeShift(unsigned glyph) const { return cubic_ ? 0 : -PhantomLeft(glyph, 0); }
+
+GlyphBox TrueTypeFont::OutlineBox(unsigned glyph) const {
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+    throw std::runtime_error("FreeType cannot load glyph " + std::to_string(glyph));
+  FT_Outline& source = face_->glyph->outline;
+  GlyphBox box;
+  box.numberOfContours = static_cast<int16_t>(source.n_contours);
+  if (source.n_points == 0) return box;
+  // The exact box, curve extremes included, in 1/64 units and rounded
+  // outward to whole units.
+  FT_Outline outline;
+  if (FT_Outline_New(face_->glyph->library, source.n_points, source.n_contours, &outline) != 0)
+    throw std::runtime_error("no memory for an outline");
+  FT_Outline_Copy(&source, &outline);
+  for (int i = 0; i < outline.n_points; ++i) {
+    outline.points[i].x *= 64;
+    outline.points[i].y *= 64;
+  }
+  FT_BBox bbox;
+  FT_Outline_Get_BBox(&outline, &bbox);
+  FT_Outline_Done(face_->glyph->library, &outline);
+  box.xMin = static_cast<int16_t>(std::floor(bbox.xMin / 64.0));
+  box.yMin = static_cast<int16_t>(std::floor(bbox.yMin / 64.0));
+  box.xMax = static_cast<int16_t>(std::ceil(bbox.xMax / 64.0));
+  box.yMax = static_cast<int16_t>(std::ceil(bbox.yMax / 64.0));
+  return box;
+}
 
 PixelImage RenderGlyph(const TrueTypeFont& font, unsigned glyph, const Placement& placement) {
   FT_Face face = font.face();

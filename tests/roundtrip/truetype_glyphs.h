@@ -24,7 +24,10 @@ struct HorizontalMetric {
 };
 
 // Opens a font with FreeType and reads the glyph header boxes (glyf) and the
-// horizontal metrics (hmtx) as the file gives them.
+// horizontal metrics (hmtx) as the file gives them. A font with cubic
+// outlines (no glyf) takes each glyph's box from its outline, curve extremes
+// included, rounded outward to whole units, and is drawn where its outline
+// lies.
 class TrueTypeFont {
  public:
   explicit TrueTypeFont(const std::string& path);  // throws std::runtime_error
@@ -46,11 +49,13 @@ class TrueTypeFont {
  private:
   std::vector<uint8_t> Table(const char* tag) const;
   long PhantomLeft(unsigned glyph, int depth) const;
+  GlyphBox OutlineBox(unsigned glyph) const;
 
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   std::vector<GlyphBox> boxes_;
   std::vector<HorizontalMetric> metrics_;
+  bool cubic_ = false;
 };
 
 // Where a glyph goes in the character's pixel grid: a point (x, y) of the

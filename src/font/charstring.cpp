@@ -1,0 +1,441 @@
+#include "font/charstring.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "font/cff.h"
+#include "system/fatal_error.h"
+
+namespace korvel {
+namespace {
+
+enum Operator {
+  kHstem = 1, kVstem = 3, kVmoveto = 4, kRlineto = 5, kHlineto = 6, kVlineto = 7,
+  kRrcurveto = 8, kCallsubr = 10, kReturn = 11, kEscape = 12, kEndchar = 14,
+  kHstemhm = 18, kHintmask = 19, kCntrmask = 20, kRmoveto = 21, kHmoveto = 22,
+  kVstemhm = 23, kRcurveline = 24, kRlinecurve = 25, kVvcurveto = 26, kHhcurveto = 27,
+  kShortint = 28, kCallgsubr = 29, kVhcurveto = 30, kHvcurveto = 31,
+};
+enum EscapedOperator { kDotsection = 0, kHflex = 34, kFlex = 35, kHflex1 = 36, kFlex1 = 37 };
+
+// A damaged charstring refuses the run, naming the exported glyph (the
+// accented character when one of its parts is damaged).
+[[noreturn]] void RefuseDamaged(const LoadedFont& font, uint16_t reported) {
+  throw Refusal("ERROR: damaged outline of glyph " + std::to_string(reported) + " in font file " +
+                font.fileName + "!");
+}
+
+int32_t SubrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+
+class Interpreter {
+ public:
+  Interpreter(const LoadedFont& font, uint16_t reported, std::span<const uint8_t> table,
+              const CffIndex& local, CffFixed dx, CffFixed dy, CubicOutline& out)
+      : font_(font), reported_(reported), table_(table), local_(local), dx_(dx), dy_(dy), out_(out) {}
+
+  // Runs a glyph's charstring; returns the accented character's operands
+  // when it ends with the four-argument endchar.
+  bool Run(std::span<const uint8_t> code, CffFixed (&seac)[4]) {
+    Execute(code, 0);
+    if (!ended_) Damaged();
+    CloseContour();
+    for (int i = 0; i < 4; ++i) seac[i] = seac_[i];
+    return hasSeac_;
+  }
+
+ private:
+  [[noreturn]] void Damaged() const { RefuseDamaged(font_, reported_); }
+  void Push(CffFixed v) {
+    if (count_ == kMaxArguments) Damaged();
+    stack_[count_++] = v;
+  }
+  void Need(int n) const {
+    if (count_ < n) Damaged();
+  }
+  // The width, when the first stack-clearing operator has one argument more
+  // than it takes, is dropped: the advance comes from hmtx.
+  void TakeWidth(bool hasWidth) {
+    if (!widthSeen_ && hasWidth) {
+      for (int i = 1; i < count_; ++i) stack_[i - 1] = stack_[i];
+      --count_;
+    }
+    widthSeen_ = true;
+  }
+
+  void MoveTo(CffFixed dx, CffFixed dy) {
+    CloseContour();
+    x_ += dx;
+    y_ += dy;
+    started_ = false;
+  }
+  void StartIfNeeded() {
+    if (started_) return;
+    out_.contours.emplace_back();
+    startX_ = x_;
+    startY_ = y_;
+    started_ = true;
+  }
+  void LineTo(CffFixed dx, CffFixed dy) {
+    StartIfNeeded();
+    CubicSegment s;
+    s.line = true;
+    s.x[0] = s.x[1] = x_ + dx_;
+    s.y[0] = s.y[1] = y_ + dy_;
+    x_ += dx;
+    y_ += dy;
+    s.x[2] = s.x[3] = x_ + dx_;
+    s.y[2] = s.y[3] = y_ + dy_;
+    out_.contours.back().segments.push_back(s);
+  }
+  void CurveTo(CffFixed dxa, CffFixed dya, CffFixed dxb, CffFixed dyb, CffFixed dxc, CffFixed dyc) {
+    StartIfNeeded();
+    CubicSegment s;
+    s.x[0] = x_ + dx_;
+    s.y[0] = y_ + dy_;
+    CffFixed deltas[3][2] = {{dxa, dya}, {dxb, dyb}, {dxc, dyc}};
+    for (int k = 0; k < 3; ++k) {
+      x_ += deltas[k][0];
+      y_ += deltas[k][1];
+      s.x[k + 1] = x_ + dx_;
+      s.y[k + 1] = y_ + dy_;
+    }
+    out_.contours.back().segments.push_back(s);
+  }
+  // A contour ends where it started: a last point elsewhere is joined to
+  // the start by a line. The current point stays the last point drawn: the
+  // next moveto is relative to it.
+  void CloseContour() {
+    if (!started_) return;
+    if (x_ != startX_ || y_ != startY_) {
+      const CffFixed lastX = x_, lastY = y_;
+      LineTo(startX_ - x_, startY_ - y_);
+      x_ = lastX;
+      y_ = lastY;
+    }
+    started_ = false;
+  }
+
+  void Stems() {
+    TakeWidth(count_ % 2 != 0);
+    stems_ += static_cast<uint32_t>(count_ / 2);
+  }
+
+  void Execute(std::span<const uint8_t> code, int depth) {
+    size_t at = 0;
+    auto next = [&]() -> uint8_t {
+      if (at >= code.size()) Damaged();
+      return code[at++];
+    };
+    while (at < code.size()) {
+      uint8_t b0 = code[at++];
+      if (b0 >= 32) {
+        if (b0 <= 246) {
+          Push(CffFixed{b0 - 139} << kCffFixedBits);
+        } else if (b0 <= 250) {
+          Push(CffFixed{(b0 - 247) * 256 + next() + 108} << kCffFixedBits);
+        } else if (b0 <= 254) {
+          Push(CffFixed{-(b0 - 251) * 256 - next() - 108} << kCffFixedBits);
+        } else {
+          uint32_t v = 0;
+          for (int k = 0; k < 4; ++k) v = (v << 8) | next();
+          Push(static_cast<int32_t>(v));
+        }
+        continue;
+      }
+      if (b0 == kShortint) {
+        uint8_t high = next();
+        int16_t v = static_cast<int16_t>((high << 8) | next());
+        Push(CffFixed{v} << kCffFixedBits);
+        continue;
+      }
+      if (++operators_ > kMaxCharStringOperators) Damaged();
+      if (b0 == kCallsubr || b0 == kCallgsubr) {
+        Need(1);
+        const CffIndex& subrs = b0 == kCallsubr ? local_ : font_.cff.globalSubrs;
+        int64_t number = ((stack_[--count_] + 0x8000) >> kCffFixedBits) + SubrBias(subrs.count);
+        if (number < 0 || number >= subrs.count || depth + 1 > kMaxSubrNesting) {
+          Damaged();
+        }
+        Execute(CffIndexElement(table_, subrs, static_cast<uint32_t>(number)), depth + 1);
+        if (ended_) return;
+        continue;
+      }
+      if (b0 == kReturn) {
+        if (depth == 0) Damaged();
+        return;
+      }
+      if (b0 == kEndchar) {
+        TakeWidth(count_ == 1 || count_ == 5);
+        if (count_ >= 4) {
+          hasSeac_ = true;
+          for (int i = 0; i < 4; ++i) seac_[i] = stack_[i];
+        }
+        ended_ = true;
+        return;
+      }
+      if (b0 == kHintmask || b0 == kCntrmask) {
+        Stems();  // arguments before a mask are vertical stems
+        count_ = 0;
+        const size_t maskBytes = (size_t{stems_} + 7) / 8;
+        if (maskBytes > code.size() - at) Damaged();
+        at += maskBytes;
+        continue;
+      }
+      if (b0 == kEscape) {
+        Escaped(next());
+      } else {
+        Operate(b0);
+      }
+      count_ = 0;
+    }
+    // A subroutine may end without return; a glyph must end with endchar.
+  }
+
+  void Operate(uint8_t op) {
+    const CffFixed* a = stack_;
+    switch (op) {
+      case kHstem: case kVstem: case kHstemhm: case kVstemhm: Stems(); break;
+      case kRmoveto: TakeWidth(count_ > 2); Need(2); MoveTo(a[0], a[1]); break;
+      case kHmoveto: TakeWidth(count_ > 1); Need(1); MoveTo(a[0], 0); break;
+      case kVmoveto: TakeWidth(count_ > 1); Need(1); MoveTo(0, a[0]); break;
+      case kRlineto:
+        Need(2);
+        for (int i = 0; i + 2 <= count_; i += 2) LineTo(a[i], a[i + 1]);
+        break;
+      case kHlineto: case kVlineto: {
+        Need(1);
+        bool horizontal = op == kHlineto;
+        for (int i = 0; i < count_; ++i, horizontal = !horizontal) {
+          horizontal ? LineTo(a[i], 0) : LineTo(0, a[i]);
+        }
+        break;
+      }
+      case kRrcurveto:
+        Need(6);
+        for (int i = 0; i + 6 <= count_; i += 6) CurveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
+        break;
+      case kRcurveline: {
+        Need(8);
+        int i = 0;
+        for (; i + 6 <= count_ - 2; i += 6) CurveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
+        LineTo(a[i], a[i + 1]);
+        break;
+      }
+      case kRlinecurve: {
+        Need(8);
+        int i = 0;
+        for (; i + 2 <= count_ - 6; i += 2) LineTo(a[i], a[i + 1]);
+        CurveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
+        break;
+      }
+      case kHhcurveto: case kVvcurveto: {
+        Need(4);
+        int i = count_ % 2;
+        CffFixed first = i ? a[0] : 0;
+        for (; i + 4 <= count_; i += 4, first = 0) {
+          if (op == kHhcurveto) {
+            CurveTo(a[i], first, a[i + 1], a[i + 2], a[i + 3], 0);
+          } else {
+            CurveTo(first, a[i], a[i + 1], a[i + 2], 0, a[i + 3]);
+          }
+        }
+        break;
+      }
+      case kHvcurveto: case kVhcurveto: {
+        Need(4);
+        bool horizontal = op == kHvcurveto;
+        for (int i = 0; i + 4 <= count_; i += 4, horizontal = !horizontal) {
+          CffFixed last = count_ - i == 5 ? a[i + 4] : 0;
+          if (horizontal) {
+            CurveTo(a[i], 0, a[i + 1], a[i + 2], last, a[i + 3]);
+          } else {
+            CurveTo(0, a[i], a[i + 1], a[i + 2], a[i + 3], last);
+          }
+        }
+        break;
+      }
+      default: Damaged();  // reserved
+    }
+  }
+
+  // The flex family, drawn as its two curves; dotsection is passed over.
+  // The arithmetic and storage operators are refused.
+  void Escaped(uint8_t op) {
+    const CffFixed* a = stack_;
+    switch (op) {
+      case kDotsection: break;
+      case kFlex:
+        Need(13);
+        CurveTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+        CurveTo(a[6], a[7], a[8], a[9], a[10], a[11]);
+        break;
+      case kHflex:
+        Need(7);
+        CurveTo(a[0], 0, a[1], a[2], a[3], 0);
+        CurveTo(a[4], 0, a[5], -a[2], a[6], 0);
+        break;
+      case kHflex1:
+        Need(9);
+        CurveTo(a[0], a[1], a[2], a[3], a[4], 0);
+        CurveTo(a[5], 0, a[6], a[7], a[8], -(a[1] + a[3] + a[7]));
+        break;
+      case kFlex1: {
+        Need(11);
+        CffFixed dx = a[0] + a[2] + a[4] + a[6] + a[8];
+        CffFixed dy = a[1] + a[3] + a[5] + a[7] + a[9];
+        CurveTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+        if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
+          CurveTo(a[6], a[7], a[8], a[9], a[10], -dy);
+        } else {
+          CurveTo(a[6], a[7], a[8], a[9], -dx, a[10]);
+        }
+        break;
+      }
+      default: Damaged();
+    }
+  }
+
+  const LoadedFont& font_;
+  uint16_t reported_;
+  std::span<const uint8_t> table_;
+  const CffIndex& local_;
+  CffFixed dx_, dy_;  // where the outline is placed (an accent's offset)
+  CubicOutline& out_;
+
+  CffFixed stack_[kMaxArguments] = {};
+  int count_ = 0;
+  uint32_t stems_ = 0;
+  uint32_t operators_ = 0;
+  bool widthSeen_ = false;
+  bool ended_ = false;
+  CffFixed x_ = 0, y_ = 0;
+  bool started_ = false;
+  CffFixed startX_ = 0, startY_ = 0;
+  bool hasSeac_ = false;
+  CffFixed seac_[4] = {};
+};
+
+const CffIndex& LocalSubrsOf(const LoadedFont& font, uint16_t g, uint16_t reported) {
+  const CffFont& cff = font.cff;
+  uint32_t fd = cff.cidKeyed ? (g < cff.fdSelect.size() ? cff.fdSelect[g] : 0xffffffffu) : 0;
+  if (fd >= cff.localSubrs.size()) RefuseDamaged(font, reported);
+  return cff.localSubrs[fd];
+}
+
+// Runs glyph g's charstring placed at (dx, dy) into out; returns whether it
+// ended as an accented character, with the operands in seac.
+bool RunGlyph(const LoadedFont& font, uint16_t g, uint16_t reported, CffFixed dx, CffFixed dy,
+              CubicOutline& out, CffFixed (&seac)[4]) {
+  std::span<const uint8_t> table = CffTableBytes(font);
+  std::span<const uint8_t> code = CffIndexElement(table, font.cff.charStrings, g);
+  Interpreter interpreter(font, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out);
+  return interpreter.Run(code, seac);
+}
+
+// The glyph the Standard Encoding names for an accented character's code.
+uint16_t GlyphOfStandardCode(const LoadedFont& font, CffFixed code, uint16_t reported) {
+  int64_t c = code >> kCffFixedBits;
+  if (c < 0 || c > 255 || (code & 0xffff) != 0) RefuseDamaged(font, reported);
+  uint16_t sid = StandardEncodingStringId(static_cast<uint8_t>(c));
+  int32_t g = sid == 0 ? -1 : CffGlyphOfStringId(font, sid);
+  if (g < 0 || static_cast<uint32_t>(g) >= font.cff.charStrings.count) RefuseDamaged(font, reported);
+  return static_cast<uint16_t>(g);
+}
+
+void ConsiderExtremes(double p0, double p1, double p2, double p3, double& lo, double& hi) {
+  double a = p1 - p0, b = p2 - p1, c = p3 - p2;
+  double qa = a - 2 * b + c, qb = 2 * (b - a), qc = a;
+  double roots[2];
+  int n = 0;
+  if (std::fabs(qa) < 1e-12) {
+    if (qb != 0) roots[n++] = -qc / qb;
+  } else {
+    double disc = qb * qb - 4 * qa * qc;
+    if (disc >= 0) {
+      double s = std::sqrt(disc);
+      roots[n++] = (-qb + s) / (2 * qa);
+      roots[n++] = (-qb - s) / (2 * qa);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    double t = roots[i];
+    if (!(t > 0 && t < 1)) continue;
+    double u = 1 - t;
+    double v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+}
+
+double Units(CffFixed v) { return static_cast<double>(v) / 65536.0; }
+
+}  // namespace
+
+CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g) {
+  CubicOutline outline;
+  CffFixed seac[4];
+  if (RunGlyph(font, g, g, 0, 0, outline, seac)) {
+    uint16_t base = GlyphOfStandardCode(font, seac[2], g);
+    uint16_t accent = GlyphOfStandardCode(font, seac[3], g);
+    CffFixed nested[4];
+    // The parts of an accented character are plain glyphs.
+    if (RunGlyph(font, base, g, 0, 0, outline, nested) ||
+        RunGlyph(font, accent, g, seac[0], seac[1], outline, nested)) {
+      RefuseDamaged(font, g);
+    }
+  }
+  return outline;
+}
+
+OutlineBox BoxOf(const CubicOutline& outline) {
+  bool any = false;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  for (const CubicContour& contour : outline.contours) {
+    for (const CubicSegment& s : contour.segments) {
+      for (int k : {0, 3}) {
+        double x = Units(s.x[k]), y = Units(s.y[k]);
+        if (!any) {
+          xMin = xMax = x;
+          yMin = yMax = y;
+          any = true;
+        }
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+      }
+      if (s.line) continue;
+      ConsiderExtremes(Units(s.x[0]), Units(s.x[1]), Units(s.x[2]), Units(s.x[3]), xMin, xMax);
+      ConsiderExtremes(Units(s.y[0]), Units(s.y[1]), Units(s.y[2]), Units(s.y[3]), yMin, yMax);
+    }
+  }
+  // The extremes of curves are computed in floating point: a value within
+  // rounding noise of a whole unit is that unit.
+  constexpr double kNoise = 1e-7;
+  return {static_cast<int64_t>(std::floor(xMin + kNoise)), static_cast<int64_t>(std::floor(yMin + kNoise)),
+          static_cast<int64_t>(std::ceil(xMax - kNoise)), static_cast<int64_t>(std::ceil(yMax - kNoise))};
+}
+
+uint16_t StandardEncodingStringId(uint8_t code) {
+  static const std::array<uint16_t, 256> kTable = [] {
+    std::array<uint16_t, 256> t{};
+    for (int c = 32; c <= 126; ++c) t[c] = static_cast<uint16_t>(c - 31);
+    const uint16_t upper[][2] = {
+        {161, 96},  {162, 97},  {163, 98},  {164, 99},  {165, 100}, {166, 101}, {167, 102},
+        {168, 103}, {169, 104}, {170, 105}, {171, 106}, {172, 107}, {173, 108}, {174, 109},
+        {175, 110}, {177, 111}, {178, 112}, {179, 113}, {180, 114}, {182, 115}, {183, 116},
+        {184, 117}, {185, 118}, {186, 119}, {187, 120}, {188, 121}, {189, 122}, {191, 123},
+        {193, 124}, {194, 125}, {195, 126}, {196, 127}, {197, 128}, {198, 129}, {199, 130},
+        {200, 131}, {202, 132}, {203, 133}, {205, 134}, {206, 135}, {207, 136}, {208, 137},
+        {225, 138}, {227, 139}, {232, 140}, {233, 141}, {234, 142}, {235, 143}, {241, 144},
+        {245, 145}, {248, 146}, {249, 147}, {250, 148}, {251, 149},
+    };
+    for (const auto& [c, sid] : upper) t[c] = sid;
+    return t;
+  }();
+  return kTable[code];
+}
+
+}  // namespace korvel
