@@ -27,7 +27,11 @@ mkdir -p "$tree/seeds-font" "$tree/seeds-list" "$tree/corpus-font" "$tree/corpus
 "$tree/fuzz/make_seeds" "$tree/seeds-font" "$tree/seeds-list" "${real_fonts[@]}"
 cp encodings/*.ttc "$tree/seeds-list/"
 
-export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
+# The memory limit is 256 MiB of resident memory, so that an input whose
+# memory grows with the file is caught. AddressSanitizer's quarantine of
+# freed blocks (256 MiB by default) would fill that limit by itself within
+# a minute, so it is kept small.
+export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 run_target() {
