@@ -7,6 +7,7 @@
 
 #include "font/cff.h"
 #include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {

@@ -25,10 +25,7 @@ constexpr uint16_t kMoreComponents = 0x0020;
 constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
-constexpr int kMaxPasses = 11;
 constexpr uint32_t kNoRecord = UINT32_MAX;
-constexpr int64_t kMaxAssembledContours = 32767;
-constexpr int64_t kMaxAssembledPoints = 65535;
 
 // Bytes one coordinate of a point takes, by its flags.
 uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -164,7 +161,7 @@ class FlagScanner {
   FlagScanner(FontReader& reader, uint64_t glyf) : reader_(reader), glyf_(glyf) {}
 
   FlagScanEnd Scan(uint32_t numPoints) {
-    if (!index_ && scanned_ > 2 * reader_.Size() + (uint64_t{1} << 17)) {
+    if (!index_ && scanned_ > 2 * reader_.Size() + kFlagScanSlack) {
       const uint64_t at = reader_.Position();
       reader_.Seek(0);
       const uint8_t* bytes = reader_.Take(reader_.Size());
@@ -526,7 +523,7 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
   std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
   RecordSkips ready(font.componentNext);
   RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxPasses; ++pass) {
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
   }
   FindDrawnComponents(font);
   console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");

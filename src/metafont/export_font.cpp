@@ -14,14 +14,10 @@
 #include "metafont/writer_state.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
-
-constexpr size_t kFlushSize = 1 << 16;
-constexpr double kMetafontLimit = 4095;        // the largest whole number METAFONT holds
-constexpr double kPointsPerInch = 72.27;
-constexpr double kHighestResolutionNeeded = 2400;  // the finest printer modes
 
 // First pass: the tallest character. Made before the output file exists,
 // so that a font with nothing to scale by leaves no file behind.

@@ -10,6 +10,7 @@
 #include "metafont/text_font.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -36,9 +37,6 @@ void AppendSegment(std::string& out, const WalkPoint& a, const WalkPoint& b, con
 WalkPoint Midpoint(const WalkPoint& a, const WalkPoint& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, true};
 }
-
-// Flushes the record text to the file once it has grown past this size.
-constexpr size_t kFlushSize = 1 << 16;
 
 // Cubic segments are written over 2^kCubicBits, room for the exact points
 // of the split below (three halvings by 64 of 16.16 values).

@@ -84,11 +84,11 @@ bool ParseRealToken(std::string_view token, double& value) {
 bool ScratchReader::Fill() {
   if (atEnd_) return false;
   size_t left = end_ - begin_;
-  if (left == kChunkSize) return false;  // a token as long as the buffer: no number
+  if (left == kScratchChunkSize) return false;  // a token as long as the buffer: no number
   std::memmove(buffer_.get(), buffer_.get() + begin_, left);
   begin_ = 0;
   end_ = left;
-  size_t got = file_.Read(buffer_.get() + end_, kChunkSize - end_);
+  size_t got = file_.Read(buffer_.get() + end_, kScratchChunkSize - end_);
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
