@@ -33,21 +33,33 @@ uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
   return (flags & sameBit) ? 0 : 2;
 }
 
-// Reads the end points of n contours and returns the number of points: one
-// more than the largest end point, whatever their order. When endPts is
-// given, it receives -1 followed by the end points.
-uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>* endPts) {
+// Reads the end points of n contours and calls visit(end) for each, in file order.
+template <typename Visit>
+void ForEachEndPoint(FontReader& reader, int n, Visit visit) {
   FontReader block(std::span<const uint8_t>(reader.Take(uint64_t{2} * n), size_t{2} * n));
-  if (endPts) {
-    endPts->reserve(n + 1);
-    endPts->push_back(-1);
-  }
+  for (int k = 0; k < n; ++k) visit(block.U16());
+}
+
+// The number of points: one more than the largest end point, whatever their order.
+uint32_t PointCountOf(uint16_t end, uint32_t numPoints) { return std::max<uint32_t>(numPoints, uint32_t{end} + 1); }
+
+// Passes over the end points of n contours and returns the number of points.
+uint32_t CountPoints(FontReader& reader, int n) {
   uint32_t numPoints = 0;
-  for (int k = 0; k < n; ++k) {
-    uint16_t end = block.U16();
-    if (endPts) endPts->push_back(end);
-    numPoints = std::max<uint32_t>(numPoints, uint32_t{end} + 1);
-  }
+  ForEachEndPoint(reader, n, [&](uint16_t end) { numPoints = PointCountOf(end, numPoints); });
+  return numPoints;
+}
+
+// Reads the end points of n contours into endPts, after its -1, and returns
+// the number of points.
+uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) {
+  endPts.reserve(n + 1);
+  endPts.push_back(-1);
+  uint32_t numPoints = 0;
+  ForEachEndPoint(reader, n, [&](uint16_t end) {
+    endPts.push_back(end);
+    numPoints = PointCountOf(end, numPoints);
+  });
   return numPoints;
 }
 
@@ -188,7 +200,7 @@ class FlagScanner {
 // Passes over everything of a simple glyph after its header, exactly as
 // decoding it would read it, and returns its number of points.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
-  uint32_t numPoints = ReadEndPoints(reader, n, nullptr);
+  uint32_t numPoints = CountPoints(reader, n);
   reader.Skip(reader.U16());  // instructions
   reader.Skip(flags.Scan(numPoints).coordinateBytes);
   return numPoints;
@@ -538,7 +550,7 @@ GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
   FontReader reader(font_.bytes);
   reader.Seek(*glyf_ + glyph.offset + 10);
   GlyphShape shape;
-  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
+  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, shape.endPts);
   reader.Skip(reader.U16());
   shape.points.reserve(numPoints);
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {

@@ -91,11 +91,8 @@ void AppendParameters(std::string& text, const LoadedFont& font, const ExportOpt
 
 }  // namespace
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
-  std::vector<ExportEntry> entries =
-      options.exportList != nullptr
-          ? ReadExportList(font, options.exportListName, *options.exportList, console)
-          : ReadExportList(font, options.exportListName, console);
+void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console) {
+  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
   WriteScratchFile(font, entries, options.scratchName, options.textFont);
@@ -126,6 +123,11 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
   output.Write(text);
   output.Close();
   scratch.Close();
+}
+
+void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
+  InputFile exportList(options.exportListName);
+  ExportFont(font, options, exportList, console);
 }
 
 }  // namespace korvel

@@ -170,13 +170,6 @@ double ScratchReader::ReadReal() {
   return ReadShortInteger(value) ? value : ReadAnyReal();
 }
 
-void ScratchReader::SkipReals(size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    double unused = 0;  // the conversion of the common case is left out
-    if (!ReadShortInteger(unused)) ReadAnyReal();
-  }
-}
-
 void ScratchReader::ReadReals(double* values, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     if (!ReadShortInteger(values[k])) values[k] = ReadAnyReal();

@@ -25,8 +25,6 @@ class ScratchReader {
   double ReadReal();
   // count reals in a row, as count calls of ReadReal read them.
   void ReadReals(double* values, size_t count);
-  // Passes over count reals, each checked as ReadReal checks it.
-  void SkipReals(size_t count);
   void Close() { file_.Close(); }
 
  private:
