@@ -256,7 +256,6 @@ class ComponentRuns {
     end_ = std::max(end_, position + 1);
     if (indexed_) at_.emplace(position, record);
   }
-  std::vector<uint32_t> remaining;  // records from each to the end of its run
 
  private:
   std::vector<uint64_t> positions_;  // of each record
@@ -277,22 +276,17 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
     font.components.push_back(component);
     font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
   }
-  const uint32_t read = static_cast<uint32_t>(font.components.size()) - first;
-  uint32_t tail = 0;
-  if (joined != kNoRecord) {
-    tail = runs.remaining[joined];
-    if (read > 0) font.componentNext.back() = joined;
-  }
-  for (uint32_t k = 0; k < read; ++k) runs.remaining.push_back(read - k + tail);
-  glyph.firstComponent = read > 0 ? first : joined;
-  glyph.numComponents = read + tail;
+  const bool read = font.components.size() > first;
+  if (joined != kNoRecord && read) font.componentNext.back() = joined;
+  glyph.firstComponent = read ? first : joined;
 }
 
 void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
                uint64_t glyf, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
   glyph = GlyphOutline{glyph.offset};
-  if (font.glyphs[i + 1].offset == glyph.offset) return;  // empty
+  glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
+  if (glyph.ready) return;  // empty
   reader.Seek(glyf + glyph.offset);
   glyph.numberOfContours = reader.S16();
   glyph.xMin = reader.S16();
@@ -301,6 +295,8 @@ void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, Compone
   glyph.yMax = reader.S16();
   if (glyph.numberOfContours >= 0) {
     glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
+    glyph.contours = glyph.numberOfContours;
+    glyph.ready = true;
     return;
   }
   glyph.composite = true;
@@ -358,7 +354,7 @@ class RunSums {
     for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
       Sum sum = sums_[font_.componentNext[*r]];
       if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
-        sum.contours += part->numberOfContours;
+        sum.contours += part->contours;
         sum.points += part->numPoints;
       }
       sums_[*r] = sum;
@@ -381,8 +377,9 @@ class RunSums {
 void Assemble(GlyphOutline& glyph, RunSums& sums) {
   const auto [contours, points] = sums.From(glyph.firstComponent);
   if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
-  glyph.numberOfContours = static_cast<int16_t>(contours);
+  glyph.contours = static_cast<int32_t>(contours);
   glyph.numPoints = static_cast<uint32_t>(points);
+  glyph.ready = true;
 }
 
 // Returns true when some composite still waits for a component. A record
@@ -392,13 +389,13 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   const uint32_t end = static_cast<uint32_t>(font.components.size());
   auto isReady = [&](uint32_t k) {
     const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
-    return !part || part->numberOfContours >= 0;
+    return !part || part->ready;
   };
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
-    if (glyph.numberOfContours >= 0) continue;
-    if (!glyph.composite || ready.FirstStop(glyph.firstComponent, isReady) == end) {
-      if (glyph.composite) Assemble(glyph, sums);
+    if (glyph.ready) continue;
+    if (ready.FirstStop(glyph.firstComponent, isReady) == end) {
+      Assemble(glyph, sums);
     } else {
       pending = true;
     }
@@ -412,7 +409,7 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
 const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
   if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
   const GlyphOutline& glyph = font.glyphs[g];
-  return glyph.numberOfContours > 0 ? &glyph : nullptr;
+  return glyph.contours > 0 ? &glyph : nullptr;
 }
 
 void FindDrawnComponents(LoadedFont& font) {
@@ -625,7 +622,7 @@ GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
   for (uint16_t composite : order_) {
     const GlyphOutline& outline = font_.glyphs[composite];
     GlyphShape shape;
-    shape.endPts.reserve(outline.numberOfContours + 1);
+    shape.endPts.reserve(outline.contours + 1);
     shape.endPts.push_back(-1);
     shape.points.reserve(outline.numPoints);
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {

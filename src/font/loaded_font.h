@@ -172,18 +172,23 @@ struct GlyphComponent {
   int16_t scale = 0, xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read
 };
 
-// One glyph. The header, the counts and the components are kept; the end
-// points and the points themselves are decoded again from the font bytes for
-// the glyphs that are exported (MaterialiseGlyph), so that no font, however
-// many points it declares, is held in memory more than once.
+// One glyph: its location and header as the file gives them, and what the
+// load works out from them. The end points and the points themselves are
+// decoded again from the font bytes for the glyphs that are exported
+// (MaterialiseGlyph), so that no font, however many points it declares, is
+// held in memory more than once.
 struct GlyphOutline {
+  // From loca and the glyph's header.
   uint32_t offset = 0;  // from the start of glyf; record numGlyphs: end of the last glyph
-  int16_t numberOfContours = 0;  // negative: a composite not (yet) assembled
+  int16_t numberOfContours = 0;  // as in the header: negative for a composite
   int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  uint32_t numPoints = 0;  // one more than the largest end point, as unsigned
-  bool composite = false;  // its outline comes from its components
-  uint32_t firstComponent = 0;  // into LoadedFont::components
-  uint32_t numComponents = 0;   // records from firstComponent to the end of its run
+
+  // Worked out by the load.
+  bool composite = false;  // not empty, and its outline comes from its components
+  bool ready = false;      // its outline is known: empty, simple, or a composite assembled
+  int32_t contours = 0;    // of its outline once ready: a composite's sum over its components
+  uint32_t numPoints = 0;  // likewise; a simple glyph's is one more than its largest end point
+  uint32_t firstComponent = 0;  // a composite's first record in LoadedFont::components
 };
 
 // A glyph's contours and points, as the glyph table defines them.
