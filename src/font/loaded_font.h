@@ -217,6 +217,12 @@ struct KernSubtable {
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
 };
 
+// The header of GPOS and GSUB (version 1.0 and 1.1 alike).
+struct LayoutHeader {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
+};
+
 // One subtable of a lookup of GPOS or GSUB, an extension subtable taken as
 // the subtable it wraps. Offsets here and below count from the start of the
 // table (GPOS or GSUB), not from the subtable that holds them.
@@ -256,13 +262,13 @@ struct GposLookup {
 };
 
 // The kern feature's pair adjustments, read when the kern table gives no
-// pairs. Unusable: absent, or an offset or count leads outside the table.
+// pairs: the header as the file gives it, and what the load found.
+// Unusable: absent, or an offset or count leads outside the table.
 struct GposTable {
+  LayoutHeader header;
   bool usable = false;
   uint32_t offset = 0;  // of the table in the file
   uint32_t length = 0;
-  uint16_t majorVersion = 0, minorVersion = 0;
-  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
   std::vector<GposLookup> lookups;  // in lookup-list order
   std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
 };

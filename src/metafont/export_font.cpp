@@ -24,11 +24,7 @@ namespace {
 void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   state.maxHeight = 0;
   ScratchReader scratch(scratchName);
-  int64_t count = scratch.ReadInteger();
-  state.charCount = count > 0 ? static_cast<uint64_t>(count) : 0;
-  for (state.charIndex = 1; state.charIndex <= state.charCount; ++state.charIndex) {
-    MeasureCharacter(scratch, state);
-  }
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left) MeasureCharacter(scratch, state);
   scratch.Close();
 }
 
@@ -108,9 +104,7 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
   text = kPreamble;
   ScratchReader scratch(options.scratchName);
-  int64_t count = scratch.ReadInteger();
-  state.charCount = count > 0 ? static_cast<uint64_t>(count) : 0;
-  for (state.charIndex = 1; state.charIndex <= state.charCount; ++state.charIndex) {
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left) {
     WriteCharacter(scratch, text, state, console);
     if (text.size() >= kFlushSize) {
       output.Write(text);
