@@ -56,6 +56,12 @@ constexpr int kMaxSubrNesting = 10;
 // otherwise repeat work without end.
 constexpr uint32_t kMaxCharStringOperators = 100000;
 
+// The box of a CFF outline: curve extremes are found in floating point.
+// A value within this of a whole unit is that unit...
+constexpr double kBoxRoundingNoise = 1e-7;
+// ...and a derivative whose squared term is below this is taken as linear.
+constexpr double kFlatDerivative = 1e-12;
+
 // METAFONT.
 // The largest whole number METAFONT holds: no length of the file may reach 4096.
 constexpr double kMetafontLimit = 4095;
