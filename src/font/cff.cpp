@@ -235,7 +235,6 @@ void ReadCff(FontReader&, LoadedFont& font, Console& console) {
     cff.localSubrs.push_back(ReadPrivateSubrs(table, bytes, top.privateSize, top.privateOffset));
   }
   font.cffOutlines = true;
-  font.glyphs.assign(uint32_t{font.maxp.numGlyphs} + 1, GlyphOutline{});
   console.Write(" (" + std::to_string(cff.charStrings.count) + " glyphs) ");
 }
 

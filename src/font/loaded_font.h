@@ -58,7 +58,7 @@ struct CmapFormat4 {
   uint16_t searchRange = 0;
   uint16_t entrySelector = 0;
   uint16_t rangeShift = 0;
-  uint16_t segCount = 0;
+  uint16_t segCount = 0;  // segCountX2 / 2, as the readers take it
   // Segment i of the file (from 1) is element i - 1 of each array.
   std::vector<uint16_t> endCode;
   std::vector<uint16_t> startCode;
@@ -307,10 +307,10 @@ struct LoadedFont {
   CmapHeader cmapHeader;
   std::vector<CmapEncodingRecord> cmapEncodings;
   CmapFormat4 cmapFormat4;
-  bool cmapLoaded = false;  // a format-4 map was loaded
+  bool cmapLoaded = false;  // found by the load: a format-4 map was loaded
   CmapFormat12 cmapFormat12;
-  bool cmapFormat12Loaded = false;
-  bool cmapGroupsAscending = false;  // the groups are sorted and apart: looked up by bisection
+  bool cmapFormat12Loaded = false;   // found by the load: a format-12 map was loaded
+  bool cmapGroupsAscending = false;  // found by the load: the groups are sorted and apart (bisection)
 
   MaxpTable maxp;
   HeadTable head;
@@ -324,7 +324,7 @@ struct LoadedFont {
   Os2Table os2;
   bool os2Found = false;
 
-  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
+  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records; none when the outlines are CFF
   bool cffOutlines = false;  // outlines from the CFF table, not glyf
   CffFont cff;
   // Every component record of glyf once, in reading order. A glyph's
