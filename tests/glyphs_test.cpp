@@ -35,6 +35,13 @@ Bytes GlyfLastFont(const std::vector<Bytes>& glyphs, int16_t indexToLocFormat = 
       .Build();
 }
 
+// The component records of a composite: from its first along its run.
+uint32_t RunLength(const LoadedFont& font, const GlyphOutline& glyph) {
+  uint32_t n = 0;
+  for (uint32_t k = glyph.firstComponent; k < font.components.size(); k = font.componentNext[k]) ++n;
+  return n;
+}
+
 int LoadError(const Bytes& file) { return test::FatalNumberOf([&] { LoadGlyphs(file); }); }
 
 OutlinePoint On(int16_t x, int16_t y) { return {1, x, y}; }
@@ -168,8 +175,8 @@ TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
   size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
   test::Patch(file, loca + 6, BigEndian().U16(probe.glyphs[1].offset / 2).U16(probe.glyphs[3].offset / 2));
   LoadedFont font = LoadGlyphs(file);
-  EXPECT_EQ(font.glyphs[3].numberOfContours, 4);
-  EXPECT_EQ(font.glyphs[3].numComponents, 2u);
+  EXPECT_EQ(font.glyphs[3].contours, 4);
+  EXPECT_EQ(RunLength(font, font.glyphs[3]), 2u);
   EXPECT_EQ(font.components.size(), 2u);
   GlyphShape one = MaterialiseGlyph(font, 1), three = MaterialiseGlyph(font, 3);
   EXPECT_EQ(three.endPts, one.endPts);
@@ -201,7 +208,7 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     LoadedFont font = LoadGlyphs(GlyfLastFont({test::SimpleGlyphFromContours(kAccent), composite}));
     const GlyphOutline& glyph = font.glyphs[1];
     ASSERT_TRUE(glyph.composite);
-    ASSERT_EQ(glyph.numComponents, 2u);
+    ASSERT_EQ(RunLength(font, glyph), 2u);
     const GlyphComponent& got = font.components[glyph.firstComponent];
     EXPECT_EQ(got.flags, c.expected.flags | 0x0020);
     EXPECT_EQ(got.dx, c.expected.dx);
@@ -256,7 +263,7 @@ TEST(GlyphOutlines, CompositeJoinsComponentsAndKeepsItsHeaderBox) {
   LoadedFont font = LoadGlyphs(GlyfLastFont({composite, test::SimpleGlyphFromContours(kBase, {0, 0, 100, 80}),
                                              test::SimpleGlyphFromContours(kAccent, {-3, -1, 100, 7}), wrapping}));
   const GlyphOutline& glyph = font.glyphs[0];
-  EXPECT_EQ(glyph.numberOfContours, 3);
+  EXPECT_EQ(glyph.contours, 3);
   EXPECT_EQ(glyph.numPoints, 8u);
   EXPECT_EQ(glyph.xMin, -1);
   EXPECT_EQ(glyph.yMin, -2);
@@ -292,9 +299,9 @@ TEST(GlyphOutlines, NestedCompositesAreAssembledInAtMostElevenPasses) {
   for (int i = 0; i < 12; ++i) upward.push_back(i + 1);
   upward.push_back(-1);
   LoadedFont font = Chain(upward);
-  EXPECT_LT(font.glyphs[0].numberOfContours, 0);
+  EXPECT_FALSE(font.glyphs[0].ready);
   EXPECT_EQ(MaterialiseGlyph(font, 0).endPts, std::vector<int32_t>{-1});
-  EXPECT_EQ(font.glyphs[1].numberOfContours, 1);
+  EXPECT_EQ(font.glyphs[1].contours, 1);
   GlyphShape second = MaterialiseGlyph(font, 1);
   ASSERT_EQ(second.points.size(), 3u);
   EXPECT_EQ(second.points[0], On(3 + 11, 5));
@@ -303,7 +310,7 @@ TEST(GlyphOutlines, NestedCompositesAreAssembledInAtMostElevenPasses) {
   std::vector<int> downward = {-1};
   for (int i = 1; i < 30; ++i) downward.push_back(i - 1);
   LoadedFont down = Chain(downward);
-  EXPECT_EQ(down.glyphs[29].numberOfContours, 1);
+  EXPECT_EQ(down.glyphs[29].contours, 1);
   EXPECT_EQ(MaterialiseGlyph(down, 29).points[2], On(100 + 29, -1));
 }
 
@@ -317,7 +324,7 @@ TEST(GlyphOutlines, CyclesAndSelfReferencesStayUnassembled) {
       test::SimpleGlyphFromContours(kAccent),
   }));
   for (uint16_t g : {0, 1, 2, 3}) {
-    EXPECT_LT(font.glyphs[g].numberOfContours, 0) << g;
+    EXPECT_FALSE(font.glyphs[g].ready) << g;
     EXPECT_EQ(MaterialiseGlyph(font, g).endPts, std::vector<int32_t>{-1}) << g;
   }
   EXPECT_EQ(font.glyphs[2].xMax, 1);
@@ -352,12 +359,12 @@ TEST(GlyphOutlines, LargeGlyphsAndCompositeSumsThatDoNotFit) {
   EXPECT_EQ(big.points.size(), 65536u);
   EXPECT_EQ(big.points.back(), (OutlinePoint{0x39, 0, 0}));
 
-  EXPECT_LT(font.glyphs[2].numberOfContours, 0);
-  EXPECT_EQ(font.glyphs[3].numberOfContours, 1);
+  EXPECT_FALSE(font.glyphs[2].ready);
+  EXPECT_EQ(font.glyphs[3].contours, 1);
   EXPECT_EQ(font.glyphs[3].numPoints, 65535u);
   EXPECT_EQ(MaterialiseGlyph(font, 3).points.size(), 65535u);
-  EXPECT_LT(font.glyphs[5].numberOfContours, 0);
-  EXPECT_EQ(font.glyphs[6].numberOfContours, 20000);
+  EXPECT_FALSE(font.glyphs[5].ready);
+  EXPECT_EQ(font.glyphs[6].contours, 20000);
   GlyphShape six = MaterialiseGlyph(font, 6);
   EXPECT_EQ(six.endPts.size(), 20001u);
   EXPECT_EQ(six.endPts.back(), 19999);
@@ -434,11 +441,11 @@ TEST(GlyphOutlines, CompositesStartingInsideARunShareIt) {
   ASSERT_FALSE(file.empty());
   LoadedFont font = LoadGlyphs(file);
   EXPECT_EQ(font.components.size(), 65000u);
-  EXPECT_EQ(font.glyphs[1].numComponents, 65000u);
-  EXPECT_LT(font.glyphs[1].numberOfContours, 0);  // too many contours to assemble
+  EXPECT_EQ(RunLength(font, font.glyphs[1]), 65000u);
+  EXPECT_FALSE(font.glyphs[1].ready);  // too many contours to assemble
   const uint16_t g = 1 + 65000 - 30000;
-  EXPECT_EQ(font.glyphs[g].numComponents, 30000u);
-  EXPECT_EQ(font.glyphs[g].numberOfContours, 30000);
+  EXPECT_EQ(RunLength(font, font.glyphs[g]), 30000u);
+  EXPECT_EQ(font.glyphs[g].contours, 30000);
   const GlyphShape shape = MaterialiseGlyph(font, g);
   ASSERT_EQ(shape.points.size(), 30000u);
   // Record j of the run places glyph 0's point at (j % 1000, -1).

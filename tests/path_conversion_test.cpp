@@ -125,7 +125,7 @@ TEST(ScratchReaderTest, TokensAcrossChunksAndSeparators) {
   std::string text = "3\t-4\r+5\r\n";
   std::vector<int64_t> values = {3, -4, 5};
   // Long enough that tokens straddle the chunk boundaries.
-  for (int64_t i = 0; text.size() < 3 * ScratchReader::kChunkSize; ++i) {
+  for (int64_t i = 0; text.size() < 3 * kScratchChunkSize; ++i) {
     values.push_back(i * 7919);
     text += std::to_string(i * 7919) + (i % 3 ? " " : "\n");
   }
@@ -181,7 +181,7 @@ TEST(ScratchReaderTest, IntegerTokensReadAsRealsGiveTheNearestDouble) {
   test::TempDir dir;
   std::string text;
   std::vector<size_t> order;
-  for (size_t n = 0; text.size() < 2 * ScratchReader::kChunkSize || n % std::size(cases) != 0; ++n) {
+  for (size_t n = 0; text.size() < 2 * kScratchChunkSize || n % std::size(cases) != 0; ++n) {
     order.push_back(n % std::size(cases));
     text += std::string(n % 2 ? "\t" : "  ") + cases[order.back()].token;
   }
@@ -201,7 +201,7 @@ TEST(ScratchReaderTest, RandomIntegerTokensReadAsTheirNearestDouble) {
   const char* const separators[] = {" ", "\n", "\t", "\r\n", "   "};
   std::string text;
   std::vector<double> expected;
-  while (text.size() < 3 * ScratchReader::kChunkSize) {
+  while (text.size() < 3 * kScratchChunkSize) {
     std::string token = random() % 3 == 0 ? "-" : (random() % 7 == 0 ? "+" : "");
     const int digits = 1 + static_cast<int>(random() % 20);
     for (int d = 0; d < digits; ++d) token.push_back(static_cast<char>('0' + random() % 10));

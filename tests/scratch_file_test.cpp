@@ -22,6 +22,8 @@ std::string Walked(const std::vector<WalkPoint>& points, uint64_t* count = nullp
 TEST(ScratchFileTest, WorkedExampleRecord) {
   GlyphOutline outline;
   outline.numberOfContours = 1;
+  outline.contours = 1;
+  outline.ready = true;
   outline.yMax = 100;
   GlyphShape shape{{-1, 3}, {{1, 0, 0}, {0, 0, 100}, {0, 100, 100}, {1, 100, 0}}};
   std::string text;
@@ -75,6 +77,8 @@ TEST(ScratchFileTest, ContoursStartingOffCurveStartOnCurve) {
 TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
   GlyphOutline outline;
   outline.numberOfContours = 3;
+  outline.contours = 3;
+  outline.ready = true;
   outline.xMin = 5;
   outline.yMin = -3;
   outline.yMax = 7;
@@ -98,7 +102,8 @@ TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
 TEST(ScratchFileTest, GlyphsWithoutContourRecords) {
   for (int16_t contours : {0, -1}) {
     GlyphOutline outline;
-    outline.numberOfContours = contours;
+    outline.numberOfContours = contours;  // -1: a composite left unassembled
+    outline.ready = contours >= 0;
     outline.yMin = 10;
     outline.yMax = 10;
     std::string text;

@@ -5,6 +5,7 @@
 
 #include "font/table_directory.h"
 #include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -148,7 +149,7 @@ void DeriveDefaultNames(RunSettings& settings) {
   if (settings.scratchName.empty()) settings.scratchName = stem + ".exp";
 }
 
-bool IsValidDesignSize(double size) { return std::isfinite(size) && size >= 1.0 && size < 2048.0; }
+bool IsValidDesignSize(double size) { return std::isfinite(size) && size >= kMinDesignSize && size < kMaxDesignSize; }
 
 std::string UsageText(std::string_view invocationName) {
   std::string text = "Usage:\n\n  ";

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/limits.h"
+
 namespace korvel {
 
 struct RunSettings {
@@ -20,9 +22,6 @@ struct RunSettings {
   bool faceGiven = false;  // -FACE was given
   std::string faceText;    // value text of the last -FACE
 };
-
-// Longest text the run keeps of a word that is not a file name.
-constexpr size_t kMaxTextLength = 255;
 
 // Parses the words after the program name. Returns false when no input
 // name was given or the usage text was asked for (-HELP, --help). An option

@@ -182,9 +182,9 @@ namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning, settings.textFont, &exportList};
+                        settings.designSize, settings.kerning, settings.textFont};
   try {
-    ExportFont(font, options, console);
+    ExportFont(font, options, exportList, console);
   } catch (const Refusal&) {
     // A refused export leaves no scratch file the user did not ask to keep.
     if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);

@@ -5,6 +5,7 @@
 
 #include "font/table_directory.h"
 #include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -15,8 +16,6 @@ struct DictOperand {
   int64_t value = 0;
   bool real = false;
 };
-
-constexpr int kMaxDictOperands = 48;
 
 // Operators, escaped ones as 1200 + the second byte.
 constexpr int kCharset = 15;
@@ -236,7 +235,6 @@ void ReadCff(FontReader&, LoadedFont& font, Console& console) {
     cff.localSubrs.push_back(ReadPrivateSubrs(table, bytes, top.privateSize, top.privateOffset));
   }
   font.cffOutlines = true;
-  font.glyphs.assign(uint32_t{font.maxp.numGlyphs} + 1, GlyphOutline{});
   console.Write(" (" + std::to_string(cff.charStrings.count) + " glyphs) ");
 }
 

@@ -7,6 +7,7 @@
 
 #include "font/cff.h"
 #include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -349,7 +350,7 @@ void ConsiderExtremes(double p0, double p1, double p2, double p3, double& lo, do
   double qa = a - 2 * b + c, qb = 2 * (b - a), qc = a;
   double roots[2];
   int n = 0;
-  if (std::fabs(qa) < 1e-12) {
+  if (std::fabs(qa) < kFlatDerivative) {
     if (qb != 0) roots[n++] = -qc / qb;
   } else {
     double disc = qb * qb - 4 * qa * qc;
@@ -413,9 +414,10 @@ OutlineBox BoxOf(const CubicOutline& outline) {
   }
   // The extremes of curves are computed in floating point: a value within
   // rounding noise of a whole unit is that unit.
-  constexpr double kNoise = 1e-7;
-  return {static_cast<int64_t>(std::floor(xMin + kNoise)), static_cast<int64_t>(std::floor(yMin + kNoise)),
-          static_cast<int64_t>(std::ceil(xMax - kNoise)), static_cast<int64_t>(std::ceil(yMax - kNoise))};
+  return {static_cast<int64_t>(std::floor(xMin + kBoxRoundingNoise)),
+          static_cast<int64_t>(std::floor(yMin + kBoxRoundingNoise)),
+          static_cast<int64_t>(std::ceil(xMax - kBoxRoundingNoise)),
+          static_cast<int64_t>(std::ceil(yMax - kBoxRoundingNoise))};
 }
 
 uint16_t StandardEncodingStringId(uint8_t code) {

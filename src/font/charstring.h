@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font/loaded_font.h"
+#include "system/limits.h"
 
 namespace korvel {
 
@@ -28,12 +29,6 @@ struct CubicContour {
 struct CubicOutline {
   std::vector<CubicContour> contours;
 };
-
-// Limits of the CFF format, and the most operators one glyph may run (a
-// chain of subroutines can otherwise repeat work without end).
-constexpr int kMaxArguments = 48;
-constexpr int kMaxSubrNesting = 10;
-constexpr uint32_t kMaxCharStringOperators = 100000;
 
 // Runs the charstring of glyph g. A damaged charstring is refused: "ERROR:
 // damaged outline of glyph G in font file X!". A read outside the CFF table

@@ -81,7 +81,7 @@ CmapFormat4 ReadFormat4(FontReader& reader, uint64_t tableStart, const CmapEncod
 // Fonts without a Windows Unicode map: a Unicode-platform map serves as
 // well, and symbol fonts carry only a (3,0) map, whose codes sit at U+F020
 // to U+F0FF.
-bool LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+void LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
   for (bool unicodePlatform : {true, false}) {
     for (const CmapEncodingRecord& record : font.cmapEncodings) {
       bool candidate = unicodePlatform ? record.platformID == 0 : IsEncoding(record, 3, 0);
@@ -89,11 +89,10 @@ bool LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
       if (ProbeSubtable(reader, tableStart, record).format == 4) {
         font.cmapFormat4 = ReadFormat4(reader, tableStart, record);
         font.cmapLoaded = true;
-        return true;
+        return;
       }
     }
   }
-  return false;
 }
 
 // Every (3,1) record is looked at and the last format-4 one stays. Many
@@ -103,14 +102,7 @@ void LoadWindowsUnicode(FontReader& reader, LoadedFont& font, uint64_t tableStar
   const CmapEncodingRecord* last = nullptr;
   for (const CmapEncodingRecord& record : font.cmapEncodings) {
     if (!IsEncoding(record, 3, 1)) continue;
-    CmapFormat4 header = ProbeSubtable(reader, tableStart, record);
-    if (header.format == 4) {
-      last = &record;
-    } else if (last == nullptr) {
-      // Until a map is found, the header of another format stands in
-      // cmapFormat4.
-      font.cmapFormat4 = std::move(header);
-    }
+    if (ProbeSubtable(reader, tableStart, record).format == 4) last = &record;
   }
   if (last == nullptr) return;
   font.cmapFormat4 = ReadFormat4(reader, tableStart, *last);

@@ -25,10 +25,7 @@ constexpr uint16_t kMoreComponents = 0x0020;
 constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
-constexpr int kMaxPasses = 11;
 constexpr uint32_t kNoRecord = UINT32_MAX;
-constexpr int64_t kMaxAssembledContours = 32767;
-constexpr int64_t kMaxAssembledPoints = 65535;
 
 // Bytes one coordinate of a point takes, by its flags.
 uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -36,21 +33,33 @@ uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
   return (flags & sameBit) ? 0 : 2;
 }
 
-// Reads the end points of n contours and returns the number of points: one
-// more than the largest end point, whatever their order. When endPts is
-// given, it receives -1 followed by the end points.
-uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>* endPts) {
+// Reads the end points of n contours and calls visit(end) for each, in file order.
+template <typename Visit>
+void ForEachEndPoint(FontReader& reader, int n, Visit visit) {
   FontReader block(std::span<const uint8_t>(reader.Take(uint64_t{2} * n), size_t{2} * n));
-  if (endPts) {
-    endPts->reserve(n + 1);
-    endPts->push_back(-1);
-  }
+  for (int k = 0; k < n; ++k) visit(block.U16());
+}
+
+// The number of points: one more than the largest end point, whatever their order.
+uint32_t PointCountOf(uint16_t end, uint32_t numPoints) { return std::max<uint32_t>(numPoints, uint32_t{end} + 1); }
+
+// Passes over the end points of n contours and returns the number of points.
+uint32_t CountPoints(FontReader& reader, int n) {
   uint32_t numPoints = 0;
-  for (int k = 0; k < n; ++k) {
-    uint16_t end = block.U16();
-    if (endPts) endPts->push_back(end);
-    numPoints = std::max<uint32_t>(numPoints, uint32_t{end} + 1);
-  }
+  ForEachEndPoint(reader, n, [&](uint16_t end) { numPoints = PointCountOf(end, numPoints); });
+  return numPoints;
+}
+
+// Reads the end points of n contours into endPts, after its -1, and returns
+// the number of points.
+uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) {
+  endPts.reserve(n + 1);
+  endPts.push_back(-1);
+  uint32_t numPoints = 0;
+  ForEachEndPoint(reader, n, [&](uint16_t end) {
+    endPts.push_back(end);
+    numPoints = PointCountOf(end, numPoints);
+  });
   return numPoints;
 }
 
@@ -164,7 +173,7 @@ class FlagScanner {
   FlagScanner(FontReader& reader, uint64_t glyf) : reader_(reader), glyf_(glyf) {}
 
   FlagScanEnd Scan(uint32_t numPoints) {
-    if (!index_ && scanned_ > 2 * reader_.Size() + (uint64_t{1} << 17)) {
+    if (!index_ && scanned_ > 2 * reader_.Size() + kFlagScanSlack) {
       const uint64_t at = reader_.Position();
       reader_.Seek(0);
       const uint8_t* bytes = reader_.Take(reader_.Size());
@@ -191,7 +200,7 @@ class FlagScanner {
 // Passes over everything of a simple glyph after its header, exactly as
 // decoding it would read it, and returns its number of points.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
-  uint32_t numPoints = ReadEndPoints(reader, n, nullptr);
+  uint32_t numPoints = CountPoints(reader, n);
   reader.Skip(reader.U16());  // instructions
   reader.Skip(flags.Scan(numPoints).coordinateBytes);
   return numPoints;
@@ -247,7 +256,6 @@ class ComponentRuns {
     end_ = std::max(end_, position + 1);
     if (indexed_) at_.emplace(position, record);
   }
-  std::vector<uint32_t> remaining;  // records from each to the end of its run
 
  private:
   std::vector<uint64_t> positions_;  // of each record
@@ -268,22 +276,17 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
     font.components.push_back(component);
     font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
   }
-  const uint32_t read = static_cast<uint32_t>(font.components.size()) - first;
-  uint32_t tail = 0;
-  if (joined != kNoRecord) {
-    tail = runs.remaining[joined];
-    if (read > 0) font.componentNext.back() = joined;
-  }
-  for (uint32_t k = 0; k < read; ++k) runs.remaining.push_back(read - k + tail);
-  glyph.firstComponent = read > 0 ? first : joined;
-  glyph.numComponents = read + tail;
+  const bool read = font.components.size() > first;
+  if (joined != kNoRecord && read) font.componentNext.back() = joined;
+  glyph.firstComponent = read ? first : joined;
 }
 
 void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
                uint64_t glyf, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
   glyph = GlyphOutline{glyph.offset};
-  if (font.glyphs[i + 1].offset == glyph.offset) return;  // empty
+  glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
+  if (glyph.ready) return;  // empty
   reader.Seek(glyf + glyph.offset);
   glyph.numberOfContours = reader.S16();
   glyph.xMin = reader.S16();
@@ -292,6 +295,8 @@ void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, Compone
   glyph.yMax = reader.S16();
   if (glyph.numberOfContours >= 0) {
     glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
+    glyph.contours = glyph.numberOfContours;
+    glyph.ready = true;
     return;
   }
   glyph.composite = true;
@@ -349,7 +354,7 @@ class RunSums {
     for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
       Sum sum = sums_[font_.componentNext[*r]];
       if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
-        sum.contours += part->numberOfContours;
+        sum.contours += part->contours;
         sum.points += part->numPoints;
       }
       sums_[*r] = sum;
@@ -372,8 +377,9 @@ class RunSums {
 void Assemble(GlyphOutline& glyph, RunSums& sums) {
   const auto [contours, points] = sums.From(glyph.firstComponent);
   if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
-  glyph.numberOfContours = static_cast<int16_t>(contours);
+  glyph.contours = static_cast<int32_t>(contours);
   glyph.numPoints = static_cast<uint32_t>(points);
+  glyph.ready = true;
 }
 
 // Returns true when some composite still waits for a component. A record
@@ -383,13 +389,13 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   const uint32_t end = static_cast<uint32_t>(font.components.size());
   auto isReady = [&](uint32_t k) {
     const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
-    return !part || part->numberOfContours >= 0;
+    return !part || part->ready;
   };
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
-    if (glyph.numberOfContours >= 0) continue;
-    if (!glyph.composite || ready.FirstStop(glyph.firstComponent, isReady) == end) {
-      if (glyph.composite) Assemble(glyph, sums);
+    if (glyph.ready) continue;
+    if (ready.FirstStop(glyph.firstComponent, isReady) == end) {
+      Assemble(glyph, sums);
     } else {
       pending = true;
     }
@@ -403,7 +409,7 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
 const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
   if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
   const GlyphOutline& glyph = font.glyphs[g];
-  return glyph.numberOfContours > 0 ? &glyph : nullptr;
+  return glyph.contours > 0 ? &glyph : nullptr;
 }
 
 void FindDrawnComponents(LoadedFont& font) {
@@ -526,7 +532,7 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
   std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
   RecordSkips ready(font.componentNext);
   RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxPasses; ++pass) {
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
   }
   FindDrawnComponents(font);
   console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
@@ -541,7 +547,7 @@ GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
   FontReader reader(font_.bytes);
   reader.Seek(*glyf_ + glyph.offset + 10);
   GlyphShape shape;
-  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, &shape.endPts);
+  uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, shape.endPts);
   reader.Skip(reader.U16());
   shape.points.reserve(numPoints);
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
@@ -616,7 +622,7 @@ GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
   for (uint16_t composite : order_) {
     const GlyphOutline& outline = font_.glyphs[composite];
     GlyphShape shape;
-    shape.endPts.reserve(outline.numberOfContours + 1);
+    shape.endPts.reserve(outline.contours + 1);
     shape.endPts.push_back(-1);
     shape.points.reserve(outline.numPoints);
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {

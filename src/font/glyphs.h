@@ -9,6 +9,7 @@
 #include "font/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
+#include "system/limits.h"
 
 namespace korvel {
 
@@ -51,11 +52,6 @@ class FlagIndex {
   uint64_t from_;
   std::vector<Node> nodes_;  // one per byte from `from` on, and the end
 };
-
-// Building one glyph may transform at most this many points in all: a
-// 65535-point glyph through 1000 levels of components, far beyond any real
-// font.
-constexpr uint64_t kMaxTransformedPoints = uint64_t{1} << 26;
 
 // The end points and points of glyphs after the load: a simple glyph as
 // decoded, an assembled composite from its components, and nothing for an

@@ -207,11 +207,7 @@ void ReadGpos(LoadedFont& font, Console& console) {
     GposTable& gpos = font.gpos;
     gpos.offset = static_cast<uint32_t>(table->data() - font.bytes.data());
     gpos.length = static_cast<uint32_t>(table->size());
-    gpos.majorVersion = header.majorVersion;
-    gpos.minorVersion = header.minorVersion;
-    gpos.scriptListOffset = header.scriptListOffset;
-    gpos.featureListOffset = header.featureListOffset;
-    gpos.lookupListOffset = header.lookupListOffset;
+    gpos.header = header;
     uint64_t count = ReadKernLookups(reader, header, gpos);
     gpos.usable = true;
     console.Write(" (" + std::to_string(count) + " subtables) ");

@@ -52,10 +52,6 @@ constexpr uint32_t TagOf(std::string_view tag) {
 std::optional<std::span<const uint8_t>> LayoutTableBytes(const LoadedFont& font, std::string_view tag);
 
 // The header of GPOS and GSUB (version 1.0 and 1.1 alike).
-struct LayoutHeader {
-  uint16_t majorVersion = 0, minorVersion = 0;
-  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
-};
 LayoutHeader ReadLayoutHeader(LayoutReader& reader);
 
 // The lookups of a feature under the chosen script's default language

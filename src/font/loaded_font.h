@@ -58,7 +58,7 @@ struct CmapFormat4 {
   uint16_t searchRange = 0;
   uint16_t entrySelector = 0;
   uint16_t rangeShift = 0;
-  uint16_t segCount = 0;
+  uint16_t segCount = 0;  // segCountX2 / 2, as the readers take it
   // Segment i of the file (from 1) is element i - 1 of each array.
   std::vector<uint16_t> endCode;
   std::vector<uint16_t> startCode;
@@ -172,18 +172,23 @@ struct GlyphComponent {
   int16_t scale = 0, xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read
 };
 
-// One glyph. The header, the counts and the components are kept; the end
-// points and the points themselves are decoded again from the font bytes for
-// the glyphs that are exported (MaterialiseGlyph), so that no font, however
-// many points it declares, is held in memory more than once.
+// One glyph: its location and header as the file gives them, and what the
+// load works out from them. The end points and the points themselves are
+// decoded again from the font bytes for the glyphs that are exported
+// (MaterialiseGlyph), so that no font, however many points it declares, is
+// held in memory more than once.
 struct GlyphOutline {
+  // From loca and the glyph's header.
   uint32_t offset = 0;  // from the start of glyf; record numGlyphs: end of the last glyph
-  int16_t numberOfContours = 0;  // negative: a composite not (yet) assembled
+  int16_t numberOfContours = 0;  // as in the header: negative for a composite
   int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  uint32_t numPoints = 0;  // one more than the largest end point, as unsigned
-  bool composite = false;  // its outline comes from its components
-  uint32_t firstComponent = 0;  // into LoadedFont::components
-  uint32_t numComponents = 0;   // records from firstComponent to the end of its run
+
+  // Worked out by the load.
+  bool composite = false;  // not empty, and its outline comes from its components
+  bool ready = false;      // its outline is known: empty, simple, or a composite assembled
+  int32_t contours = 0;    // of its outline once ready: a composite's sum over its components
+  uint32_t numPoints = 0;  // likewise; a simple glyph's is one more than its largest end point
+  uint32_t firstComponent = 0;  // a composite's first record in LoadedFont::components
 };
 
 // A glyph's contours and points, as the glyph table defines them.
@@ -210,6 +215,12 @@ struct KernSubtable {
   uint16_t nPairs = 0;
   uint16_t searchRange = 0, entrySelector = 0, rangeShift = 0;
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
+};
+
+// The header of GPOS and GSUB (version 1.0 and 1.1 alike).
+struct LayoutHeader {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
 };
 
 // One subtable of a lookup of GPOS or GSUB, an extension subtable taken as
@@ -251,13 +262,13 @@ struct GposLookup {
 };
 
 // The kern feature's pair adjustments, read when the kern table gives no
-// pairs. Unusable: absent, or an offset or count leads outside the table.
+// pairs: the header as the file gives it, and what the load found.
+// Unusable: absent, or an offset or count leads outside the table.
 struct GposTable {
+  LayoutHeader header;
   bool usable = false;
   uint32_t offset = 0;  // of the table in the file
   uint32_t length = 0;
-  uint16_t majorVersion = 0, minorVersion = 0;
-  uint16_t scriptListOffset = 0, featureListOffset = 0, lookupListOffset = 0;
   std::vector<GposLookup> lookups;  // in lookup-list order
   std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
 };
@@ -296,10 +307,10 @@ struct LoadedFont {
   CmapHeader cmapHeader;
   std::vector<CmapEncodingRecord> cmapEncodings;
   CmapFormat4 cmapFormat4;
-  bool cmapLoaded = false;  // a format-4 map was loaded
+  bool cmapLoaded = false;  // found by the load: a format-4 map was loaded
   CmapFormat12 cmapFormat12;
-  bool cmapFormat12Loaded = false;
-  bool cmapGroupsAscending = false;  // the groups are sorted and apart: looked up by bisection
+  bool cmapFormat12Loaded = false;   // found by the load: a format-12 map was loaded
+  bool cmapGroupsAscending = false;  // found by the load: the groups are sorted and apart (bisection)
 
   MaxpTable maxp;
   HeadTable head;
@@ -313,7 +324,7 @@ struct LoadedFont {
   Os2Table os2;
   bool os2Found = false;
 
-  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records
+  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records; none when the outlines are CFF
   bool cffOutlines = false;  // outlines from the CFF table, not glyf
   CffFont cff;
   // Every component record of glyf once, in reading order. A glyph's

@@ -14,25 +14,17 @@
 #include "metafont/writer_state.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
-
-constexpr size_t kFlushSize = 1 << 16;
-constexpr double kMetafontLimit = 4095;        // the largest whole number METAFONT holds
-constexpr double kPointsPerInch = 72.27;
-constexpr double kHighestResolutionNeeded = 2400;  // the finest printer modes
 
 // First pass: the tallest character. Made before the output file exists,
 // so that a font with nothing to scale by leaves no file behind.
 void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   state.maxHeight = 0;
   ScratchReader scratch(scratchName);
-  int64_t count = scratch.ReadInteger();
-  state.charCount = count > 0 ? static_cast<uint64_t>(count) : 0;
-  for (state.charIndex = 1; state.charIndex <= state.charCount; ++state.charIndex) {
-    MeasureCharacter(scratch, state);
-  }
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left) MeasureCharacter(scratch, state);
   scratch.Close();
 }
 
@@ -95,11 +87,8 @@ void AppendParameters(std::string& text, const LoadedFont& font, const ExportOpt
 
 }  // namespace
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
-  std::vector<ExportEntry> entries =
-      options.exportList != nullptr
-          ? ReadExportList(font, options.exportListName, *options.exportList, console)
-          : ReadExportList(font, options.exportListName, console);
+void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console) {
+  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
   WriteScratchFile(font, entries, options.scratchName, options.textFont);
@@ -115,9 +104,7 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
   text = kPreamble;
   ScratchReader scratch(options.scratchName);
-  int64_t count = scratch.ReadInteger();
-  state.charCount = count > 0 ? static_cast<uint64_t>(count) : 0;
-  for (state.charIndex = 1; state.charIndex <= state.charCount; ++state.charIndex) {
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left) {
     WriteCharacter(scratch, text, state, console);
     if (text.size() >= kFlushSize) {
       output.Write(text);
@@ -130,6 +117,11 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& c
   output.Write(text);
   output.Close();
   scratch.Close();
+}
+
+void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
+  InputFile exportList(options.exportListName);
+  ExportFont(font, options, exportList, console);
 }
 
 }  // namespace korvel

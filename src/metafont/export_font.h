@@ -18,9 +18,12 @@ struct ExportOptions {
   // A text font: the em is the design size, the baseline the font's y = 0,
   // with ligatures, the font's own spacing, and missing characters left out.
   bool textFont = false;
-  InputFile* exportList = nullptr;  // the list already open; null: opened by its name
 };
 
+// Converts the entries of the export list, already open (exportListName is
+// the name the console shows).
+void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console);
+// The same with the list opened by its name.
 void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console);
 
 }  // namespace korvel

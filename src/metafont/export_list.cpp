@@ -6,11 +6,10 @@
 #include "font/cmap.h"
 #include "font/table_directory.h"
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
-
-constexpr size_t kMaxLineLength = 255;
 
 // Lines of a text file ending in LF, CR or CR LF, each cut to its first
 // 255 characters.
@@ -30,7 +29,7 @@ class LineReader {
         if (Peek() == '\n') Get();
         return true;
       }
-      if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+      if (line.size() < kMaxExportLineLength) line.push_back(static_cast<char>(c));
     }
     return any;
   }
@@ -53,7 +52,7 @@ class LineReader {
   }
 
   InputFile& file_;
-  std::array<char, 4096> buffer_{};
+  std::array<char, kExportListBufferSize> buffer_{};
   size_t size_ = 0;
   size_t position_ = 0;
 };
@@ -172,7 +171,7 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
   std::string line;
   while (reader.Next(line) && !line.empty()) {
     if (line.size() >= 2 && line[0] == ';' && line[1] == ';') {
-      console.Line(("REM: " + line.substr(2)).substr(0, kMaxLineLength));
+      console.Line(("REM: " + line.substr(2)).substr(0, kMaxExportLineLength));
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);

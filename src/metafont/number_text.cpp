@@ -66,9 +66,6 @@ bool ScaledMagnitude(uint64_t significand, int shift, U128& scaled) {
   return true;
 }
 
-// The longest text of a long double: a sign, 4933 digits and five places.
-constexpr size_t kMaxExtendedText = 4944;
-
 // Writes the text of v at text, which has room for capacity characters.
 template <typename Real>
 char* WriteRealText(char* text, size_t capacity, Real v) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/limits.h"
+
 namespace korvel {
 
 // Appends v with four decimals. A negative value, minus zero included, keeps
@@ -14,8 +16,6 @@ namespace korvel {
 // and gives the same text in either width.
 void AppendReal(std::string& out, long double v);
 void AppendReal(std::string& out, double v);
-// The longest text of a double: a sign, 309 digits and five places.
-constexpr size_t kMaxRealText = 320;
 // Writes the text of v at text, which has room for kMaxRealText
 // characters, and returns the end.
 char* WriteReal(char* text, double v);

@@ -83,16 +83,12 @@ std::string FormatPoint(double x, double y) {
   return text;
 }
 
-void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState& state, double yShift) {
+void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift) {
   int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
-  if (out != nullptr && segments > 0) out->append(" neg ");
+  if (segments > 0) out.append(" neg ");
   double last[2] = {0, 0};
   for (int64_t s = 0; s < segments; ++s) {
-    if (out == nullptr) {
-      scratch.SkipReals(8);
-      continue;
-    }
     double v[8];
     scratch.ReadReals(v, 8);
     long double drawn[8];
@@ -101,13 +97,13 @@ void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState&
       v[i] = Scaled(drawn[i], state);
       v[i + 1] = ScaledShifted(drawn[i + 1], state, yShift);
     }
-    AppendSegmentLine(*out, v);
+    AppendSegmentLine(out, v);
     last[0] = v[6];
     last[1] = v[7];
   }
-  if (out != nullptr && segments > 0) {
-    AppendPoint(*out, last[0], last[1]);
-    out->append("..cycle;\n");
+  if (segments > 0) {
+    AppendPoint(out, last[0], last[1]);
+    out.append("..cycle;\n");
   }
 }
 
@@ -162,7 +158,7 @@ void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState&
   out.append("u#,");
   AppendReal(out, -d);
   out.append("u#);\n");
-  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, &out, state, d);
+  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, out, state, d);
   // Ink wherever the winding number is not 0: the font's nonzero fill, with
   // contours of either direction and their overlaps all ink.
   out.append("cull currentpicture dropping (0,0);\nendchar;\n\n");

@@ -14,8 +14,8 @@ namespace korvel {
 // "(x,y)" with four decimals each.
 std::string FormatPoint(double x, double y);
 
-// One contour record. With out null it only consumes the record's tokens.
-void ConvertContour(ScratchReader& scratch, std::string* out, const WriterState& state, double yShift);
+// One contour record: appends its path, its y values shifted up by yShift.
+void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift);
 
 // A scratch value in u# (points), at the scale the writing pass uses.
 double ScratchToPoints(double v, const WriterState& state);

@@ -10,6 +10,7 @@
 #include "metafont/text_font.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -36,9 +37,6 @@ void AppendSegment(std::string& out, const WalkPoint& a, const WalkPoint& b, con
 WalkPoint Midpoint(const WalkPoint& a, const WalkPoint& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, true};
 }
-
-// Flushes the record text to the file once it has grown past this size.
-constexpr size_t kFlushSize = 1 << 16;
 
 // Cubic segments are written over 2^kCubicBits, room for the exact points
 // of the split below (three halvings by 64 of 16.16 values).
@@ -169,14 +167,16 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
   AppendLine(out, " ", {int64_t{code}});
   AppendLine(out, " ", {2 * int64_t{metric.advanceWidth}, 2 * (int64_t{outline.yMax} - outline.yMin),
                         2 * (int64_t{outline.yMin} - referenceBottom)});
-  AppendLine(out, "  ", {int64_t{outline.numberOfContours}});
-  if (outline.numberOfContours > 0) {
+  // A composite left unassembled keeps its header's negative count: no
+  // contour records follow it.
+  AppendLine(out, "  ", {outline.ready ? int64_t{outline.contours} : int64_t{outline.numberOfContours}});
+  if (outline.contours > 0) {
     int64_t pointCount = static_cast<int64_t>(shape.points.size());
     // A contour takes the points after the highest end point so far: end
     // points that fall and rise again must not walk the same points twice.
     int64_t covered = -1;
     std::vector<WalkPoint> points;
-    for (int k = 1; k <= outline.numberOfContours; ++k) {
+    for (int k = 1; k <= outline.contours; ++k) {
       int64_t end = k < static_cast<int64_t>(shape.endPts.size()) ? shape.endPts[k] : covered;
       end = std::min(end, pointCount - 1);
       points.clear();
@@ -262,7 +262,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
       } else {
         const GlyphOutline& outline = font.glyphs[entry.glyph];
         GlyphShape shape;
-        if (outline.numberOfContours > 0) shape = builder.Build(entry.glyph);
+        if (outline.contours > 0) shape = builder.Build(entry.glyph);
         AppendCharacterRecord(text, entry.code, outline, font.hmtx[entry.glyph], shape,
                               static_cast<int32_t>(referenceBottom));
       }

@@ -84,11 +84,11 @@ bool ParseRealToken(std::string_view token, double& value) {
 bool ScratchReader::Fill() {
   if (atEnd_) return false;
   size_t left = end_ - begin_;
-  if (left == kChunkSize) return false;  // a token as long as the buffer: no number
+  if (left == kScratchChunkSize) return false;  // a token as long as the buffer: no number
   std::memmove(buffer_.get(), buffer_.get() + begin_, left);
   begin_ = 0;
   end_ = left;
-  size_t got = file_.Read(buffer_.get() + end_, kChunkSize - end_);
+  size_t got = file_.Read(buffer_.get() + end_, kScratchChunkSize - end_);
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
@@ -168,13 +168,6 @@ double ScratchReader::ReadAnyReal() {
 double ScratchReader::ReadReal() {
   double value = 0;
   return ReadShortInteger(value) ? value : ReadAnyReal();
-}
-
-void ScratchReader::SkipReals(size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    double unused = 0;  // the conversion of the common case is left out
-    if (!ReadShortInteger(unused)) ReadAnyReal();
-  }
 }
 
 void ScratchReader::ReadReals(double* values, size_t count) {

@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "system/files.h"
+#include "system/limits.h"
 
 namespace korvel {
 
 class ScratchReader {
  public:
   // The buffer is left uninitialised: only bytes read into it are used.
-  explicit ScratchReader(const std::string& name) : file_(name), buffer_(new char[kChunkSize]) {}
+  explicit ScratchReader(const std::string& name) : file_(name), buffer_(new char[kScratchChunkSize]) {}
 
   // An optional sign and decimal digits.
   int64_t ReadInteger();
@@ -24,11 +25,7 @@ class ScratchReader {
   double ReadReal();
   // count reals in a row, as count calls of ReadReal read them.
   void ReadReals(double* values, size_t count);
-  // Passes over count reals, each checked as ReadReal checks it.
-  void SkipReals(size_t count);
   void Close() { file_.Close(); }
-
-  static constexpr size_t kChunkSize = 1 << 16;
 
  private:
   std::string_view NextToken();

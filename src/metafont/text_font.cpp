@@ -35,7 +35,7 @@ int Find(const std::map<uint16_t, int>& codes, uint16_t key) {
 // box is its outline's, so its charstring is run for them.
 bool HasContours(const LoadedFont& font, uint16_t g) {
   if (font.cffOutlines) return !InterpretCharString(font, g).contours.empty();
-  return font.glyphs[g].numberOfContours > 0;
+  return font.glyphs[g].contours > 0;
 }
 
 int64_t BoxTop(const LoadedFont& font, uint16_t g) {

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "system/limits.h"
+
 namespace korvel {
 namespace {
-
-constexpr int kMaxLocations = 10;
 
 // Load address of this executable (or of the shared object the converter is
 // linked into), found through one of its own functions.

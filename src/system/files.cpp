@@ -8,11 +8,10 @@
 #include <filesystem>
 
 #include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
-
-constexpr size_t kOutputBufferSize = 1 << 16;
 
 int OpenOrRaise(const std::string& name, int flags, mode_t mode = 0) {
   int fd;

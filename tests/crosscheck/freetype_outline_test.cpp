@@ -59,6 +59,16 @@ LoadedFont LoadOutlines(const std::string& path) {
   return font;
 }
 
+// The component records of a composite, along its run.
+std::vector<GlyphComponent> ComponentsOf(const LoadedFont& font, const GlyphOutline& glyph) {
+  std::vector<GlyphComponent> components;
+  if (!glyph.composite) return components;
+  for (uint32_t k = glyph.firstComponent; k < font.components.size(); k = font.componentNext[k]) {
+    components.push_back(font.components[k]);
+  }
+  return components;
+}
+
 const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent& c) {
   return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
 }
@@ -67,8 +77,7 @@ const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent&
 bool PlacedByOffsets(const LoadedFont& font, const GlyphOutline& glyph, int depth = 0) {
   if (!glyph.composite) return true;
   if (depth > 16) return false;
-  for (uint32_t k = 0; k < glyph.numComponents; ++k) {
-    const GlyphComponent& c = font.components[glyph.firstComponent + k];
+  for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
     if (!(c.flags & kArgsAreXyValues)) return false;
     const GlyphOutline* part = ComponentGlyph(font, c);
     if (part && !PlacedByOffsets(font, *part, depth + 1)) return false;
@@ -82,8 +91,7 @@ bool PlacedByOffsets(const LoadedFont& font, const GlyphOutline& glyph, int dept
 int64_t SidewaysShift(const LoadedFont& font, uint16_t g, int depth = 0) {
   const GlyphOutline& glyph = font.glyphs[g];
   if (glyph.composite && depth < 16) {
-    for (uint32_t k = 0; k < glyph.numComponents; ++k) {
-      const GlyphComponent& c = font.components[glyph.firstComponent + k];
+    for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
       if ((c.flags & kUseMyMetrics) && ComponentGlyph(font, c)) {
         return SidewaysShift(font, c.glyphIndex, depth + 1);
       }
@@ -161,8 +169,8 @@ TEST_P(FreeTypeOutlines, EveryGlyphMatches) {
     }
     ++compared;
     if (glyph.composite) ++composites;
-    for (uint32_t k = 0; k < glyph.numComponents; ++k) {
-      uint16_t flags = font.components[glyph.firstComponent + k].flags;
+    for (const GlyphComponent& c : ComponentsOf(font, glyph)) {
+      uint16_t flags = c.flags;
       transformed += (flags & 0x00C8) != 0;
       ownMetrics += (flags & kUseMyMetrics) != 0;
     }

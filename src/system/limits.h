@@ -1,0 +1,82 @@
+// Every number the converter works within that does not come from the font
+// file, each with the reason it has the value it has. Sizes read from the
+// file (counts, lengths, offsets) are never capped here: storage is sized
+// from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel {
+
+// Texts.
+// Every command-line word and derived name the run keeps is cut to this.
+constexpr size_t kMaxTextLength = 255;
+// An export list line, and the console line echoing a comment, is cut to this.
+constexpr size_t kMaxExportLineLength = 255;
+// The export list is read through a buffer of this many bytes.
+constexpr size_t kExportListBufferSize = 4096;
+// The longest text of a double: a sign, 309 digits and five places.
+constexpr size_t kMaxRealText = 320;
+// The longest text of a long double: a sign, 4933 digits and five places.
+constexpr size_t kMaxExtendedText = 4944;
+
+// Files.
+// Output files are written in blocks of this size: few system calls, little memory.
+constexpr size_t kOutputBufferSize = size_t{1} << 16;
+// The scratch and METAFONT texts are handed to their file once they pass this size.
+constexpr size_t kFlushSize = size_t{1} << 16;
+// The scratch file is read back in chunks of this size; no token is longer.
+constexpr size_t kScratchChunkSize = size_t{1} << 16;
+
+// Glyph assembly (glyf).
+// Composites are assembled in this many passes over the glyphs: deeper
+// nesting (no real font comes near it) stays unassembled.
+constexpr int kMaxAssemblyPasses = 11;
+// An assembled composite holds at most as many contours as a glyph header can declare.
+constexpr int64_t kMaxAssembledContours = 32767;
+// An assembled composite holds at most as many points as the format can number.
+constexpr int64_t kMaxAssembledPoints = 65535;
+// Building one glyph may transform at most this many points in all: a
+// 65535-point glyph through 1000 levels of components, far beyond any real
+// font.
+constexpr uint64_t kMaxTransformedPoints = uint64_t{1} << 26;
+// Flags are scanned glyph by glyph until the bytes scanned pass twice the
+// file and this much more; past that an index answers every scan (only a
+// hostile font gets there).
+constexpr uint64_t kFlagScanSlack = uint64_t{1} << 17;
+
+// CFF.
+// The argument stack of a charstring, and the operands of a DICT, as the format caps them.
+constexpr int kMaxArguments = 48;
+constexpr int kMaxDictOperands = 48;
+// Subroutine calls nest at most this deep, as the format caps them.
+constexpr int kMaxSubrNesting = 10;
+// The most operators one glyph may run: a chain of subroutines can
+// otherwise repeat work without end.
+constexpr uint32_t kMaxCharStringOperators = 100000;
+
+// The box of a CFF outline: curve extremes are found in floating point.
+// A value within this of a whole unit is that unit...
+constexpr double kBoxRoundingNoise = 1e-7;
+// ...and a derivative whose squared term is below this is taken as linear.
+constexpr double kFlatDerivative = 1e-12;
+
+// METAFONT.
+// The largest whole number METAFONT holds: no length of the file may reach 4096.
+constexpr double kMetafontLimit = 4095;
+// Printer's points per inch, turning a length limit into a resolution.
+constexpr double kPointsPerInch = 72.27;
+// The finest printer modes in use; a file that must stay below it is flagged.
+constexpr double kHighestResolutionNeeded = 2400;
+
+// Design sizes (-SIZE) are at least this many points...
+constexpr double kMinDesignSize = 1.0;
+// ...and below this many: METAFONT takes no larger design size.
+constexpr double kMaxDesignSize = 2048.0;
+
+// Failure reports.
+// A run-time error report lists at most this many code locations.
+constexpr int kMaxLocations = 10;
+
+}  // namespace korvel
