@@ -41,7 +41,9 @@ class FontReader {
   // read decides whether there is data there.
   void Seek(uint64_t offset) { position_ = start_ + offset; }
   uint64_t Position() const { return position_ - start_; }
-  // Where the view starts in the bytes, and how many there are.
+  // The bytes the view is of, where it starts in them, and how many there
+  // are.
+  std::span<const uint8_t> Bytes() const { return bytes_; }
   uint64_t Start() const { return start_; }
   uint64_t Size() const { return bytes_.size(); }
   const ReadPlace& Place() const { return place_; }

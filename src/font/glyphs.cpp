@@ -496,7 +496,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   font.components.clear();
   font.componentNext.clear();
   font.componentNextDrawn.clear();
-  FlagScanner flags(font.bytes, glyf.Start());
+  FlagScanner flags(glyf.Bytes(), glyf.Start());
   ComponentRuns runs;
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large

@@ -17,71 +17,85 @@
 namespace korvel {
 namespace {
 
-// One table read: the progress text before it (none for the text font's
-// tables), its tag, the reader, given a view of the table and its record,
-// and for a table a font may lack, what its absence means.
+// When a step runs: always, for one kind of outlines, when the kern table
+// gave no pairs, or only for a text font (-TEXT).
+enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont };
+
+// What a font without the table gets: a refusal, a note in the progress
+// line, or nothing at all (not even the progress text).
+enum class Absence { kRefused, kNoted, kPassedOver };
+
+// One table read: when it runs, the progress text before it (none for the
+// text font's tables), its tag, the reader, given a view of the table and
+// its record, and for a table a font may lack, what it sets instead.
 struct TableStep {
+  When when;
   const char* progress;
   const char* tag;
   void (*read)(FontReader table, const TableRecord& record, LoadedFont& font, Console& console);
+  Absence absence;
   void (*absent)(LoadedFont& font, Console& console);
 };
 
 // The readers in the order they rely on: loca needs maxp and head, glyf
 // needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs; the
 // CFF table (in place of loca and glyf) needs maxp.
-constexpr TableStep kFirstSteps[] = {
-    {"cmap...", "cmap", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadCmap(t, f); }, nullptr},
-    {"maxp...", "maxp", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadMaxp(t, f); }, nullptr},
-    {"head...", "head", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHead(t, f); }, nullptr},
-};
-constexpr TableStep kTrueTypeSteps[] = {
-    {"loca...", "loca",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadGlyphLocations(t, f); }, nullptr},
-    {"glyf...", "glyf",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGlyphOutlines(t, f, c); }, nullptr},
-};
-constexpr TableStep kCffSteps[] = {
-    {"CFF ...", "CFF ",
-     [](FontReader t, const TableRecord& r, LoadedFont& f, Console& c) { ReadCff(t, r.length, f, c); }, nullptr},
-};
-constexpr TableStep kMetricSteps[] = {
-    {"hhea...", "hhea", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHhea(t, f); }, nullptr},
-    {"hmtx...", "hmtx",
-     [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadHmtx(t, r.length, f); }, nullptr},
-    {"kern...", "kern", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadKern(t, f, c); },
+constexpr TableStep kLoadSequence[] = {
+    {When::kAlways, "cmap...", "cmap",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadCmap(t, f); }, Absence::kRefused, nullptr},
+    {When::kAlways, "maxp...", "maxp",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadMaxp(t, f); }, Absence::kRefused, nullptr},
+    {When::kAlways, "head...", "head",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHead(t, f); }, Absence::kRefused, nullptr},
+    {When::kTrueType, "loca...", "loca",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadGlyphLocations(t, f); }, Absence::kRefused,
+     nullptr},
+    {When::kTrueType, "glyf...", "glyf",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGlyphOutlines(t, f, c); },
+     Absence::kRefused, nullptr},
+    {When::kCff, "CFF ...", "CFF ",
+     [](FontReader t, const TableRecord& r, LoadedFont& f, Console& c) { ReadCff(t, r.length, f, c); },
+     Absence::kRefused, nullptr},
+    {When::kAlways, "hhea...", "hhea",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHhea(t, f); }, Absence::kRefused, nullptr},
+    {When::kAlways, "hmtx...", "hmtx",
+     [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadHmtx(t, r.length, f); },
+     Absence::kRefused, nullptr},
+    {When::kAlways, "kern...", "kern",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadKern(t, f, c); }, Absence::kNoted,
      NoKern},
-};
-// After kern: GPOS, for a font whose kern table gives no pairs.
-constexpr TableStep kLastSteps[] = {
-    {"PCLT...", "PCLT", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPclt(t, f); }, NoPclt},
-};
-constexpr TableStep kTextFontSteps[] = {
-    {nullptr, "post", [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPost(t, f); },
+    // GPOS is read by its own reader, confined to the table's length.
+    {When::kNoKernPairs, "GPOS...", "GPOS",
+     [](FontReader, const TableRecord&, LoadedFont& f, Console& c) { ReadGpos(f, c); }, Absence::kPassedOver,
+     nullptr},
+    {When::kAlways, "PCLT...", "PCLT",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPclt(t, f); }, Absence::kNoted, NoPclt},
+    {When::kTextFont, nullptr, "post",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPost(t, f); }, Absence::kPassedOver,
      [](LoadedFont& f, Console&) { f.postFound = false; }},
-    {nullptr, "OS/2", [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadOs2(t, r.length, f); },
-     [](LoadedFont& f, Console&) { f.os2Found = false; }},
+    {When::kTextFont, nullptr, "OS/2",
+     [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadOs2(t, r.length, f); },
+     Absence::kPassedOver, [](LoadedFont& f, Console&) { f.os2Found = false; }},
 };
 
-const std::span<const TableStep> kAllSteps[] = {kFirstSteps, kTrueTypeSteps, kCffSteps,
-                                                 kMetricSteps, kLastSteps, kTextFontSteps};
-
-void RunStep(const TableStep& step, LoadedFont& font, Console& console) {
+// Runs a step, with its progress text when progress is true.
+void RunStep(const TableStep& step, LoadedFont& font, Console& console, bool progress) {
   const int number = FindTable(font.directory, step.tag);
-  if (number < 0 && step.absent != nullptr) {
-    step.absent(font, console);
+  if (number < 0 && step.absence == Absence::kPassedOver) {
+    if (step.absent != nullptr) step.absent(font, console);
     return;
   }
-  const TableRecord& record = number < 0 ? RequireTable(font, step.tag) : font.directory.records[number - 1];
-  step.read(TableView(font, record), record, font, console);
-}
-
-void RunSteps(std::span<const TableStep> steps, LoadedFont& font, Console& console) {
-  for (const TableStep& step : steps) {
-    console.Write(step.progress);
-    RunStep(step, font, console);
-    console.Line("done.");
+  progress = progress && step.progress != nullptr;
+  if (progress) console.Write(step.progress);
+  if (number > 0) {
+    const TableRecord& record = font.directory.records[number - 1];
+    step.read(TableView(font, record), record, font, console);
+  } else if (step.absence == Absence::kNoted) {
+    step.absent(font, console);
+  } else {
+    RequireTable(font, step.tag);  // refuses the run
   }
+  if (progress) console.Line("done.");
 }
 
 bool KernPairsFound(const LoadedFont& font) {
@@ -101,12 +115,15 @@ bool HasCffOutlines(const LoadedFont& font) {
   return false;
 }
 
-// A font whose kern table gives no pairs kerns with its GPOS table, if any.
-void ReadGposStep(LoadedFont& font, Console& console) {
-  if (KernPairsFound(font) || FindTable(font.directory, "GPOS") < 0) return;
-  console.Write("GPOS...");
-  ReadGpos(font, console);
-  console.Line("done.");
+bool Applies(When when, const LoadedFont& font, bool cff) {
+  switch (when) {
+    case When::kAlways: return true;
+    case When::kTrueType: return !cff;
+    case When::kCff: return cff;
+    case When::kNoKernPairs: return !KernPairsFound(font);  // a font without kern pairs kerns with GPOS
+    case When::kTextFont: return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -118,25 +135,23 @@ void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face)
   ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
   const bool cff = HasCffOutlines(font);
-  RunSteps(kFirstSteps, font, console);
-  RunSteps(cff ? std::span<const TableStep>(kCffSteps) : std::span<const TableStep>(kTrueTypeSteps), font, console);
-  RunSteps(kMetricSteps, font, console);
-  ReadGposStep(font, console);
-  RunSteps(kLastSteps, font, console);
+  for (const TableStep& step : kLoadSequence) {
+    if (Applies(step.when, font, cff)) RunStep(step, font, console, true);
+  }
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }
 
 void ReadTextFontTables(LoadedFont& font) {
   BufferConsole unused;
-  for (const TableStep& step : kTextFontSteps) RunStep(step, font, unused);
+  for (const TableStep& step : kLoadSequence) {
+    if (step.when == When::kTextFont) RunStep(step, font, unused, false);
+  }
 }
 
 void ReadTable(LoadedFont& font, std::string_view tag, Console& console) {
-  for (std::span<const TableStep> steps : kAllSteps) {
-    for (const TableStep& step : steps) {
-      if (tag == step.tag) return RunStep(step, font, console);
-    }
+  for (const TableStep& step : kLoadSequence) {
+    if (tag == step.tag) return RunStep(step, font, console, false);
   }
   throw std::logic_error("no load step reads table " + std::string(tag));
 }
