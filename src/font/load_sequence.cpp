@@ -1,6 +1,5 @@
 #include "font/load_sequence.h"
 
-#include <span>
 #include <stdexcept>
 #include <string>
 
