@@ -73,6 +73,18 @@ RunResult RunOn(const test::TempDir& dir, const Bytes& font) {
   return {status, console.text()};
 }
 
+// The report of a failed read: the lines every run-time error report has,
+// then the line naming where the read was.
+std::regex ReportNaming(const std::string& place) {
+  return std::regex("Runtime error 100 at 0x([0-9A-F]{8})\n  0x\\1\n(  0x[0-9A-F]{8}\n){0,9}" + place + "\n\n");
+}
+
+// The report that ends a transcript.
+std::string ReportOf(const RunResult& run) {
+  const size_t at = run.transcript.rfind("Runtime error ");
+  return at == std::string::npos ? "" : run.transcript.substr(at);
+}
+
 TEST(GlyphLoadRun, ProgressLinesCarryTheNotes) {
   test::TempDir dir;
   RunResult run = RunOn(dir, Layout(FontTables()));
@@ -90,7 +102,7 @@ TEST(GlyphLoadRun, ProgressLinesCarryTheNotes) {
 
 TEST(GlyphLoadRun, TableCutShortStopsOnItsOwnProgressLine) {
   test::TempDir dir;
-  for (const char* tag : {"maxp", "head", "loca", "glyf", "hhea", "hmtx", "PCLT"}) {
+  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx", "PCLT"}) {
     SCOPED_TRACE(tag);
     // The file ends one byte before the end of the data the reader needs.
     const std::vector<Table> tables = FontTables();
@@ -102,31 +114,7 @@ TEST(GlyphLoadRun, TableCutShortStopsOnItsOwnProgressLine) {
     EXPECT_NE(run.transcript.find("\n" + std::string(tag) + "...Runtime error 100 at 0x"),
               std::string::npos)
         << run.transcript;
-  }
-}
-
-// The report of a failed read: the lines every run-time error report has,
-// then the line naming where the read was.
-std::regex ReportNaming(const std::string& place) {
-  return std::regex("Runtime error 100 at 0x([0-9A-F]{8})\n  0x\\1\n(  0x[0-9A-F]{8}\n){0,9}" + place + "\n\n");
-}
-
-// The report that ends a transcript.
-std::string ReportOf(const RunResult& run) {
-  const size_t at = run.transcript.rfind("Runtime error ");
-  return at == std::string::npos ? "" : run.transcript.substr(at);
-}
-
-TEST(GlyphLoadRun, AReadCutShortNamesItsTable) {
-  test::TempDir dir;
-  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx", "PCLT"}) {
-    SCOPED_TRACE(tag);
-    const std::vector<Table> tables = FontTables();
-    Bytes font = Layout(tables, tag);
-    size_t size = std::ranges::find(tables, tag, &Table::tag)->data.size();
-    size_t padding = std::string(tag) == "glyf" ? 3 : (4 - size % 4) % 4;
-    RunResult run = RunOn(dir, test::Truncated(font, font.size() - padding - 1));
-    EXPECT_EQ(run.status, 100);
+    // The report names the table the read was in.
     const std::string place = std::string("in table ") + tag + (std::string(tag) == "glyf" ? ", glyph 1" : "");
     EXPECT_TRUE(std::regex_match(ReportOf(run), ReportNaming(place))) << run.transcript;
   }
