@@ -47,7 +47,8 @@ namespace {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // The report of a fatal failure ends the transcript: "Runtime error N at 0x"
-// and eight digits, up to ten location lines, an empty line.
+// and eight digits, up to ten location lines, for a failed read in a table
+// the line naming it ("in table glyf, glyph 812"), an empty line.
 bool EndsWithReport(const std::string& transcript, int number) {
   std::string head = "Runtime error " + std::to_string(number) + " at 0x";
   size_t at = transcript.rfind(head);
@@ -65,6 +66,11 @@ bool EndsWithReport(const std::string& transcript, int number) {
   for (int lines = 0; lines <= 10 && rest.compare(pos, 4, "  0x") == 0; ++lines) {
     if (!hex8(pos + 4) || rest.size() < pos + 13 || rest[pos + 12] != '\n') return false;
     pos += 13;
+  }
+  if (rest.compare(pos, 9, "in table ") == 0) {
+    const size_t end = rest.find('\n', pos);
+    if (end == std::string::npos) return false;
+    pos = end + 1;
   }
   return rest.substr(pos) == "\n";
 }

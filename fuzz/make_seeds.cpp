@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "font/byte_order.h"
 #include "support/cff_tables.h"
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
@@ -29,10 +30,11 @@ void Save(const std::filesystem::path& path, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
+// A field of the font; bytes past its end read as 0.
 uint32_t Get(const Bytes& b, size_t at, int size) {
-  uint32_t v = 0;
-  for (int k = 0; k < size; ++k) v = v << 8 | (at + k < b.size() ? b[at + k] : 0);
-  return v;
+  uint8_t field[4] = {};
+  for (int k = 0; k < size && at + k < b.size(); ++k) field[k] = b[at + k];
+  return korvel::LoadUN(field, size);
 }
 
 // The first glyphs of a real font, up to about glyfBudget bytes of outlines,

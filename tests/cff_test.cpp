@@ -410,6 +410,30 @@ TEST(CffRun, RefusalsAndFailures) {
   EXPECT_EQ(run.status, 100) << run.transcript;
 }
 
+// A read outside the CFF table names it, and when a charstring is read
+// (its INDEX offsets run backwards or past the INDEX) the glyph.
+TEST(CffRun, AFailedReadNamesTheTableAndTheGlyph) {
+  test::TempDir dir;
+  Bytes table = test::CffTableBytes(TwoGlyphs());
+  Bytes cut = test::CffFontWithTable(table, 3);
+  ASSERT_EQ(std::string(cut.begin() + 12, cut.begin() + 16), "CFF ");
+  cut[12 + 12] = 0x7f;  // the table's recorded length, past the end of the file
+  RunResult run = RunOn(dir, cut);
+  EXPECT_EQ(run.status, 100) << run.transcript;
+  EXPECT_NE(run.transcript.find("\nCFF ...Runtime error 100 at 0x"), std::string::npos) << run.transcript;
+  EXPECT_TRUE(run.transcript.ends_with("\nin table CFF\n\n")) << run.transcript;
+
+  const CffIndex index = test::LoadCff(test::CffFontWithTable(table, 3)).cff.charStrings;
+  uint8_t* start = &table[index.offsetArray + 2 * index.offSize];  // glyph 2's first offset
+  const uint32_t end = LoadUN(start + index.offSize, index.offSize);
+  for (unsigned k = 0; k < index.offSize; ++k) start[k] = static_cast<uint8_t>((end + 1) >> (8 * (index.offSize - 1 - k)));
+  for (int g : {1, 2}) {
+    run = RunOn(dir, test::CffFontWithTable(table, 3), std::to_string(64 + g) + " " + std::to_string(64 + g) + "\n");
+    EXPECT_EQ(run.status, 100) << run.transcript;
+    EXPECT_TRUE(run.transcript.ends_with("\nin table CFF, glyph " + std::to_string(g) + "\n\n")) << run.transcript;
+  }
+}
+
 TEST(CffScratch, CubicRecordKeepsFractionsAndTheBox) {
   // A contour of a line and a curve whose second control lies on its end.
   CubicOutline outline;

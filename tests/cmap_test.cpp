@@ -1,3 +1,4 @@
+#include "font/load_sequence.h"
 #include "font/cmap.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ LoadedFont Load(const Bytes& file) {
   FontReader reader(font.bytes);
   BufferConsole listing;
   ReadTableDirectory(reader, font, listing);
-  ReadCmap(reader, font);
+  ReadTable(font, "cmap", listing);
   return font;
 }
 

@@ -6,9 +6,11 @@
 
 #include <regex>
 
+#include "font/font_reader.h"
 #include "support/font_builder.h"
 #include "support/run_program.h"
 #include "support/small_font.h"
+#include "system/fatal_error.h"
 
 namespace korvel {
 namespace {
@@ -152,6 +154,20 @@ TEST_F(DriverTest, AFontShorterThanItsHeaderStopsWithReadFault) {
   ProgramResult names =
       RunProgram({"addr2line", "-f", "-C", "-e", KORVEL_BINARY, "0x" + match[2].str()}, dir.path(), addr2line);
   EXPECT_NE(names.output.find("korvel::FontReader"), std::string::npos) << names.output;
+}
+
+// A failed read in a table adds one line naming it; every other line stays
+// as the report has always been, and a failure outside a table has none.
+TEST(FatalReport, ThePlaceLineFollowsTheLocations) {
+  const std::vector<uint32_t> locations = {0x1234, 0xABCDEF};
+  const std::string lines = "Runtime error 100 at 0x00001234\n  0x00001234\n  0x00ABCDEF\n";
+  EXPECT_EQ(FatalReport(100, locations), lines + "\n");
+  EXPECT_EQ(FatalReport(100, locations, "in table glyf, glyph 812"), lines + "in table glyf, glyph 812\n\n");
+  EXPECT_EQ(FatalReport(203, {}), "Runtime error 203 at 0x00000000\n\n");
+  EXPECT_EQ(PlaceLine({{'g', 'l', 'y', 'f'}, 812}), "in table glyf, glyph 812");
+  EXPECT_EQ(PlaceLine({{'C', 'F', 'F', ' '}, 0}), "in table CFF, glyph 0");
+  EXPECT_EQ(PlaceLine({{'c', 'm', 'a', 'p'}, -1}), "in table cmap");
+  EXPECT_EQ(PlaceLine({}), "");
 }
 
 TEST_F(DriverTest, ADirectoryCutShortIsListedUpToItsLastWholeRecord) {

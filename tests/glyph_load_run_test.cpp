@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "driver/run.h"
+#include "font/byte_order.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
 #include "support/run_program.h"
@@ -71,6 +73,18 @@ RunResult RunOn(const test::TempDir& dir, const Bytes& font) {
   return {status, console.text()};
 }
 
+// The report of a failed read: the lines every run-time error report has,
+// then the line naming where the read was.
+std::regex ReportNaming(const std::string& place) {
+  return std::regex("Runtime error 100 at 0x([0-9A-F]{8})\n  0x\\1\n(  0x[0-9A-F]{8}\n){0,9}" + place + "\n\n");
+}
+
+// The report that ends a transcript.
+std::string ReportOf(const RunResult& run) {
+  const size_t at = run.transcript.rfind("Runtime error ");
+  return at == std::string::npos ? "" : run.transcript.substr(at);
+}
+
 TEST(GlyphLoadRun, ProgressLinesCarryTheNotes) {
   test::TempDir dir;
   RunResult run = RunOn(dir, Layout(FontTables()));
@@ -88,7 +102,7 @@ TEST(GlyphLoadRun, ProgressLinesCarryTheNotes) {
 
 TEST(GlyphLoadRun, TableCutShortStopsOnItsOwnProgressLine) {
   test::TempDir dir;
-  for (const char* tag : {"maxp", "head", "loca", "glyf", "hhea", "hmtx", "PCLT"}) {
+  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx", "PCLT"}) {
     SCOPED_TRACE(tag);
     // The file ends one byte before the end of the data the reader needs.
     const std::vector<Table> tables = FontTables();
@@ -99,6 +113,38 @@ TEST(GlyphLoadRun, TableCutShortStopsOnItsOwnProgressLine) {
     EXPECT_EQ(run.status, 100);
     EXPECT_NE(run.transcript.find("\n" + std::string(tag) + "...Runtime error 100 at 0x"),
               std::string::npos)
+        << run.transcript;
+    // The report names the table the read was in.
+    const std::string place = std::string("in table ") + tag + (std::string(tag) == "glyf" ? ", glyph 1" : "");
+    EXPECT_TRUE(std::regex_match(ReportOf(run), ReportNaming(place))) << run.transcript;
+  }
+}
+
+// A glyph is read through a view of its own: the report names the glyph
+// whose data the file cuts, whichever glyphs come before it in the table.
+TEST(GlyphLoadRun, AGlyphCutShortIsNamedByItsIndex) {
+  const Bytes glyph = test::SimpleGlyphFromContours({{{1, 0, 0}, {0, 50, 90}, {1, 100, 0}}});
+  std::vector<Bytes> glyphs = {{}, glyph, glyph, {}, glyph, glyph};
+  test::GlyphTables tables = test::BuildGlyphTables(glyphs, 1);
+  const uint16_t numGlyphs = static_cast<uint16_t>(glyphs.size());
+  std::vector<Table> font = {{"cmap", MinimalCmap()},
+                             {"maxp", test::MaxpTableBytes(numGlyphs)},
+                             {"head", test::HeadTableBytes(1)},
+                             {"loca", tables.loca},
+                             {"hhea", test::HheaTableBytes(1)},
+                             {"hmtx", test::HmtxTableBytes({{500, 0}})},
+                             {"glyf", tables.glyf}};
+  const Bytes file = Layout(font, "glyf");
+  const size_t glyf = file.size() - tables.glyf.size();
+  test::TempDir dir;
+  for (uint16_t g : {1, 2, 4, 5}) {
+    SCOPED_TRACE(g);
+    // Cut inside the glyph's end points, after its header.
+    const size_t cut = glyf + LoadU32(&tables.loca[4 * g]) + 11;
+    RunResult run = RunOn(dir, test::Truncated(file, cut));
+    EXPECT_EQ(run.status, 100);
+    EXPECT_NE(run.transcript.find("\nglyf...Runtime error 100 at 0x"), std::string::npos) << run.transcript;
+    EXPECT_TRUE(std::regex_match(ReportOf(run), ReportNaming("in table glyf, glyph " + std::to_string(g))))
         << run.transcript;
   }
 }

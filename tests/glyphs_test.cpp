@@ -1,3 +1,4 @@
+#include "font/load_sequence.h"
 #include "font/glyphs.h"
 
 #include <gtest/gtest.h>
@@ -74,19 +75,20 @@ TEST(GlyphLocations, ShortFormDoublesAndLongFormAnyOtherValue) {
     FontReader reader(font.bytes);
     BufferConsole listing;
     ReadTableDirectory(reader, font, listing);
-    ReadMaxp(reader, font);
-    ReadHead(reader, font);
-    ReadGlyphLocations(reader, font);
+    ReadTable(font, "maxp", listing);
+    ReadTable(font, "head", listing);
+    ReadTable(font, "loca", listing);
     std::vector<uint32_t> offsets;
     for (const GlyphOutline& g : font.glyphs) offsets.push_back(g.offset);
     EXPECT_EQ(offsets, c.offsets);
     // The file ends inside the last entry.
     size_t locaEnd = font.directory.records[2].offset + c.loca.size();
-    FontReader cut(std::span<const uint8_t>(font.bytes.data(), locaEnd - 1));
+    LoadedFont cut = font;
+    cut.bytes.resize(locaEnd - 1);
     EXPECT_THROW(
         {
           try {
-            ReadGlyphLocations(cut, font);
+            ReadTable(cut, "loca", listing);
           } catch (const FatalError& e) {
             EXPECT_EQ(e.number(), kReadFault);
             throw;

@@ -114,10 +114,10 @@ TEST(GposPairKerns, ASharedLookupTableCountsAsOftenAsItIsNamed) {
   // Lookups 0 and 1 of the feature are made one table; lookup 2 names its
   // subtable twice, which within one lookup changes nothing.
   Bytes gpos = LayoutTable("kern", {{2, {Format1(-20)}}, {2, {Format1(-1)}}, {2, {Format1(-3000), Format1(-3000)}}});
-  size_t lookupList = size_t(gpos[8] << 8 | gpos[9]);
+  size_t lookupList = LoadU16(&gpos[8]);
   gpos[lookupList + 4] = gpos[lookupList + 2];
   gpos[lookupList + 5] = gpos[lookupList + 3];
-  size_t lookup2 = lookupList + size_t(gpos[lookupList + 6] << 8 | gpos[lookupList + 7]);
+  size_t lookup2 = lookupList + LoadU16(&gpos[lookupList + 6]);
   gpos[lookup2 + 8] = gpos[lookup2 + 6];
   gpos[lookup2 + 9] = gpos[lookup2 + 7];
   GposLoad load = Load(gpos);
@@ -180,7 +180,7 @@ TEST(ReadGpos, ADamagedTableIsPassedOverWhole) {
   PatchWord(farCoverage, 2, 0xFFF0);  // coverageOffset
   PatchWord(farExtension, 4, 0x00FF);  // extensionOffset, high word
   Bytes manyLookups = sound, manyScripts = sound, cut = sound;
-  PatchWord(manyLookups, size_t(manyLookups[8] << 8 | manyLookups[9]), 0xFFFF);
+  PatchWord(manyLookups, LoadU16(&manyLookups[8]), 0xFFFF);
   PatchWord(manyScripts, 10, 0x4000);
   const struct {
     const char* what;

@@ -62,7 +62,7 @@ TEST(GsubLigatures, NoFeatureOrADamagedTableGivesNone) {
   EXPECT_EQ(LigaturesOf(otherFeature, all), Ligatures{});
   // The ligature count of the first set of the first subtable, far too big.
   Bytes damaged = LayoutTable("liga", {{4, {LigatureSubstFormat1({{{1, 2}, 10}})}}});
-  size_t lookupList = size_t(damaged[8] << 8 | damaged[9]);
+  size_t lookupList = LoadU16(&damaged[8]);
   size_t subtable = lookupList + 4 + 6 + 2;  // list of one, lookup header with one offset
   ASSERT_EQ(damaged[subtable + 1], 1);  // substFormat
   damaged[subtable + 8] = 0x40;  // ligatureCount of the one set, at 8

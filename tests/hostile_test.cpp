@@ -13,6 +13,7 @@
 #include <set>
 
 #include "driver/run.h"
+#include "font/byte_order.h"
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
@@ -49,9 +50,8 @@ Bytes ReadBytes(const std::string& path) {
 }
 
 uint32_t Get(const Bytes& b, uint64_t at, int size) {
-  uint32_t v = 0;
-  for (int k = 0; k < size; ++k) v = v << 8 | b.at(at + k);
-  return v;
+  if (at + size > b.size()) throw std::out_of_range("field past the end of the font");
+  return korvel::LoadUN(b.data() + at, size);
 }
 
 // The end of the data each load step reads from a well-formed font, worked

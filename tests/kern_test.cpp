@@ -1,3 +1,4 @@
+#include "font/load_sequence.h"
 #include "font/kern.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ KernLoad Load(const Bytes& file) {
   FontReader reader(load.font.bytes);
   BufferConsole listing, notes;
   ReadTableDirectory(reader, load.font, listing);
-  ReadKern(reader, load.font, notes);
+  ReadTable(load.font, "kern", notes);
   load.notes = notes.text();
   return load;
 }
@@ -41,7 +42,7 @@ int LoadFailure(const Bytes& file, std::string* notes = nullptr) {
   BufferConsole listing, console;
   ReadTableDirectory(reader, font, listing);
   try {
-    ReadKern(reader, font, console);
+    ReadTable(font, "kern", console);
   } catch (const FatalError& failure) {
     if (notes != nullptr) *notes = console.text();
     return failure.number();

@@ -4,6 +4,7 @@
 
 #include "support/fatal_number.h"
 
+#include "font/load_sequence.h"
 #include "font/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
@@ -29,16 +30,16 @@ Loaded Read(const Bytes& file, Readers... readers) {
   FontReader reader(loaded.font.bytes);
   BufferConsole listing, console;
   ReadTableDirectory(reader, loaded.font, listing);
-  (readers(reader, loaded.font, console), ...);
+  (readers(loaded.font, console), ...);
   loaded.console = console.text();
   return loaded;
 }
 
-auto maxp = [](FontReader& r, LoadedFont& f, Console&) { ReadMaxp(r, f); };
-auto head = [](FontReader& r, LoadedFont& f, Console&) { ReadHead(r, f); };
-auto hhea = [](FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); };
-auto hmtx = [](FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); };
-auto pclt = [](FontReader& r, LoadedFont& f, Console& c) { ReadPclt(r, f, c); };
+auto maxp = [](LoadedFont& f, Console& c) { ReadTable(f, "maxp", c); };
+auto head = [](LoadedFont& f, Console& c) { ReadTable(f, "head", c); };
+auto hhea = [](LoadedFont& f, Console& c) { ReadTable(f, "hhea", c); };
+auto hmtx = [](LoadedFont& f, Console& c) { ReadTable(f, "hmtx", c); };
+auto pclt = [](LoadedFont& f, Console& c) { ReadTable(f, "PCLT", c); };
 
 int ErrorNumberOf(const Bytes& file) {
   return test::FatalNumberOf([&] { Read(file, maxp, head, hhea, hmtx, pclt); });

@@ -96,17 +96,18 @@ TEST(RequireTable, RefusesAFontWithoutTheTable) {
   }
 }
 
-TEST(ByteOrder, SwapsInPlace) {
-  uint8_t word[] = {0x01, 0x02};
-  SwapWord(word);
-  uint16_t w;
-  std::memcpy(&w, word, 2);
-  EXPECT_EQ(w, 258);
-  uint8_t longField[] = {0x00, 0x01, 0x00, 0x00};
-  SwapLong(longField);
-  uint32_t l;
-  std::memcpy(&l, longField, 4);
-  EXPECT_EQ(l, 65536u);
+TEST(ByteOrder, DecodesBigEndianNumbersAtAnyAddress) {
+  const uint8_t bytes[] = {0xAA, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(LoadU16(bytes + 1), 258);  // an odd address
+  EXPECT_EQ(LoadU32(bytes + 3), 65536u);
+  EXPECT_EQ(LoadS16(bytes + 7), -32768);
+  EXPECT_EQ(LoadS16(bytes + 9), -2);
+  EXPECT_EQ(LoadU16(bytes + 9), 0xFFFE);
+  EXPECT_EQ(LoadU32(bytes + 10), 0xFEFFFFFFu);
+  EXPECT_EQ(LoadUN(bytes + 1, 3), 0x010200u);
+  EXPECT_EQ(LoadUN(bytes + 1, 1), 1u);
+  EXPECT_EQ(LoadUN(bytes + 10, 4), LoadU32(bytes + 10));
+  EXPECT_EQ(LoadUN(bytes, 0), 0u);
 }
 
 TEST(UpperCaseText, TurnsOnlyAsciiLettersUp) {

@@ -1,21 +1,11 @@
 #include "driver/run.h"
 
 #include <functional>
-#include <span>
 #include <stdexcept>
 
 #include "driver/command_line.h"
-#include "font/cff.h"
-#include "font/cmap.h"
-#include "font/collection.h"
-#include "font/glyphs.h"
-#include "font/gpos.h"
-#include "font/kern.h"
+#include "font/load_sequence.h"
 #include "font/loaded_font.h"
-#include "font/metrics.h"
-#include "font/os2.h"
-#include "font/post.h"
-#include "font/table_directory.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
@@ -90,74 +80,7 @@ void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
   }
 }
 
-void ReadCmapStep(FontReader& r, LoadedFont& f, Console&) { ReadCmap(r, f); }
-void ReadMaxpStep(FontReader& r, LoadedFont& f, Console&) { ReadMaxp(r, f); }
-void ReadHeadStep(FontReader& r, LoadedFont& f, Console&) { ReadHead(r, f); }
-void ReadLocaStep(FontReader& r, LoadedFont& f, Console&) { ReadGlyphLocations(r, f); }
-void ReadHheaStep(FontReader& r, LoadedFont& f, Console&) { ReadHhea(r, f); }
-void ReadHmtxStep(FontReader& r, LoadedFont& f, Console&) { ReadHmtx(r, f); }
-
-bool KernPairsFound(const LoadedFont& font) {
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version == 0 && !subtable.pairs.empty()) return true;
-  }
-  return false;
-}
-
-// A font has PostScript outlines when it has a CFF table and no glyf.
-bool HasCffOutlines(const LoadedFont& font) {
-  if (FindTable(font.directory, "glyf") > 0) return false;
-  if (FindTable(font.directory, "CFF ") > 0) return true;
-  if (FindTable(font.directory, "CFF2") > 0) {
-    throw Refusal("ERROR: CFF2 outlines are not supported in font file " + font.fileName + "!");
-  }
-  return false;
-}
-
-// A font whose kern table gives no pairs kerns with its GPOS table, if any.
-void ReadGposStep(LoadedFont& font, Console& console) {
-  if (KernPairsFound(font) || FindTable(font.directory, "GPOS") < 0) return;
-  console.Write("GPOS...");
-  ReadGpos(font, console);
-  console.Line("done.");
-}
-
 }  // namespace
-
-// The table readers in the order they rely on: loca needs maxp and head,
-// glyf needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs;
-// the CFF table (in place of loca and glyf) needs maxp.
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
-  struct Step {
-    const char* progress;
-    void (*read)(FontReader&, LoadedFont&, Console&);
-  };
-  static constexpr Step kFirstSteps[] = {
-      {"cmap...", ReadCmapStep}, {"maxp...", ReadMaxpStep}, {"head...", ReadHeadStep}};
-  static constexpr Step kTrueTypeSteps[] = {{"loca...", ReadLocaStep}, {"glyf...", ReadGlyphOutlines}};
-  static constexpr Step kCffSteps[] = {{"CFF ...", ReadCff}};
-  static constexpr Step kLastSteps[] = {{"hhea...", ReadHheaStep}, {"hmtx...", ReadHmtxStep},
-                                        {"kern...", ReadKern}, {"PCLT...", ReadPclt}};
-  FontReader reader(font.bytes);
-  const uint64_t directoryOffset = SelectFace(reader, font, face, console);
-  console.Line("Tables:");
-  ReadTableDirectory(reader, font, console, directoryOffset);
-  console.Line("");
-  const bool cff = HasCffOutlines(font);
-  auto run = [&](std::span<const Step> steps) {
-    for (const Step& step : steps) {
-      console.Write(step.progress);
-      step.read(reader, font, console);
-      console.Line("done.");
-      if (step.read == ReadKern) ReadGposStep(font, console);
-    }
-  };
-  run(kFirstSteps);
-  run(cff ? std::span<const Step>(kCffSteps) : std::span<const Step>(kTrueTypeSteps));
-  run(kLastSteps);
-  console.Line("");
-  console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
-}
 
 void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face) {
   InputFile file(name);
@@ -170,12 +93,6 @@ void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Consol
   font.bytes = file.ReadToEnd();
   file.Close();
   ReadFontTables(font, console, face);
-}
-
-void ReadTextFontTables(LoadedFont& font) {
-  FontReader reader(font.bytes);
-  ReadPost(reader, font);
-  ReadOs2(reader, font);
 }
 
 namespace {
@@ -229,7 +146,7 @@ int RunReportingFailures(Console& console, const std::function<int()>& run) {
   try {
     return run();
   } catch (const FatalError& failure) {
-    ReportQuietly(console, FatalReport(failure.number(), failure.locations()));
+    ReportQuietly(console, FatalReport(failure.number(), failure.locations(), failure.place()));
     return failure.number();
   } catch (const Refusal& refusal) {
     ReportQuietly(console, (console.LineOpen() ? "\n" : "") + refusal.line() + "\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font/collection.h"
+#include "font/load_sequence.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 #include "system/files.h"
@@ -21,17 +22,11 @@ int RunKorvel(const std::vector<std::string>& words, Console& console);
 // failure, a refusal, no memory) into its report and exit status.
 int RunReportingFailures(Console& console, const std::function<int()>& run);
 
-// Reads the font file whole and runs every table reader on it (on the face
-// asked for, in a collection), with the progress transcript from "Tables:"
-// to "Font loaded, N glyphs.".
+// Reads the font file whole and reads its tables (ReadFontTables, on the
+// face asked for, in a collection).
 void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face = {});
 // The same for a font file already open; name is the name it is known by.
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
               const FaceRequest& face = {});
-// The same for a font whose fileName and bytes are already set.
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {});
-// The tables only a text font (-TEXT) uses, post and OS/2, read without a
-// progress line; both are optional.
-void ReadTextFontTables(LoadedFont& font);
 
 }  // namespace korvel

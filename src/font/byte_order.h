@@ -1,32 +1,22 @@
-// Big-endian fields of the font file. A field is copied from the file as it
-// stands and then turned into host order in place.
+// Big-endian numbers of the font file, decoded from their bytes: the same
+// on a host of any byte order, and from any address.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace korvel {
 
-static_assert(std::endian::native == std::endian::little,
-              "font fields are converted by byte reversal on little-endian hosts");
-
-// Reverses the two bytes of a 16-bit field at any address.
-inline void SwapWord(void* field) {
-  auto* b = static_cast<uint8_t*>(field);
-  uint8_t t = b[0];
-  b[0] = b[1];
-  b[1] = t;
+constexpr uint16_t LoadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+constexpr int16_t LoadS16(const uint8_t* at) { return static_cast<int16_t>(LoadU16(at)); }
+constexpr uint32_t LoadU32(const uint8_t* at) {
+  return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
 }
 
-// Reverses the four bytes of a 32-bit field at any address.
-inline void SwapLong(void* field) {
-  auto* b = static_cast<uint8_t*>(field);
-  uint8_t t0 = b[0], t1 = b[1];
-  b[0] = b[3];
-  b[1] = b[2];
-  b[2] = t1;
-  b[3] = t0;
+// An unsigned number of size bytes (0 to 4), as the offsets of a CFF INDEX.
+constexpr uint32_t LoadUN(const uint8_t* at, unsigned size) {
+  uint32_t value = 0;
+  for (unsigned k = 0; k < size; ++k) value = value << 8 | at[k];
+  return value;
 }
 
 }  // namespace korvel

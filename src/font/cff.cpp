@@ -26,7 +26,10 @@ constexpr int kRos = 1230;
 constexpr int kFdArray = 1236;
 constexpr int kFdSelect = 1237;
 
-[[noreturn]] void Damaged() { RaiseFatal(kReadFault); }
+// Reads in the CFF table, and in a glyph's charstring.
+ReadPlace CffPlace(int64_t glyph = -1) { return {{'C', 'F', 'F', ' '}, glyph}; }
+
+[[noreturn]] void Damaged(int64_t glyph = -1) { RaiseReadFault(CffPlace(glyph)); }
 
 // A real's nibbles up to and including the end nibble 0xf.
 void SkipReal(FontReader& dict) {
@@ -39,7 +42,7 @@ void SkipReal(FontReader& dict) {
 // Calls visit(op, operands, count) for each operator of the DICT bytes.
 template <typename Visit>
 void ParseDict(std::span<const uint8_t> bytes, Visit visit) {
-  FontReader dict(bytes);
+  FontReader dict(bytes, 0, CffPlace());
   DictOperand operands[kMaxDictOperands];
   int count = 0;
   auto push = [&](int64_t v, bool real) {
@@ -79,11 +82,7 @@ uint32_t TableOperand(const DictOperand* operands, int count, int i, uint32_t ta
   return static_cast<uint32_t>(operands[i].value);
 }
 
-uint32_t ReadOffset(FontReader& table, uint8_t offSize) {
-  uint32_t v = 0;
-  for (uint8_t k = 0; k < offSize; ++k) v = (v << 8) | table.U8();
-  return v;
-}
+uint32_t ReadOffset(FontReader& table, uint8_t offSize) { return LoadUN(table.Take(offSize), offSize); }
 
 struct TopDict {
   uint32_t charStrings = 0;
@@ -187,27 +186,27 @@ CffIndex ReadCffIndex(FontReader& table, uint32_t at) {
   return index;
 }
 
-std::span<const uint8_t> CffIndexElement(std::span<const uint8_t> table, const CffIndex& index,
-                                         uint32_t i) {
-  if (i >= index.count) Damaged();
-  FontReader reader(table);
+std::span<const uint8_t> CffIndexElement(std::span<const uint8_t> table, const CffIndex& index, uint32_t i,
+                                         int64_t glyph) {
+  if (i >= index.count) Damaged(glyph);
+  FontReader reader(table, 0, CffPlace(glyph));
   reader.Seek(index.offsetArray + uint64_t{i} * index.offSize);
   uint32_t start = ReadOffset(reader, index.offSize);
   uint32_t end = ReadOffset(reader, index.offSize);
-  if (start < 1 || start > end || uint64_t{index.dataBase} + end > index.end) Damaged();
+  if (start < 1 || start > end || uint64_t{index.dataBase} + end > index.end) Damaged(glyph);
   return table.subspan(index.dataBase + start, end - start);
 }
 
-void ReadCff(FontReader&, LoadedFont& font, Console& console) {
-  const TableRecord& record = RequireTable(font, "CFF ");
+void ReadCff(FontReader view, uint32_t length, LoadedFont& font, Console& console) {
   CffFont& cff = font.cff;
-  cff.tableOffset = record.offset;
-  uint64_t held = record.offset < font.bytes.size() ? font.bytes.size() - record.offset : 0;
-  cff.tableLength = static_cast<uint32_t>(std::min<uint64_t>(record.length, held));
+  cff.tableOffset = static_cast<uint32_t>(view.Start());
+  const uint64_t held = view.Remaining();
+  cff.tableLength = static_cast<uint32_t>(std::min<uint64_t>(length, held));
   // A table cut by the end of the file fails as a read past its end.
-  if (record.length > held) RaiseFatal(kReadFault);
+  if (length > held) view.Fail();
+  // Every read stays inside the table's recorded length as well.
   std::span<const uint8_t> bytes = CffTableBytes(font);
-  FontReader table(bytes);
+  FontReader table(bytes, 0, view.Place());
 
   table.Seek(2);
   uint8_t hdrSize = table.U8();
@@ -244,7 +243,7 @@ int32_t CffGlyphOfStringId(const LoadedFont& font, uint16_t sid) {
   if (cff.cidKeyed) return -1;
   if (cff.charset == 0) return sid < numGlyphs ? sid : -1;  // ISOAdobe: glyph i has string i
   if (cff.charset <= 2) return -1;                           // the expert charsets
-  FontReader table(CffTableBytes(font));
+  FontReader table(CffTableBytes(font), 0, CffPlace());
   table.Seek(cff.charset);
   uint8_t format = table.U8();
   if (sid == 0) return 0;  // .notdef

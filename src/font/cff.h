@@ -14,18 +14,20 @@
 
 namespace korvel {
 
-// Needs maxp (numGlyphs). Fills font.cff and writes " (N glyphs) ", N the
-// number of charstrings, which must equal numGlyphs.
-void ReadCff(FontReader& reader, LoadedFont& font, Console& console);
+// Needs maxp (numGlyphs). Reads the table's view (length its recorded
+// length), fills font.cff and writes " (N glyphs) ", N the number of
+// charstrings, which must equal numGlyphs.
+void ReadCff(FontReader table, uint32_t length, LoadedFont& font, Console& console);
 
 // The bytes of the CFF table as far as the file holds them.
 std::span<const uint8_t> CffTableBytes(const LoadedFont& font);
 
 // Reads the INDEX that starts at position at of the table.
 CffIndex ReadCffIndex(FontReader& table, uint32_t at);
-// Element i (from 0) of an INDEX: its bytes, checked against the table.
-std::span<const uint8_t> CffIndexElement(std::span<const uint8_t> table, const CffIndex& index,
-                                         uint32_t i);
+// Element i (from 0) of an INDEX: its bytes, checked against the table. A
+// failure names the glyph whose charstring is read, when one is given.
+std::span<const uint8_t> CffIndexElement(std::span<const uint8_t> table, const CffIndex& index, uint32_t i,
+                                         int64_t glyph = -1);
 
 // The glyph whose charset name is the string id sid, or -1. Only the
 // charsets of name-keyed fonts have names.

@@ -32,9 +32,10 @@ int32_t SubrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1
 
 class Interpreter {
  public:
-  Interpreter(const LoadedFont& font, uint16_t reported, std::span<const uint8_t> table,
+  Interpreter(const LoadedFont& font, uint16_t glyph, uint16_t reported, std::span<const uint8_t> table,
               const CffIndex& local, CffFixed dx, CffFixed dy, CubicOutline& out)
-      : font_(font), reported_(reported), table_(table), local_(local), dx_(dx), dy_(dy), out_(out) {}
+      : font_(font), glyph_(glyph), reported_(reported), table_(table), local_(local), dx_(dx), dy_(dy),
+        out_(out) {}
 
   // Runs a glyph's charstring; returns the accented character's operands
   // when it ends with the four-argument endchar.
@@ -139,15 +140,16 @@ class Interpreter {
         } else if (b0 <= 254) {
           Push(CffFixed{-(b0 - 251) * 256 - next() - 108} << kCffFixedBits);
         } else {
-          uint32_t v = 0;
-          for (int k = 0; k < 4; ++k) v = (v << 8) | next();
-          Push(static_cast<int32_t>(v));
+          if (code.size() - at < 4) Damaged();
+          Push(static_cast<int32_t>(LoadU32(&code[at])));
+          at += 4;
         }
         continue;
       }
       if (b0 == kShortint) {
-        uint8_t high = next();
-        int16_t v = static_cast<int16_t>((high << 8) | next());
+        if (code.size() - at < 2) Damaged();
+        const int16_t v = LoadS16(&code[at]);
+        at += 2;
         Push(CffFixed{v} << kCffFixedBits);
         continue;
       }
@@ -159,7 +161,7 @@ class Interpreter {
         if (number < 0 || number >= subrs.count || depth + 1 > kMaxSubrNesting) {
           Damaged();
         }
-        Execute(CffIndexElement(table_, subrs, static_cast<uint32_t>(number)), depth + 1);
+        Execute(CffIndexElement(table_, subrs, static_cast<uint32_t>(number), glyph_), depth + 1);
         if (ended_) return;
         continue;
       }
@@ -299,6 +301,7 @@ class Interpreter {
   }
 
   const LoadedFont& font_;
+  uint16_t glyph_;  // whose charstring runs
   uint16_t reported_;
   std::span<const uint8_t> table_;
   const CffIndex& local_;
@@ -330,8 +333,8 @@ const CffIndex& LocalSubrsOf(const LoadedFont& font, uint16_t g, uint16_t report
 bool RunGlyph(const LoadedFont& font, uint16_t g, uint16_t reported, CffFixed dx, CffFixed dy,
               CubicOutline& out, CffFixed (&seac)[4]) {
   std::span<const uint8_t> table = CffTableBytes(font);
-  std::span<const uint8_t> code = CffIndexElement(table, font.cff.charStrings, g);
-  Interpreter interpreter(font, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out);
+  std::span<const uint8_t> code = CffIndexElement(table, font.cff.charStrings, g, g);
+  Interpreter interpreter(font, g, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out);
   return interpreter.Run(code, seac);
 }
 

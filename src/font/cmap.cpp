@@ -31,7 +31,7 @@ std::vector<uint16_t> ReadWords(FontReader& reader, uint64_t bytes, uint32_t cou
   const uint8_t* at = reader.Take(bytes);
   std::vector<uint16_t> words(count);
   for (uint32_t k = 0; k < count; ++k) {
-    words[k] = static_cast<uint16_t>(at[2 * k] << 8 | at[2 * k + 1]);
+    words[k] = LoadU16(at + 2 * k);
   }
   return words;
 }
@@ -63,16 +63,16 @@ void SkipSegmentArrays(FontReader& reader, const CmapFormat4& subtable) {
 
 // The header of the subtable a record points to; a format-4 subtable's
 // arrays are passed over, so that a cut one fails here as its read would.
-CmapFormat4 ProbeSubtable(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
-  reader.Seek(tableStart + record.subtableOffset);
+CmapFormat4 ProbeSubtable(FontReader& reader, const CmapEncodingRecord& record) {
+  reader.Seek(record.subtableOffset);
   CmapFormat4 subtable = ReadSubtableHeader(reader);
   if (subtable.format == 4) SkipSegmentArrays(reader, subtable);
   return subtable;
 }
 
 // Reads the subtable a record points to: its header and its arrays.
-CmapFormat4 ReadFormat4(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
-  reader.Seek(tableStart + record.subtableOffset);
+CmapFormat4 ReadFormat4(FontReader& reader, const CmapEncodingRecord& record) {
+  reader.Seek(record.subtableOffset);
   CmapFormat4 subtable = ReadSubtableHeader(reader);
   ReadSegmentArrays(reader, subtable);
   return subtable;
@@ -81,13 +81,13 @@ CmapFormat4 ReadFormat4(FontReader& reader, uint64_t tableStart, const CmapEncod
 // Fonts without a Windows Unicode map: a Unicode-platform map serves as
 // well, and symbol fonts carry only a (3,0) map, whose codes sit at U+F020
 // to U+F0FF.
-void LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+void LoadFallback(FontReader& reader, LoadedFont& font) {
   for (bool unicodePlatform : {true, false}) {
     for (const CmapEncodingRecord& record : font.cmapEncodings) {
       bool candidate = unicodePlatform ? record.platformID == 0 : IsEncoding(record, 3, 0);
       if (!candidate) continue;
-      if (ProbeSubtable(reader, tableStart, record).format == 4) {
-        font.cmapFormat4 = ReadFormat4(reader, tableStart, record);
+      if (ProbeSubtable(reader, record).format == 4) {
+        font.cmapFormat4 = ReadFormat4(reader, record);
         font.cmapLoaded = true;
         return;
       }
@@ -98,22 +98,22 @@ void LoadFallback(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
 // Every (3,1) record is looked at and the last format-4 one stays. Many
 // records may name one subtable (a hostile font has 65535 naming one of
 // 32767 segments), so only the one that stays is read whole.
-void LoadWindowsUnicode(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+void LoadWindowsUnicode(FontReader& reader, LoadedFont& font) {
   const CmapEncodingRecord* last = nullptr;
   for (const CmapEncodingRecord& record : font.cmapEncodings) {
     if (!IsEncoding(record, 3, 1)) continue;
-    if (ProbeSubtable(reader, tableStart, record).format == 4) last = &record;
+    if (ProbeSubtable(reader, record).format == 4) last = &record;
   }
   if (last == nullptr) return;
-  font.cmapFormat4 = ReadFormat4(reader, tableStart, *last);
+  font.cmapFormat4 = ReadFormat4(reader, *last);
   font.cmapLoaded = true;
 }
 
 // A format-12 subtable whose 16-byte header lies whole in the file. The
 // map beyond U+FFFF came late to fonts: one that is damaged is passed over
 // instead of stopping a font whose format-4 map converts it.
-bool IsFormat12(FontReader& reader, uint64_t tableStart, const CmapEncodingRecord& record) {
-  reader.Seek(tableStart + record.subtableOffset);
+bool IsFormat12(FontReader& reader, const CmapEncodingRecord& record) {
+  reader.Seek(record.subtableOffset);
   if (reader.Remaining() < 16) return false;
   return reader.U16() == 12;
 }
@@ -129,12 +129,11 @@ void ReadFormat12(FontReader& reader, LoadedFont& font) {
   // groups that are there, as a cut format-4 map keeps its entries.
   const uint64_t available = std::min<uint64_t>(subtable.numGroups, reader.Remaining() / 12);
   const uint8_t* at = reader.Take(available * 12);
-  auto word = [](const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; };
   subtable.groups.resize(available);
   for (CmapGroup& group : subtable.groups) {
-    group.startCharCode = word(at);
-    group.endCharCode = word(at + 4);
-    group.startGlyphID = word(at + 8);
+    group.startCharCode = LoadU32(at);
+    group.endCharCode = LoadU32(at + 4);
+    group.startGlyphID = LoadU32(at + 8);
     at += 12;
   }
   bool ascending = true;
@@ -149,12 +148,12 @@ void ReadFormat12(FontReader& reader, LoadedFont& font) {
 
 // The map for values beyond U+FFFF: the (3,10) format-12 subtable, else the
 // first format-12 subtable of the Unicode platform.
-void LoadFormat12(FontReader& reader, LoadedFont& font, uint64_t tableStart) {
+void LoadFormat12(FontReader& reader, LoadedFont& font) {
   for (bool windows : {true, false}) {
     for (const CmapEncodingRecord& record : font.cmapEncodings) {
       bool candidate = windows ? IsEncoding(record, 3, 10) : record.platformID == 0;
-      if (!candidate || !IsFormat12(reader, tableStart, record)) continue;
-      reader.Seek(tableStart + record.subtableOffset);
+      if (!candidate || !IsFormat12(reader, record)) continue;
+      reader.Seek(record.subtableOffset);
       ReadFormat12(reader, font);
       return;
     }
@@ -199,24 +198,23 @@ uint16_t Format12GlyphOf(const LoadedFont& font, uint32_t code) {
 
 }  // namespace
 
-void ReadCmap(FontReader& reader, LoadedFont& font) {
-  const uint64_t tableStart = RequireTable(font, "cmap").offset;
-  reader.Seek(tableStart);
+void ReadCmap(FontReader reader, LoadedFont& font) {
+  reader.Seek(0);
   font.cmapHeader.version = reader.U16();
   font.cmapHeader.numberTables = reader.U16();
 
   const uint8_t* at = reader.Take(uint64_t{font.cmapHeader.numberTables} * 8);
   font.cmapEncodings.assign(font.cmapHeader.numberTables, {});
   for (CmapEncodingRecord& record : font.cmapEncodings) {
-    record.platformID = static_cast<uint16_t>(at[0] << 8 | at[1]);
-    record.encodingID = static_cast<uint16_t>(at[2] << 8 | at[3]);
-    record.subtableOffset = uint32_t{at[4]} << 24 | uint32_t{at[5]} << 16 | uint32_t{at[6]} << 8 | at[7];
+    record.platformID = LoadU16(at);
+    record.encodingID = LoadU16(at + 2);
+    record.subtableOffset = LoadU32(at + 4);
     at += 8;
   }
 
-  LoadWindowsUnicode(reader, font, tableStart);
-  if (!font.cmapLoaded) LoadFallback(reader, font, tableStart);
-  LoadFormat12(reader, font, tableStart);
+  LoadWindowsUnicode(reader, font);
+  if (!font.cmapLoaded) LoadFallback(reader, font);
+  LoadFormat12(reader, font);
   if (!font.cmapLoaded && !font.cmapFormat12Loaded) {
     throw Refusal("ERROR: no usable character map in font file " + font.fileName + "!");
   }

@@ -10,8 +10,9 @@ namespace korvel {
 
 // Loads the (3,1) format-4 character map, or a fallback map when the font
 // has none, and the format-12 map ((3,10), else a Unicode-platform one) for
-// values beyond U+FFFF; a font with neither is refused.
-void ReadCmap(FontReader& reader, LoadedFont& font);
+// values beyond U+FFFF, from the view of the cmap table; a font with
+// neither is refused.
+void ReadCmap(FontReader table, LoadedFont& font);
 
 // The glyph index of a code, or 65535 when the map does not cover it. Codes
 // up to U+FFFF are looked up in the format-4 map when there is one; others,

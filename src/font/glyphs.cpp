@@ -77,7 +77,7 @@ uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
   const uint8_t* bytes = reader.Take(available);
   uint64_t used = 0;
   auto next = [&]() -> uint8_t {
-    if (used == available) RaiseFatal(kReadFault);
+    if (used == available) reader.Fail();
     return bytes[used++];
   };
   uint32_t j = 0;
@@ -141,11 +141,11 @@ FlagIndex::FlagIndex(std::span<const uint8_t> file, uint64_t from)
   }
 }
 
-FlagScanEnd FlagIndex::Scan(uint64_t start, uint32_t numPoints) const {
+FlagScanEnd FlagIndex::Scan(uint64_t start, uint32_t numPoints, const ReadPlace& place) const {
   if (numPoints == 0) return {start, 0, 0};
-  if (start >= file_.size() || start < from_) RaiseFatal(kReadFault);
+  if (start >= file_.size() || start < from_) RaiseReadFault(place);
   const Node& first = nodes_[start - from_];
-  if (first.pointsToEnd < numPoints) RaiseFatal(kReadFault);  // the file ends first
+  if (first.pointsToEnd < numPoints) RaiseReadFault(place);  // the file ends first
   // The record where the count is reached: the first along the chain whose
   // points bring the sum from the start to numPoints.
   auto reached = [&](uint32_t k) {
@@ -170,28 +170,26 @@ namespace {
 // so past it every scan is answered by an index of the file's flag records.
 class FlagScanner {
  public:
-  FlagScanner(FontReader& reader, uint64_t glyf) : reader_(reader), glyf_(glyf) {}
+  FlagScanner(std::span<const uint8_t> file, uint64_t glyf) : file_(file), glyf_(glyf) {}
 
-  FlagScanEnd Scan(uint32_t numPoints) {
-    if (!index_ && scanned_ > 2 * reader_.Size() + kFlagScanSlack) {
-      const uint64_t at = reader_.Position();
-      reader_.Seek(0);
-      const uint8_t* bytes = reader_.Take(reader_.Size());
-      index_.emplace(std::span<const uint8_t>(bytes, reader_.Size()), std::min(glyf_, reader_.Size()));
-      reader_.Seek(at);
+  // Scans from the position of a glyph's reader and moves it past the flags.
+  FlagScanEnd Scan(FontReader& reader, uint32_t numPoints) {
+    if (!index_ && scanned_ > 2 * file_.size() + kFlagScanSlack) {
+      index_.emplace(file_, std::min<uint64_t>(glyf_, file_.size()));
     }
     if (index_) {
-      FlagScanEnd end = index_->Scan(reader_.Position(), numPoints);
-      reader_.Seek(end.flagsEnd);
+      // The index counts in the file's bytes, the reader from its glyph.
+      FlagScanEnd end = index_->Scan(reader.Start() + reader.Position(), numPoints, reader.Place());
+      reader.Seek(end.flagsEnd - reader.Start());
       return end;
     }
-    FlagScanEnd end = ScanFlags(reader_, numPoints);
+    FlagScanEnd end = ScanFlags(reader, numPoints);
     scanned_ += end.flagBytes;
     return end;
   }
 
  private:
-  FontReader& reader_;
+  std::span<const uint8_t> file_;
   uint64_t glyf_;
   uint64_t scanned_ = 0;
   std::optional<FlagIndex> index_;
@@ -202,7 +200,7 @@ class FlagScanner {
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   uint32_t numPoints = CountPoints(reader, n);
   reader.Skip(reader.U16());  // instructions
-  reader.Skip(flags.Scan(numPoints).coordinateBytes);
+  reader.Skip(flags.Scan(reader, numPoints).coordinateBytes);
   return numPoints;
 }
 
@@ -264,13 +262,17 @@ class ComponentRuns {
   std::unordered_map<uint64_t, uint32_t> at_;
 };
 
+// Records are known by their place in the file, whichever glyph's view
+// reads them.
+uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
+
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
   const uint32_t first = static_cast<uint32_t>(font.components.size());
-  const bool mayMeet = runs.MayMeet(reader.Position());
+  const bool mayMeet = runs.MayMeet(FilePosition(reader));
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (mayMeet && (joined = runs.Find(reader.Position())) != kNoRecord) break;
-    runs.Add(reader.Position(), static_cast<uint32_t>(font.components.size()));
+    if (mayMeet && (joined = runs.Find(FilePosition(reader))) != kNoRecord) break;
+    runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
     GlyphComponent component = ReadComponent(reader);
     more = (component.flags & kMoreComponents) != 0;
     font.components.push_back(component);
@@ -281,13 +283,12 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
   glyph.firstComponent = read ? first : joined;
 }
 
-void ReadGlyph(FontReader& reader, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
-               uint64_t glyf, uint32_t i) {
+void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
   glyph = GlyphOutline{glyph.offset};
   glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
   if (glyph.ready) return;  // empty
-  reader.Seek(glyf + glyph.offset);
+  FontReader reader = glyf.At(glyph.offset, i);
   glyph.numberOfContours = reader.S16();
   glyph.xMin = reader.S16();
   glyph.yMin = reader.S16();
@@ -484,26 +485,24 @@ void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& sh
 
 }  // namespace
 
-void ReadGlyphLocations(FontReader& reader, LoadedFont& font) {
-  reader.Seek(RequireTable(font, "loca").offset);
+void ReadGlyphLocations(FontReader table, LoadedFont& font) {
   const uint32_t records = uint32_t{font.maxp.numGlyphs} + 1;
   const bool shortForm = font.head.indexToLocFormat == 0;
   const size_t size = size_t{records} * (shortForm ? 2 : 4);
-  FontReader block(std::span<const uint8_t>(reader.Take(size), size));
+  FontReader block = table.Block(0, size);
   font.glyphs.assign(records, GlyphOutline{});
   for (GlyphOutline& glyph : font.glyphs) {
     glyph.offset = shortForm ? uint32_t{block.U16()} * 2 : block.U32();
   }
 }
 
-void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
-  const uint64_t glyf = RequireTable(font, "glyf").offset;
+void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   const uint32_t numGlyphs = font.maxp.numGlyphs;
   if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
   font.components.clear();
   font.componentNext.clear();
   font.componentNextDrawn.clear();
-  FlagScanner flags(reader, glyf);
+  FlagScanner flags(glyf.Bytes(), glyf.Start());
   ComponentRuns runs;
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
@@ -518,14 +517,14 @@ void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console) {
     GlyphOutline& glyph = font.glyphs[i];
     const bool empty = font.glyphs[i + 1].offset == glyph.offset;
     if (ascending) {
-      ReadGlyph(reader, font, flags, runs, glyf, i);
+      ReadGlyph(glyf, font, flags, runs, i);
       continue;
     }
     if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
       glyph = font.glyphs[same->second];
       continue;
     }
-    ReadGlyph(reader, font, flags, runs, glyf, i);
+    ReadGlyph(glyf, font, flags, runs, i);
     if (!empty) readAt.emplace(glyph.offset, i);
   }
   // The end of every run, now that all records are read.
@@ -543,9 +542,9 @@ GlyphBuilder::GlyphBuilder(const LoadedFont& font)
     : font_(font) {}
 
 GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
-  if (!glyf_) glyf_ = RequireTable(font_, "glyf").offset;
-  FontReader reader(font_.bytes);
-  reader.Seek(*glyf_ + glyph.offset + 10);
+  if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
+  FontReader reader = glyf_->At(glyph.offset, &glyph - font_.glyphs.data());
+  reader.Seek(10);
   GlyphShape shape;
   uint32_t numPoints = ReadEndPoints(reader, glyph.numberOfContours, shape.endPts);
   reader.Skip(reader.U16());

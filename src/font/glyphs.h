@@ -14,10 +14,10 @@
 namespace korvel {
 
 // Needs maxp (numGlyphs) and head (indexToLocFormat).
-void ReadGlyphLocations(FontReader& reader, LoadedFont& font);
-// Decodes every glyph, assembles the composites in passes and writes
-// " (N glyphs) ".
-void ReadGlyphOutlines(FontReader& reader, LoadedFont& font, Console& console);
+void ReadGlyphLocations(FontReader table, LoadedFont& font);
+// Decodes every glyph, each through a view that starts at its own data,
+// assembles the composites in passes and writes " (N glyphs) ".
+void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console);
 
 // Where the flag scan of a simple glyph ends: flagsEnd is the position
 // after its last flag byte, coordinateBytes the size of the coordinates
@@ -37,7 +37,8 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints);
 class FlagIndex {
  public:
   FlagIndex(std::span<const uint8_t> file, uint64_t from);
-  FlagScanEnd Scan(uint64_t start, uint32_t numPoints) const;
+  // A scan that runs out of data fails as a read at place.
+  FlagScanEnd Scan(uint64_t start, uint32_t numPoints, const ReadPlace& place = {}) const;
 
  private:
   struct Node {
@@ -71,7 +72,7 @@ class GlyphBuilder {
   void Plan(uint16_t glyphIndex, uint64_t limit);
 
   const LoadedFont& font_;
-  std::optional<uint64_t> glyf_;  // found at the first glyph decoded
+  std::optional<FontReader> glyf_;  // found at the first glyph decoded
   std::vector<uint32_t> seen_;  // epoch_ when the current plan reached the glyph
   std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
   uint32_t epoch_ = 0;

@@ -18,24 +18,25 @@ void ReadPairs(FontReader& reader, KernSubtable& subtable, Console& console) {
   const uint8_t* at = reader.Take(uint64_t{subtable.nPairs} * 6);
   subtable.pairs.resize(subtable.nPairs);
   for (KernPair& pair : subtable.pairs) {
-    pair.left = static_cast<uint16_t>(at[0] << 8 | at[1]);
-    pair.right = static_cast<uint16_t>(at[2] << 8 | at[3]);
-    pair.value = static_cast<int16_t>(at[4] << 8 | at[5]);
+    pair.left = LoadU16(at);
+    pair.right = LoadU16(at + 2);
+    pair.value = LoadS16(at + 4);
     at += 6;
   }
 }
 
 }  // namespace
 
-void ReadKern(FontReader& reader, LoadedFont& font, Console& console) {
+void NoKern(LoadedFont& font, Console& console) {
   font.kernSelected = -1;
   font.kernSubtables.clear();
-  int number = FindTable(font.directory, "kern");
-  if (number < 0) {
-    console.Write(" (NOT FOUND) ");
-    return;
-  }
-  reader.Seek(font.directory.records[number - 1].offset);
+  console.Write(" (NOT FOUND) ");
+}
+
+void ReadKern(FontReader reader, LoadedFont& font, Console& console) {
+  font.kernSelected = -1;
+  font.kernSubtables.clear();
+  reader.Seek(0);
   font.kernHeader.version = reader.U16();
   font.kernHeader.subtableCount = reader.U16();
   // Every subtable takes at least 6 bytes, which bounds the reservation by

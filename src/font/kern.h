@@ -7,8 +7,10 @@
 
 namespace korvel {
 
-// Loads every version-0 subtable, writing " (N pairs) " for each, or
-// " (NOT FOUND) " when the font has no kern table.
-void ReadKern(FontReader& reader, LoadedFont& font, Console& console);
+// Loads every version-0 subtable of the table's view, writing " (N pairs) "
+// for each.
+void ReadKern(FontReader table, LoadedFont& font, Console& console);
+// A font without a kern table: no subtables, and " (NOT FOUND) ".
+void NoKern(LoadedFont& font, Console& console);
 
 }  // namespace korvel

@@ -42,9 +42,10 @@ class LayoutReader {
   FontReader reader_;
 };
 
+// A tag as the four bytes of the file read as one number.
 constexpr uint32_t TagOf(std::string_view tag) {
-  return uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 |
-         uint32_t(uint8_t(tag[2])) << 8 | uint32_t(uint8_t(tag[3]));
+  const uint8_t bytes[4] = {uint8_t(tag[0]), uint8_t(tag[1]), uint8_t(tag[2]), uint8_t(tag[3])};
+  return LoadU32(bytes);
 }
 
 // The bytes of a layout table, or nothing when the font has none.

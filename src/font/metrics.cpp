@@ -1,6 +1,7 @@
 #include "font/metrics.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -20,29 +21,27 @@ constexpr uint32_t kMaxpVersion05 = 0x00005000;
 // The left side bearings that follow the long metrics, one per glyph from
 // numberOfHMetrics on, as far as they lie inside both the table's recorded
 // length and the file; a glyph whose entry lies beyond keeps what it has.
-void ReadTrailingBearings(FontReader& reader, const TableRecord& table, uint32_t count,
-                          std::vector<HorMetric>& hmtx) {
-  const uint64_t start = uint64_t{table.offset} + uint64_t{4} * count;
-  const uint64_t inTable = table.length > uint64_t{4} * count ? table.length - uint64_t{4} * count : 0;
-  reader.Seek(start);
-  const uint64_t available = std::min(inTable, reader.Remaining()) / 2;
+void ReadTrailingBearings(FontReader& table, uint32_t length, uint32_t count, std::vector<HorMetric>& hmtx) {
+  const uint64_t start = uint64_t{4} * count;
+  const uint64_t inTable = length > start ? length - start : 0;
+  table.Seek(start);
+  const uint64_t available = std::min(inTable, table.Remaining()) / 2;
   const uint64_t entries = std::min<uint64_t>(available, hmtx.size() - count);
-  for (uint64_t k = 0; k < entries; ++k) hmtx[count + k].lsb = reader.S16();
+  for (uint64_t k = 0; k < entries; ++k) hmtx[count + k].lsb = table.S16();
 }
 
 }  // namespace
 
-void ReadMaxp(FontReader& reader, LoadedFont& font) {
-  const uint32_t offset = RequireTable(font, "maxp").offset;
+void ReadMaxp(FontReader table, LoadedFont& font) {
   MaxpTable& t = font.maxp;
   // Version 0.5, the maxp of fonts with CFF outlines, has only numGlyphs.
-  FontReader start = TakeBlock(reader, offset, 6);
+  FontReader start = table.Block(0, 6);
   if (start.U32() == kMaxpVersion05) {
     t.version = kMaxpVersion05;
     t.numGlyphs = start.U16();
     return;
   }
-  FontReader block = TakeBlock(reader, offset, 32);
+  FontReader block = table.Block(0, 32);
   t.version = block.U32();
   t.numGlyphs = block.U16();
   for (uint16_t* field : {&t.maxPoints, &t.maxContours, &t.maxCompositePoints,
@@ -54,8 +53,8 @@ void ReadMaxp(FontReader& reader, LoadedFont& font) {
   }
 }
 
-void ReadHead(FontReader& reader, LoadedFont& font) {
-  FontReader block = TakeBlock(reader, RequireTable(font, "head").offset, 54);
+void ReadHead(FontReader table, LoadedFont& font) {
+  FontReader block = table.Block(0, 54);
   HeadTable& t = font.head;
   t.version = block.U32();
   t.fontRevision = block.U32();
@@ -76,8 +75,8 @@ void ReadHead(FontReader& reader, LoadedFont& font) {
   t.glyphDataFormat = block.S16();
 }
 
-void ReadHhea(FontReader& reader, LoadedFont& font) {
-  FontReader block = TakeBlock(reader, RequireTable(font, "hhea").offset, 36);
+void ReadHhea(FontReader table, LoadedFont& font) {
+  FontReader block = table.Block(0, 36);
   HheaTable& t = font.hhea;
   t.version = block.U32();
   t.ascender = block.S16();
@@ -97,10 +96,9 @@ void ReadHhea(FontReader& reader, LoadedFont& font) {
   t.numberOfHMetrics = block.U16();
 }
 
-void ReadHmtx(FontReader& reader, LoadedFont& font) {
-  const TableRecord& table = RequireTable(font, "hmtx");
+void ReadHmtx(FontReader table, uint32_t length, LoadedFont& font) {
   const uint32_t count = font.hhea.numberOfHMetrics;
-  FontReader block = TakeBlock(reader, table.offset, size_t{4} * count);
+  FontReader block = table.Block(0, size_t{4} * count);
   const size_t slots = std::max<size_t>({font.maxp.numGlyphs, count, 1});
   font.hmtx.assign(slots, HorMetric{});
   for (uint32_t g = 0; g < count; ++g) {
@@ -111,17 +109,17 @@ void ReadHmtx(FontReader& reader, LoadedFont& font) {
   // bearing until the trailing bearings below replace it.
   if (count == 0) return;
   std::fill(font.hmtx.begin() + count, font.hmtx.end(), font.hmtx[count - 1]);
-  ReadTrailingBearings(reader, table, count, font.hmtx);
+  ReadTrailingBearings(table, length, count, font.hmtx);
 }
 
-void ReadPclt(FontReader& reader, LoadedFont& font, Console& console) {
+void NoPclt(LoadedFont& font, Console& console) {
   font.pcltFound = false;
-  int number = FindTable(font.directory, "PCLT");
-  if (number < 0) {
-    console.Write(" (NOT FOUND) ");
-    return;
-  }
-  FontReader block = TakeBlock(reader, font.directory.records[number - 1].offset, 54);
+  console.Write(" (NOT FOUND) ");
+}
+
+void ReadPclt(FontReader table, LoadedFont& font) {
+  font.pcltFound = false;
+  FontReader block = table.Block(0, 54);
   PcltTable& t = font.pclt;
   t.version = block.U32();
   t.fontNumber = block.U32();

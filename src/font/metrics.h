@@ -7,12 +7,15 @@
 
 namespace korvel {
 
-void ReadMaxp(FontReader& reader, LoadedFont& font);
-void ReadHead(FontReader& reader, LoadedFont& font);
-void ReadHhea(FontReader& reader, LoadedFont& font);
-// Needs hhea (numberOfHMetrics) and maxp (numGlyphs).
-void ReadHmtx(FontReader& reader, LoadedFont& font);
-// Writes " (NOT FOUND) " when the font has no PCLT table.
-void ReadPclt(FontReader& reader, LoadedFont& font, Console& console);
+// Each reader takes a view of its own table (TableView).
+void ReadMaxp(FontReader table, LoadedFont& font);
+void ReadHead(FontReader table, LoadedFont& font);
+void ReadHhea(FontReader table, LoadedFont& font);
+// Needs hhea (numberOfHMetrics) and maxp (numGlyphs); length is the table's
+// recorded length, which bounds the trailing side bearings.
+void ReadHmtx(FontReader table, uint32_t length, LoadedFont& font);
+void ReadPclt(FontReader table, LoadedFont& font);
+// A font without a PCLT table: writes " (NOT FOUND) ".
+void NoPclt(LoadedFont& font, Console& console);
 
 }  // namespace korvel

@@ -19,13 +19,10 @@ void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
 
 }  // namespace
 
-void ReadOs2(FontReader& reader, LoadedFont& font) {
+void ReadOs2(FontReader reader, uint32_t length, LoadedFont& font) {
   font.os2Found = false;
-  int number = FindTable(font.directory, "OS/2");
-  if (number < 0) return;
-  const TableRecord& record = font.directory.records[number - 1];
-  size_t size = std::min<size_t>(record.length, kOs2Size);
-  FontReader table = TakeBlock(reader, record.offset, size);
+  size_t size = std::min<size_t>(length, kOs2Size);
+  FontReader table = reader.Block(0, size);
   // A version-0 or version-1 table is shorter: what it lacks reads as 0.
   std::vector<uint8_t> bytes(kOs2Size, 0);
   const uint8_t* raw = table.Take(size);

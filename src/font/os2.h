@@ -6,9 +6,8 @@
 
 namespace korvel {
 
-// Reads the table when the font has one (os2Found says whether it had one).
-// Only the bytes the table's length covers are read; the fields past them
-// stay 0.
-void ReadOs2(FontReader& reader, LoadedFont& font);
+// Reads the table of the view and sets os2Found. Only the bytes the table's
+// recorded length covers are read; the fields past them stay 0.
+void ReadOs2(FontReader table, uint32_t length, LoadedFont& font);
 
 }  // namespace korvel

@@ -4,11 +4,9 @@
 
 namespace korvel {
 
-void ReadPost(FontReader& reader, LoadedFont& font) {
+void ReadPost(FontReader table, LoadedFont& font) {
   font.postFound = false;
-  int number = FindTable(font.directory, "post");
-  if (number < 0) return;
-  FontReader block = TakeBlock(reader, font.directory.records[number - 1].offset, 32);
+  FontReader block = table.Block(0, 32);
   PostTable& t = font.post;
   t.version = block.U32();
   t.italicAngle = static_cast<int32_t>(block.U32());

@@ -6,8 +6,7 @@
 
 namespace korvel {
 
-// Reads the header when the font has a post table (postFound says whether
-// it had one).
-void ReadPost(FontReader& reader, LoadedFont& font);
+// Reads the header of the table of the view and sets postFound.
+void ReadPost(FontReader table, LoadedFont& font);
 
 }  // namespace korvel

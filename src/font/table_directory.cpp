@@ -57,6 +57,14 @@ const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag) {
   return font.directory.records[number - 1];
 }
 
+FontReader TableView(std::span<const uint8_t> file, const TableRecord& record) {
+  return FontReader(file, record.offset, {record.tag});
+}
+
+FontReader TableView(const LoadedFont& font, const TableRecord& record) {
+  return TableView(std::span<const uint8_t>(font.bytes), record);
+}
+
 std::string UpperCaseText(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {

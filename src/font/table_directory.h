@@ -1,6 +1,7 @@
 // The offset table and table records at the start of the font file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ int FindTable(const TableDirectory& directory, std::string_view tag);
 // The record of a table the converter cannot do without; when the font has
 // none, the run is refused: "ERROR: no <tag> table in font file <name>!".
 const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag);
+
+// The view a table reader reads its table through: the file's bytes from
+// the table's offset (counted from the start of the file, in a collection
+// too), reads bounded by the end of the file as every font read is, and a
+// failed read naming the table.
+FontReader TableView(std::span<const uint8_t> file, const TableRecord& record);
+FontReader TableView(const LoadedFont& font, const TableRecord& record);
 
 // A copy of text with a to z turned into A to Z, every other byte unchanged.
 std::string UpperCaseText(std::string_view text);

@@ -81,7 +81,7 @@ void InstallOutOfMemoryHandler() {
   std::set_new_handler(OutOfMemoryHandler);
 }
 
-std::string FatalReport(int number, const std::vector<uint32_t>& locations) {
+std::string FatalReport(int number, const std::vector<uint32_t>& locations, const std::string& place) {
   char line[32];
   std::snprintf(line, sizeof line, "%08X", locations.empty() ? 0u : locations.front());
   std::string report = "Runtime error " + std::to_string(number) + " at 0x" + line + "\n";
@@ -89,6 +89,7 @@ std::string FatalReport(int number, const std::vector<uint32_t>& locations) {
     std::snprintf(line, sizeof line, "  0x%08X\n", location);
     report += line;
   }
+  if (!place.empty()) report += place + "\n";
   report += "\n";
   return report;
 }

@@ -30,15 +30,19 @@ std::vector<uint32_t> CaptureLocations();
 // through RaiseFatal, caught and reported in one place (RunKorvel).
 class FatalError : public std::exception {
  public:
-  FatalError(int number, std::vector<uint32_t> locations)
-      : number_(number), locations_(std::move(locations)) {}
+  FatalError(int number, std::vector<uint32_t> locations, std::string place = {})
+      : number_(number), locations_(std::move(locations)), place_(std::move(place)) {}
   int number() const { return number_; }
   const std::vector<uint32_t>& locations() const { return locations_; }
+  // Where in the font a failed read was ("in table glyf, glyph 812"), or
+  // empty.
+  const std::string& place() const { return place_; }
   const char* what() const noexcept override { return "run-time error"; }
 
  private:
   int number_;
   std::vector<uint32_t> locations_;
+  std::string place_;
 };
 
 [[noreturn]] void RaiseFatal(int number);
@@ -71,8 +75,8 @@ class OutOfMemory : public std::bad_alloc {
 void InstallOutOfMemoryHandler();
 
 // The report of a fatal failure: "Runtime error N at 0x........", up to ten
-// location lines, and an empty line.
-std::string FatalReport(int number, const std::vector<uint32_t>& locations);
+// location lines, the place line when there is one, and an empty line.
+std::string FatalReport(int number, const std::vector<uint32_t>& locations, const std::string& place = {});
 
 // A refusal: an "ERROR: ..." line and exit status 1. The console line in
 // progress, if any, is ended first.

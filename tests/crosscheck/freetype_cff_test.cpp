@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "font/load_sequence.h"
 #include "font/cff.h"
 #include "font/collection.h"
 #include "font/charstring.h"
@@ -49,9 +50,7 @@ LoadedFont LoadCffFont(const std::string& path) {
   FontReader reader(font.bytes);
   BufferConsole console;
   ReadTableDirectory(reader, font, console, SelectFace(reader, font, FaceRequest{}, console));  // face 0
-  ReadMaxp(reader, font);
-  ReadHead(reader, font);
-  ReadCff(reader, font, console);
+  for (const char* tag : {"maxp", "head", "CFF "}) ReadTable(font, tag, console);
   return font;
 }
 

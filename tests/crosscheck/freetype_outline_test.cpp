@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "font/load_sequence.h"
 #include "font/glyphs.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
@@ -50,12 +51,7 @@ LoadedFont LoadOutlines(const std::string& path) {
   FontReader reader(font.bytes);
   BufferConsole console;
   ReadTableDirectory(reader, font, console);
-  ReadMaxp(reader, font);
-  ReadHead(reader, font);
-  ReadGlyphLocations(reader, font);
-  ReadGlyphOutlines(reader, font, console);
-  ReadHhea(reader, font);
-  ReadHmtx(reader, font);
+  for (const char* tag : {"maxp", "head", "loca", "glyf", "hhea", "hmtx"}) ReadTable(font, tag, console);
   return font;
 }
 

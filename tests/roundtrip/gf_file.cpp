@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "font/byte_order.h"
+
 namespace korvel::roundtrip {
 
 namespace {
@@ -34,8 +36,8 @@ class ByteCursor {
 
   uint32_t Unsigned(int count) {
     if (pos_ + count > bytes_.size()) throw std::runtime_error("GF file ends inside a command");
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = (value << 8) | bytes_[pos_++];
+    const uint32_t value = LoadUN(bytes_.data() + pos_, count);
+    pos_ += count;
     return value;
   }
   int32_t Signed4() { return static_cast<int32_t>(Unsigned(4)); }

@@ -9,17 +9,20 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "font/byte_order.h"
+
 namespace korvel::roundtrip {
 
 namespace {
 
 uint16_t U16(const std::vector<uint8_t>& t, size_t at) {
   if (at + 2 > t.size()) throw std::runtime_error("font table too short");
-  return static_cast<uint16_t>(t[at] << 8 | t[at + 1]);
+  return LoadU16(t.data() + at);
 }
 
 uint32_t U32(const std::vector<uint8_t>& t, size_t at) {
-  return static_cast<uint32_t>(U16(t, at)) << 16 | U16(t, at + 2);
+  if (at + 4 > t.size()) throw std::runtime_error("font table too short");
+  return LoadU32(t.data() + at);
 }
 
 int16_t S16(const std::vector<uint8_t>& t, size_t at) { return static_cast<int16_t>(U16(t, at)); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "font/load_sequence.h"
 #include "font/cff.h"
 #include "font/metrics.h"
 #include "font/table_directory.h"
@@ -219,9 +220,7 @@ LoadedFont LoadCff(const Bytes& file) {
   FontReader reader(font.bytes);
   BufferConsole console;
   ReadTableDirectory(reader, font, console);
-  ReadMaxp(reader, font);
-  ReadHead(reader, font);
-  ReadCff(reader, font, console);
+  for (const char* tag : {"maxp", "head", "CFF "}) ReadTable(font, tag, console);
   return font;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "font/byte_order.h"
+
 namespace korvel::test {
 
 Bytes FontBuilder::Build() const {
@@ -40,11 +42,10 @@ Bytes CollectionOf(const std::vector<Bytes>& faces, int64_t declaredFaces) {
   Bytes file = header.bytes();
   for (size_t k = 0; k < faces.size(); ++k) {
     Bytes face = faces[k];
-    const size_t numTables = size_t{face[4]} << 8 | face[5];
+    const size_t numTables = korvel::LoadU16(&face[4]);
     for (size_t t = 0; t < numTables; ++t) {
       const size_t field = 12 + 16 * t + 8;
-      uint32_t offset = uint32_t{face[field]} << 24 | uint32_t{face[field + 1]} << 16 |
-                        uint32_t{face[field + 2]} << 8 | face[field + 3];
+      uint32_t offset = korvel::LoadU32(&face[field]);
       Patch(face, field, BigEndian().U32(offset + static_cast<uint32_t>(bases[k])));
     }
     Patch(file, bases[k], face);

@@ -1,5 +1,6 @@
 #include "support/glyph_tables.h"
 
+#include "font/load_sequence.h"
 #include "font/glyphs.h"
 #include "font/metrics.h"
 #include "font/table_directory.h"
@@ -131,10 +132,8 @@ LoadedFont LoadGlyphs(const Bytes& file, std::string* console) {
   FontReader reader(font.bytes);
   BufferConsole listing, notes;
   ReadTableDirectory(reader, font, listing);
-  ReadMaxp(reader, font);
-  ReadHead(reader, font);
-  ReadGlyphLocations(reader, font);
-  ReadGlyphOutlines(reader, font, notes);
+  for (const char* tag : {"maxp", "head", "loca"}) ReadTable(font, tag, listing);
+  ReadTable(font, "glyf", notes);
   if (console) *console = notes.text();
   return font;
 }
