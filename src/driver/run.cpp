@@ -39,6 +39,7 @@ std::unique_ptr<InputFile> OpenExportList(const std::string& name, std::string& 
   return nullptr;
 }
 
+// design: [inputs-once] (docs/design.md)
 OpenInputs CheckFiles(const RunSettings& settings) {
   OpenInputs inputs;
   inputs.font = InputFile::TryOpen(settings.inputName);

@@ -74,6 +74,7 @@ void ParseDict(std::span<const uint8_t> bytes, Visit visit) {
   }
 }
 
+// design: [cff-checks] (docs/design.md)
 // An operand that is a position or a size inside the table.
 uint32_t TableOperand(const DictOperand* operands, int count, int i, uint32_t tableLength) {
   if (i >= count || operands[i].real || operands[i].value < 0 || operands[i].value > tableLength) {

@@ -21,6 +21,7 @@ enum Operator {
 };
 enum EscapedOperator { kDotsection = 0, kHflex = 34, kFlex = 35, kHflex1 = 36, kFlex1 = 37 };
 
+// design: [cff-interpreter] (docs/design.md)
 // A damaged charstring refuses the run, naming the exported glyph (the
 // accented character when one of its parts is damaged).
 [[noreturn]] void RefuseDamaged(const LoadedFont& font, uint16_t reported) {
@@ -105,6 +106,7 @@ class Interpreter {
     }
     out_.contours.back().segments.push_back(s);
   }
+  // design: [cff-contours] (docs/design.md)
   // A contour ends where it started: a last point elsewhere is joined to
   // the start by a line. The current point stays the last point drawn: the
   // next moveto is relative to it.

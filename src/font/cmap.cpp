@@ -46,6 +46,7 @@ void ReadSegmentArrays(FontReader& reader, CmapFormat4& subtable) {
   subtable.startCode = ReadWords(reader, subtable.segCountX2, segCount);
   subtable.idDelta = ReadWords(reader, subtable.segCountX2, segCount);
   subtable.idRangeOffset = ReadWords(reader, subtable.segCountX2, segCount);
+  // design: [cmap-cut] (docs/design.md)
   // Subtables that run past the end of the file are common in damaged
   // fonts: the glyph-index entries that are there are taken, the rest count
   // as 0. A length too small for the arrays means there are none.
@@ -78,6 +79,7 @@ CmapFormat4 ReadFormat4(FontReader& reader, const CmapEncodingRecord& record) {
   return subtable;
 }
 
+// design: [cmap-choice] (docs/design.md)
 // Fonts without a Windows Unicode map: a Unicode-platform map serves as
 // well, and symbol fonts carry only a (3,0) map, whose codes sit at U+F020
 // to U+F0FF.
@@ -95,6 +97,7 @@ void LoadFallback(FontReader& reader, LoadedFont& font) {
   }
 }
 
+// design: [cmap-once] (docs/design.md)
 // Every (3,1) record is looked at and the last format-4 one stays. Many
 // records may name one subtable (a hostile font has 65535 naming one of
 // 32767 segments), so only the one that stays is read whole.
@@ -109,6 +112,7 @@ void LoadWindowsUnicode(FontReader& reader, LoadedFont& font) {
   font.cmapLoaded = true;
 }
 
+// design: [cmap-12] (docs/design.md)
 // A format-12 subtable whose 16-byte header lies whole in the file. The
 // map beyond U+FFFF came late to fonts: one that is damaged is passed over
 // instead of stopping a font whose format-4 map converts it.

@@ -50,6 +50,7 @@ void ReadCollectionHeader(FontReader& reader, LoadedFont& font) {
   for (uint32_t& offset : header.tableDirectoryOffsets) offset = reader.U32();
 }
 
+// design: [collection] (docs/design.md)
 uint64_t SelectFace(FontReader& reader, LoadedFont& font, const FaceRequest& request, Console& console) {
   if (!IsCollection(font.bytes)) {
     ChosenFace(font, request, 1);

@@ -63,6 +63,7 @@ uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) 
   return numPoints;
 }
 
+// design: [glyf-repeat] (docs/design.md)
 // Reads the flags of numPoints points and calls run(flags, count) for each
 // flag byte and the points it covers. A repeat that runs past the last point
 // stops there; its count byte is still read.
@@ -168,6 +169,7 @@ namespace {
 // times the file's size; glyphs whose flags run over the data of the glyphs
 // after them (a hostile font, never a real one) would make that quadratic,
 // so past it every scan is answered by an index of the file's flag records.
+// design: [glyf-order] (docs/design.md)
 class FlagScanner {
  public:
   FlagScanner(std::span<const uint8_t> file, uint64_t glyf) : file_(file), glyf_(glyf) {}
@@ -215,6 +217,7 @@ GlyphComponent ReadComponent(FontReader& reader) {
     c.dx = reader.S8();
     c.dy = reader.S8();
   }
+  // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.
   if (c.flags & kHaveScale) {
     c.scale = reader.S16();
@@ -230,6 +233,7 @@ GlyphComponent ReadComponent(FontReader& reader) {
   return c;
 }
 
+// design: [composite-runs] (docs/design.md)
 // The component records already read, by their place in the file: a run
 // is a chain of records, each followed by the next, so a glyph that starts
 // at (or runs into) a record read before shares the rest of that run. In
@@ -304,6 +308,7 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   ReadComposite(reader, font, runs, glyph);
 }
 
+// design: [composite-parts] (docs/design.md)
 // A component naming a glyph beyond the font stands for an empty glyph.
 const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent& c) {
   return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
@@ -504,6 +509,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   font.componentNextDrawn.clear();
   FlagScanner flags(glyf.Bytes(), glyf.Start());
   ComponentRuns runs;
+  // design: [glyf-shared] (docs/design.md)
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
   // outline would otherwise cost a full read for each.

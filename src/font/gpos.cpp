@@ -197,6 +197,7 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const GposTable& gpos,
 
 }  // namespace
 
+// design: [gpos-fallback] (docs/design.md)
 void ReadGpos(LoadedFont& font, Console& console) {
   font.gpos = GposTable();
   try {
@@ -217,6 +218,7 @@ void ReadGpos(LoadedFont& font, Console& console) {
   }
 }
 
+// design: [gpos-pairs] (docs/design.md)
 std::vector<GlyphPairKern> GposPairKerns(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   if (!font.gpos.usable || font.gpos.lookups.empty()) return {};
   LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gpos.offset, font.gpos.length));

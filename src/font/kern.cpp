@@ -48,6 +48,7 @@ void ReadKern(FontReader reader, LoadedFont& font, Console& console) {
     subtable.length = reader.U16();
     subtable.coverage = reader.U16();
     if (subtable.version != 0) {
+      // design: [kern-subtables] (docs/design.md)
       // A length below the header's own 6 bytes is broken; it passes over
       // nothing, so the next subtable is read from here.
       reader.Skip(subtable.length > 6 ? subtable.length - 6u : 0u);

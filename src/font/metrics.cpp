@@ -16,11 +16,13 @@ void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
   std::copy(raw, raw + N, field.begin());
 }
 
+// design: [maxp-cff] (docs/design.md)
 constexpr uint32_t kMaxpVersion05 = 0x00005000;
 
 // The left side bearings that follow the long metrics, one per glyph from
 // numberOfHMetrics on, as far as they lie inside both the table's recorded
 // length and the file; a glyph whose entry lies beyond keeps what it has.
+// design: [hmtx-trailing] (docs/design.md)
 void ReadTrailingBearings(FontReader& table, uint32_t length, uint32_t count, std::vector<HorMetric>& hmtx) {
   const uint64_t start = uint64_t{4} * count;
   const uint64_t inTable = length > start ? length - start : 0;

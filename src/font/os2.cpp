@@ -23,6 +23,7 @@ void ReadOs2(FontReader reader, uint32_t length, LoadedFont& font) {
   font.os2Found = false;
   size_t size = std::min<size_t>(length, kOs2Size);
   FontReader table = reader.Block(0, size);
+  // design: [optional-tables] (docs/design.md)
   // A version-0 or version-1 table is shorter: what it lacks reads as 0.
   std::vector<uint8_t> bytes(kOs2Size, 0);
   const uint8_t* raw = table.Take(size);

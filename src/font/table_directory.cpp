@@ -23,6 +23,7 @@ void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console, 
   directory.searchRange = reader.U16();
   directory.entrySelector = reader.U16();
   directory.rangeShift = reader.U16();
+  // design: [directory-count] (docs/design.md)
   // A count beyond the records the file can hold fails on its first missing
   // record, so the reservation is bounded by the file's size.
   int count = directory.numTables > 0 ? directory.numTables : 0;
@@ -57,6 +58,7 @@ const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag) {
   return font.directory.records[number - 1];
 }
 
+// design: [table-bounds] (docs/design.md)
 FontReader TableView(std::span<const uint8_t> file, const TableRecord& record) {
   return FontReader(file, record.offset, {record.tag});
 }

@@ -99,6 +99,7 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
   const Ligtable ligtable = LigtableOf(font, options, entries);
   CheckNumberLimit(ligtable, options, state, console);
 
+  // design: [cut] (docs/design.md)
   OutputFile output(options.outputName);
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it

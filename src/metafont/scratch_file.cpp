@@ -63,6 +63,7 @@ ExactPoint Between(const ExactPoint& a, const ExactPoint& b) {  // a + 63/64 (b 
   return {a.x + (b.x - a.x) / 64 * 63, a.y + (b.y - a.y) / 64 * 63};
 }
 
+// design: [cff-quadratic-lookalike] (docs/design.md)
 // A curve whose second control lies on its end point reads, in the scratch
 // file, like a quadratic arc (A, C, B, B), which the path conversion turns
 // into a different cubic. Such a curve is cut at t = 63/64: the first part
@@ -172,6 +173,7 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
   AppendLine(out, "  ", {outline.ready ? int64_t{outline.contours} : int64_t{outline.numberOfContours}});
   if (outline.contours > 0) {
     int64_t pointCount = static_cast<int64_t>(shape.points.size());
+    // design: [glyf-endpoints] (docs/design.md)
     // A contour takes the points after the highest end point so far: end
     // points that fall and rise again must not walk the same points twice.
     int64_t covered = -1;
@@ -197,6 +199,7 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
 
 namespace {
 
+// design: [composite-budget] (docs/design.md)
 // Refuses the export before any file is made when building one of its
 // glyphs would transform too many points.
 void CheckGlyphsBuildable(const LoadedFont& font, const std::vector<ExportEntry>& entries,

@@ -370,8 +370,8 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   const std::vector<ExportLine> lines = ReadExportLines(listPath);
   ASSERT_FALSE(lines.empty()) << listPath;
 
-  // korvel takes a word that starts with "/" for an option: the font and the
-  // list are given by names relative to the folder it runs in.
+  // The font and the list are linked into the folder korvel runs in, so
+  // that the scratch and output files land there too.
   TempDir dir;
   std::filesystem::create_symlink(fontPath, dir.Path("font.ttf"));
   std::filesystem::copy_file(listPath, dir.Path("list.ttc"));
