@@ -23,8 +23,8 @@ command -v mf >/dev/null || { echo "mf not found (Debian package texlive-binarie
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One font in a folder of its own. korvel takes a word that starts with "/"
-# for an option, so the font is linked in under a relative name.
+# One font in a folder of its own, linked in under a relative name, so that
+# the scratch and .mf files land beside it.
 compile_one() {
   local font=$1 dir
   dir=$(mktemp -d -p "$work")

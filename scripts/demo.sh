@@ -41,8 +41,8 @@ mkdir -p "$out"
 cd "$out"
 rm -f "$name".* proof.*
 
-# A word that starts with '/' is an option word, so the font is named by a
-# path relative to the working folder.
+# The font and the list are named by paths relative to the working folder,
+# as the README's recipe names them.
 rel="$(realpath --relative-to=. "$font")"
 "$root/build/korvel" "$rel" "$name.mf" -TTC "$(realpath --relative-to=. "$root/encodings/t1.ttc")" -TEXT
 echo

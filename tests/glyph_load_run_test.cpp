@@ -59,8 +59,8 @@ struct RunResult {
   std::string transcript;
 };
 
-// A word that starts with '/' is an option, so the font is named by a
-// relative path.
+// The font is named by a path relative to the working folder, as a user
+// in that folder would name it.
 std::string FontName(const test::TempDir& dir) {
   return std::filesystem::relative(dir.Path("font.ttf")).string();
 }

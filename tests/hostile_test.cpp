@@ -32,7 +32,7 @@ struct RunResult {
 };
 
 // Runs the converter in-process on a font and an export list in dir. The
-// names are relative: a word that starts with '/' is an option.
+// names are relative, so that every file the run makes lands in dir.
 RunResult Convert(const TempDir& dir, const Bytes& font, const std::string& list) {
   dir.Write("font.ttf", font);
   dir.Write("list.ttc", list);

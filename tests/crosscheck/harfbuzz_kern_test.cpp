@@ -81,7 +81,7 @@ struct FontCheck {
 void CheckFont(FontCheck& check) {
   test::TempDir dir;
   dir.Write("latin1.ttc", test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc"));
-  // A word that starts with "/" is an option: the font is linked into the folder.
+  // The font is linked into the folder, where the scratch and .mf files go.
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
   test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "latin1.ttc"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
