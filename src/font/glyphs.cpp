@@ -1,6 +1,7 @@
 #include "font/glyphs.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +29,7 @@ constexpr uint16_t kHaveTwoByTwo = 0x0080;
 constexpr uint32_t kNoRecord = UINT32_MAX;
 
 // Bytes one coordinate of a point takes, by its flags.
-uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
+constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
   if (flags & shortBit) return 1;
   return (flags & sameBit) ? 0 : 2;
 }
@@ -93,9 +94,18 @@ uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
   return used;
 }
 
-uint64_t PointCoordinateBytes(uint8_t flags) {
-  return CoordinateBytes(flags, kXShort, kXSame) + CoordinateBytes(flags, kYShort, kYSame);
-}
+// The coordinate bytes of a point for each flag byte, looked up: the load
+// scans every flag of the font.
+constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned flags = 0; flags < 256; ++flags) {
+    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame) +
+                                        CoordinateBytes(static_cast<uint8_t>(flags), kYShort, kYSame));
+  }
+  return bytes;
+}();
+
+uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
 
 }  // namespace
 
