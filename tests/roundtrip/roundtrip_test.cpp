@@ -25,6 +25,7 @@
 #include "metafont/metafont_file.h"
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
+#include "support/small_font.h"
 #include "truetype_glyphs.h"
 
 namespace korvel::roundtrip {
@@ -36,13 +37,12 @@ constexpr double kDesignSize = 10.0;
 constexpr int kResolution = 1200;
 // METAFONT rounds the extremes of a curve and the ends of a line to the pixel
 // grid: an exact conversion still loses a few percent, most of all in small
-// glyphs such as accents, and more in a display face whose hairlines that
-// rounding thins (Noto Serif Display: 0.959 with Latin-1, where the tallest
-// accented capital makes everything smaller). A shifted, mirrored or
-// mis-scaled glyph, a lost contour or an overlap punched out falls far below
-// these.
+// glyphs such as accents, and more in a display face whose hairlines of three
+// or four pixels that rounding thins by one (Noto Serif Display: 0.966 to
+// 0.968, its plus sign 0.86). A shifted, mirrored or mis-scaled glyph, a lost
+// contour or an overlap punched out falls far below these.
 constexpr double kMeanThreshold = 0.97;
-constexpr double kHairlineMeanThreshold = 0.955;
+constexpr double kHairlineMeanThreshold = 0.96;
 constexpr double kCharacterThreshold = 0.85;
 // How far, in pixels, the middle of a character's ink may lie from where
 // FreeType puts it: rounding moves the ink of a small glyph by up to about
@@ -446,6 +446,41 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// The reference itself: every pixel is black exactly when its centre lies
+// inside the outline, also where an edge passes within 1/128 pixel of the
+// centre, which FreeType's 1/64-pixel coordinates alone would move onto it.
+// A font scaled so that 100 units are about 16.5 pixels (Noto Serif Display
+// with Latin-1) puts edges there all the time. The glyph is the small font's
+// right triangle (0,-10), (100,-10), (100,90), its right edge at x and its
+// bottom at y pixels.
+TEST(RenderGlyph, InksExactlyThePixelsWhoseCentresLieInside) {
+  TempDir dir;
+  dir.Write("small.ttf", test::SmallFont());
+  const TrueTypeFont font(dir.Path("small.ttf"));
+  struct Edges {
+    double x, y;
+  } cases[] = {{10.504, 2.496}, {10.496, 2.504}, {10.5021, 2.4979}, {10.4979, 2.5021}, {10.7, 2.3}};
+  for (const Edges& e : cases) {
+    SCOPED_TRACE("right edge " + std::to_string(e.x) + ", bottom " + std::to_string(e.y));
+    Placement placement;
+    placement.pixelsPerUnit = 0.1;
+    placement.xOffset = e.x / placement.pixelsPerUnit - 100;
+    placement.yOffset = e.y / placement.pixelsPerUnit + 10;
+    const PixelImage image = RenderGlyph(font, 3, placement);
+    long wrong = 0, ink = 0;
+    for (int n = -5; n < 20; ++n) {
+      for (int m = -5; m < 20; ++m) {
+        const double cx = m + 0.5, cy = n + 0.5;
+        const bool inside = cx < e.x && cy > e.y && cy - e.y < cx - e.x + 10;
+        wrong += image.At(m, n) != inside;
+        ink += inside;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << ink << " pixels inside";
+    EXPECT_EQ(image.InkCount(), ink);
+  }
+}
 
 // A square contour of straight scratch segments from (x0, y0) to (x1, y1),
 // counter-clockwise or clockwise.

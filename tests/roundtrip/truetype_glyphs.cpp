@@ -27,6 +27,10 @@ uint32_t U32(const std::vector<uint8_t>& t, size_t at) {
 
 int16_t S16(const std::vector<uint8_t>& t, size_t at) { return static_cast<int16_t>(U16(t, at)); }
 
+// Subpixels per pixel and direction in the rendering; odd, so that one
+// subpixel has its centre on the pixel's centre.
+constexpr long kSubpixels = 15;
+
 }  // namespace
 
 TrueTypeFont::TrueTypeFont(const std::string& path) {
@@ -156,38 +160,50 @@ PixelImage RenderGlyph(const TrueTypeFont& font, unsigned glyph, const Placement
   FT_Outline& source = face->glyph->outline;
   if (source.n_points == 0) return image;
 
+  // The pixel box, from the exact coordinates.
+  double xLow = 1e300, xHigh = -1e300, yLow = 1e300, yHigh = -1e300;
+  for (int i = 0; i < source.n_points; ++i) {
+    const double x = (static_cast<double>(source.points[i].x - shift) + placement.xOffset) * placement.pixelsPerUnit;
+    const double y = (static_cast<double>(source.points[i].y) + placement.yOffset) * placement.pixelsPerUnit;
+    xLow = std::min(xLow, x), xHigh = std::max(xHigh, x), yLow = std::min(yLow, y), yHigh = std::max(yHigh, y);
+  }
+  image.minM = static_cast<int>(std::floor(xLow)) - 1;
+  image.maxM = static_cast<int>(std::ceil(xHigh)) + 1;
+  image.minN = static_cast<int>(std::floor(yLow)) - 1;
+  image.maxN = static_cast<int>(std::ceil(yHigh)) + 1;
+  const int width = image.Width();
+  const int height = image.Height();
+
+  // FreeType takes coordinates in 1/64 pixel: an edge that lies within 1/128
+  // pixel of a pixel centre would fall on the centre or on the wrong side of
+  // it. So the outline is drawn kSubpixels times larger, each pixel split in
+  // kSubpixels x kSubpixels, and the pixel takes the value of its middle
+  // subpixel, whose centre is the pixel's centre (kSubpixels is odd).
   FT_Outline outline;
   FT_Library library = face->glyph->library;
   if (FT_Outline_New(library, source.n_points, source.n_contours, &outline) != 0)
     throw std::runtime_error("no memory for an outline");
   FT_Outline_Copy(&source, &outline);
-  // To pixel coordinates in 26.6 fixed point.
   for (int i = 0; i < outline.n_points; ++i) {
     const double x = static_cast<double>(source.points[i].x - shift);
     const double y = static_cast<double>(source.points[i].y);
-    outline.points[i].x = std::lround((x + placement.xOffset) * placement.pixelsPerUnit * 64.0);
-    outline.points[i].y = std::lround((y + placement.yOffset) * placement.pixelsPerUnit * 64.0);
+    outline.points[i].x =
+        std::lround(((x + placement.xOffset) * placement.pixelsPerUnit - image.minM) * kSubpixels * 64.0);
+    outline.points[i].y =
+        std::lround(((y + placement.yOffset) * placement.pixelsPerUnit - image.minN) * kSubpixels * 64.0);
   }
   // Plain centre sampling, as METAFONT fills: no dropout control.
   outline.flags = (outline.flags & ~FT_OUTLINE_EVEN_ODD_FILL) | FT_OUTLINE_IGNORE_DROPOUTS;
 
-  FT_BBox box;
-  FT_Outline_Get_CBox(&outline, &box);
-  image.minM = static_cast<int>(std::floor(box.xMin / 64.0)) - 1;
-  image.maxM = static_cast<int>(std::ceil(box.xMax / 64.0)) + 1;
-  image.minN = static_cast<int>(std::floor(box.yMin / 64.0)) - 1;
-  image.maxN = static_cast<int>(std::ceil(box.yMax / 64.0)) + 1;
-  FT_Outline_Translate(&outline, -64L * image.minM, -64L * image.minN);
-
-  const int width = image.Width();
-  const int height = image.Height();
-  const int pitch = (width + 7) / 8;
-  std::vector<uint8_t> bits(static_cast<size_t>(pitch) * height, 0);
+  const long fineWidth = width * kSubpixels;
+  const long fineHeight = height * kSubpixels;
+  const long pitch = (fineWidth + 7) / 8;
+  std::vector<uint8_t> bits(static_cast<size_t>(pitch * fineHeight), 0);
   FT_Bitmap bitmap;
   FT_Bitmap_Init(&bitmap);
-  bitmap.rows = static_cast<unsigned>(height);
-  bitmap.width = static_cast<unsigned>(width);
-  bitmap.pitch = pitch;
+  bitmap.rows = static_cast<unsigned>(fineHeight);
+  bitmap.width = static_cast<unsigned>(fineWidth);
+  bitmap.pitch = static_cast<int>(pitch);
   bitmap.buffer = bits.data();
   bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
   bitmap.num_grays = 2;
@@ -197,10 +213,14 @@ PixelImage RenderGlyph(const TrueTypeFont& font, unsigned glyph, const Placement
 
   // Row 0 of the bitmap is the top row, maxN, like the GF rows.
   image.black.assign(static_cast<size_t>(width) * height, 0);
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col)
+  for (int row = 0; row < height; ++row) {
+    const long fineRow = row * kSubpixels + kSubpixels / 2;
+    for (int col = 0; col < width; ++col) {
+      const long fineCol = col * kSubpixels + kSubpixels / 2;
       image.black[static_cast<size_t>(row) * width + col] =
-          (bits[static_cast<size_t>(row) * pitch + col / 8] >> (7 - col % 8)) & 1;
+          (bits[static_cast<size_t>(fineRow * pitch + fineCol / 8)] >> (7 - fineCol % 8)) & 1;
+    }
+  }
   return image;
 }
 

@@ -67,7 +67,8 @@ struct Placement {
 };
 
 // Renders the exact (unhinted, unscaled) outline of a glyph, non-zero winding,
-// sampling every pixel at its centre.
+// sampling every pixel at its centre, to within 1/(128 x 15) pixel (finer than
+// the 1/10000 point of the numbers METAFONT reads).
 PixelImage RenderGlyph(const TrueTypeFont& font, unsigned glyph, const Placement& placement);
 
 }  // namespace korvel::roundtrip
