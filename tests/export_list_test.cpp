@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "metafont/export_list.h"
+#include "system/limits.h"
 #include "support/run_program.h"
 
 namespace korvel {
@@ -100,6 +101,13 @@ TEST_F(ReadExportListTest, LongLinesAreCutTo255Characters) {
   EXPECT_EQ(entries[1].unicode, 66);
   std::string comment = ";;" + std::string(300, 'x');
   EXPECT_EQ(Read(comment + "\n"), Loading() + "REM: " + std::string(250, 'x') + "\n");
+  // A CR LF split between two read blocks (one line end, not an empty line
+  // that would end the list), and a line over several blocks.
+  const std::string splitEnd = ";;" + std::string(kExportListBufferSize - 3, 'z') + "\r\n";
+  const std::string longComment = ";;" + std::string(3 * kExportListBufferSize, 'y');
+  EXPECT_EQ(Read(splitEnd + longComment + "\n66 66\n"),
+            Loading() + "REM: " + std::string(250, 'z') + "\nREM: " + std::string(250, 'y') +
+                "\nCHAR:  66 (B)   UNICODE:    66   GLYPH:     0\n");
 }
 
 TEST_F(ReadExportListTest, ManyEntries) {

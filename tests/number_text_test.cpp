@@ -26,6 +26,15 @@ TEST(NumberTextTest, DoublesRoundHalfAwayFromZeroOnTheExactValue) {
       {0.00015, "0.0001"},      // the double just below 0.00015
       {1e-300, "0.0000"},       {-5e-324, "-0.0000"},
       {1099511627776.0, "1099511627776.0000"},
+      // The edges of the 64-bit rounding: below 2^48 and down to 2^-15.
+      {281474976710655.9375, "281474976710655.9375"},
+      {281474976710656.0625, "281474976710656.0625"},
+      {140737488355328.03125, "140737488355328.0313"},
+      {-140737488355328.03125, "-140737488355328.0313"},
+      {0.00006103515625, "0.0001"},   // 2^-14
+      {-0.00006103515625, "-0.0001"},
+      {0.000030517578125, "0.0000"},  // 2^-15
+      {0.0000152587890625, "0.0000"}, // 2^-16
       {1e30, "1000000000000000019884624838656.0000"},
       {1e40, "10000000000000000303786028427003666890752.0000"},
   };
@@ -75,8 +84,9 @@ TEST(NumberTextTest, RandomValuesAgreeWithTheExactDecimalExpansion) {
 }
 
 TEST(NumberTextTest, IntegersOfEveryLengthAgreeWithTheStandardText) {
-  std::vector<int64_t> values = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 9999, 10000, 10001, -1, -9999,
-                                 -10000, INT64_MAX, INT64_MIN};
+  std::vector<int64_t> values = {INT64_MAX, INT64_MIN};
+  // Every value of the short path, below 10000 in magnitude, and its edges.
+  for (int64_t v = -10001; v <= 10001; ++v) values.push_back(v);
   std::mt19937_64 random(3);
   for (int n = 0; n < 20000; ++n) values.push_back(static_cast<int64_t>(random() >> (random() % 64)) - 5000);
   for (int64_t v : values) {

@@ -1,5 +1,6 @@
 #include "metafont/export_list.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -18,18 +19,21 @@ class LineReader {
   explicit LineReader(InputFile& file) : file_(file) {}
 
   // False at the end of the file when no character of a new line is left.
+  // The characters up to the line end are taken from the buffer at once.
   bool Next(std::string& line) {
     line.clear();
     bool any = false;
-    int c;
-    while ((c = Get()) >= 0) {
+    while (Peek() >= 0) {
       any = true;
-      if (c == '\n') return true;
-      if (c == '\r') {
-        if (Peek() == '\n') Get();
-        return true;
-      }
-      if (line.size() < kMaxExportLineLength) line.push_back(static_cast<char>(c));
+      const char* begin = buffer_.data() + position_;
+      const char* end = buffer_.data() + size_;
+      const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+      const size_t length = static_cast<size_t>(stop - begin);
+      line.append(begin, std::min(length, kMaxExportLineLength - line.size()));
+      position_ += length;
+      if (stop == end) continue;  // the line goes on in the next block
+      if (Get() == '\r' && Peek() == '\n') Get();
+      return true;
     }
     return any;
   }

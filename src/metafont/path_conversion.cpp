@@ -37,8 +37,10 @@ void DrawnSegment(const double (&read)[8], long double (&drawn)[8]) {
   for (int i = 0; i < 2; ++i) {
     const long double a = read[i], c = read[2 + i], b = read[6 + i];
     if (straight) {
-      drawn[2 + i] = a + (b - a) / 3.0L;
-      drawn[4 + i] = a + 2.0L * (b - a) / 3.0L;
+      // 2 (b - a) / 3 is exactly twice the rounded third: doubling is exact.
+      const long double third = (b - a) / 3.0L;
+      drawn[2 + i] = a + third;
+      drawn[4 + i] = a + 2.0L * third;
     } else if (secondOnEnd) {  // A, C, B, B: a quadratic
       drawn[2 + i] = a + 2.0L * (c - a) / 3.0L;
       drawn[4 + i] = b + 2.0L * (c - b) / 3.0L;
@@ -60,8 +62,9 @@ void AppendPoint(std::string& out, double x, double y) {
   out.append(text, static_cast<size_t>(WritePoint(text, x, y) - text));
 }
 
-// One segment's line, "(x,y)c(a,b,c,d)", written whole and appended at once.
-void AppendSegmentLine(std::string& out, const double (&v)[8]) {
+// One segment's line, "(x,y)c(a,b,c,d)" from its start point and its two
+// controls, written whole and appended at once.
+void AppendSegmentLine(std::string& out, const double (&v)[6]) {
   char text[6 * kMaxRealText + 16];
   char* end = WritePoint(text, v[0], v[1]);
   *end++ = 'c';
@@ -87,22 +90,25 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
   int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments > 0) out.append(" neg ");
-  double last[2] = {0, 0};
+  long double last[2] = {0, 0};
   for (int64_t s = 0; s < segments; ++s) {
     double v[8];
     scratch.ReadReals(v, 8);
     long double drawn[8];
     DrawnSegment(v, drawn);
-    for (int i = 0; i < 8; i += 2) {
-      v[i] = Scaled(drawn[i], state);
-      v[i + 1] = ScaledShifted(drawn[i + 1], state, yShift);
+    // A segment's end is written only as the last point of the path, so
+    // only the last one is scaled.
+    double written[6];
+    for (int i = 0; i < 6; i += 2) {
+      written[i] = Scaled(drawn[i], state);
+      written[i + 1] = ScaledShifted(drawn[i + 1], state, yShift);
     }
-    AppendSegmentLine(out, v);
-    last[0] = v[6];
-    last[1] = v[7];
+    AppendSegmentLine(out, written);
+    last[0] = drawn[6];
+    last[1] = drawn[7];
   }
   if (segments > 0) {
-    AppendPoint(out, last[0], last[1]);
+    AppendPoint(out, Scaled(last[0], state), ScaledShifted(last[1], state, yShift));
     out.append("..cycle;\n");
   }
 }
