@@ -1,12 +1,10 @@
-#include "font/load_sequence.h"
 #include "font/cmap.h"
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_number.h"
-
-#include "font/table_directory.h"
 #include "support/cmap_kern_tables.h"
+#include "support/fatal_number.h"
+#include "support/load_tables.h"
 #include "support/run_program.h"
 
 namespace korvel {
@@ -25,16 +23,7 @@ constexpr size_t kCmapStart = 28;  // the one table of a font built by FontFile
 
 Bytes FontFile(const Bytes& cmap) { return test::FontBuilder().Add("cmap", cmap).Build(); }
 
-LoadedFont Load(const Bytes& file) {
-  LoadedFont font;
-  font.fileName = "font.ttf";
-  font.bytes = file;
-  FontReader reader(font.bytes);
-  BufferConsole listing;
-  ReadTableDirectory(reader, font, listing);
-  ReadTable(font, "cmap", listing);
-  return font;
-}
+LoadedFont Load(const Bytes& file) { return test::LoadTables(file, "font.ttf", {"cmap"}); }
 
 LoadedFont LoadCmap(const std::vector<CmapEncoding>& encodings) {
   return Load(FontFile(CmapTable(encodings)));

@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "font/load_sequence.h"
 #include "font/cff.h"
-#include "font/collection.h"
 #include "font/charstring.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
-#include "font/table_directory.h"
-#include "system/console.h"
+#include "support/load_tables.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -44,14 +41,7 @@ std::vector<CffCase> Cases() {
 }
 
 LoadedFont LoadCffFont(const std::string& path) {
-  LoadedFont font;
-  font.fileName = path;
-  font.bytes = ReadWholeFile(path);
-  FontReader reader(font.bytes);
-  BufferConsole console;
-  ReadTableDirectory(reader, font, console, SelectFace(reader, font, FaceRequest{}, console));  // face 0
-  for (const char* tag : {"maxp", "head", "CFF "}) ReadTable(font, tag, console);
-  return font;
+  return test::LoadTables(ReadWholeFile(path), path, {"maxp", "head", "CFF "});  // face 0 of a collection
 }
 
 struct TaggedPoint {

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "font/load_sequence.h"
 #include "font/glyphs.h"
 #include "font/loaded_font.h"
 #include "font/metrics.h"
-#include "font/table_directory.h"
-#include "system/console.h"
+#include "support/load_tables.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -45,14 +43,7 @@ std::vector<std::string> PackagedFonts() {
 }
 
 LoadedFont LoadOutlines(const std::string& path) {
-  LoadedFont font;
-  font.fileName = path;
-  font.bytes = ReadWholeFile(path);
-  FontReader reader(font.bytes);
-  BufferConsole console;
-  ReadTableDirectory(reader, font, console);
-  for (const char* tag : {"maxp", "head", "loca", "glyf", "hhea", "hmtx"}) ReadTable(font, tag, console);
-  return font;
+  return test::LoadTables(ReadWholeFile(path), path, {"maxp", "head", "loca", "glyf", "hhea", "hmtx"});
 }
 
 // The component records of a composite, along its run.

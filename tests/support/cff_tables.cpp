@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "font/load_sequence.h"
 #include "font/cff.h"
 #include "font/metrics.h"
-#include "font/table_directory.h"
 #include "support/cmap_kern_tables.h"
 #include "support/glyph_tables.h"
-#include "system/console.h"
+#include "support/load_tables.h"
 
 namespace korvel::test {
 namespace {
@@ -213,15 +211,6 @@ Bytes CffFontFile(const CffContents& contents) {
   return CffFontWithTable(CffTableBytes(contents), static_cast<uint16_t>(contents.charStrings.size()));
 }
 
-LoadedFont LoadCff(const Bytes& file) {
-  LoadedFont font;
-  font.fileName = "test.otf";
-  font.bytes = file;
-  FontReader reader(font.bytes);
-  BufferConsole console;
-  ReadTableDirectory(reader, font, console);
-  for (const char* tag : {"maxp", "head", "CFF "}) ReadTable(font, tag, console);
-  return font;
-}
+LoadedFont LoadCff(const Bytes& file) { return LoadTables(file, "test.otf", {"maxp", "head", "CFF "}); }
 
 }  // namespace korvel::test
