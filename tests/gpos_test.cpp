@@ -157,11 +157,6 @@ TEST(GposPairKerns, ScriptChoice) {
   }
 }
 
-void PatchWord(Bytes& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value >> 8);
-  bytes[at + 1] = static_cast<uint8_t>(value);
-}
-
 TEST(ReadGpos, ADamagedTableIsPassedOverWhole) {
   // One lookup of both formats behind an extension, and a sound lookup that
   // would kern 1 2 on its own.
@@ -175,13 +170,13 @@ TEST(ReadGpos, ADamagedTableIsPassedOverWhole) {
   ASSERT_EQ(KernsOf(sound), (Kerns{{1, 1, -7}, {1, 2, -18}, {1, 3, -5}, {1, 4, -7}, {1, 5, -7}}));
 
   Bytes longSet = format1, wideMatrix = format2, farCoverage = format1, farExtension = extension;
-  PatchWord(longSet, 12, 0x0FFF);     // pairValueCount
-  PatchWord(wideMatrix, 12, 0x7FFF);  // class1Count
-  PatchWord(farCoverage, 2, 0xFFF0);  // coverageOffset
-  PatchWord(farExtension, 4, 0x00FF);  // extensionOffset, high word
+  test::Patch(longSet, 12, test::BigEndian().U16(0x0FFF));      // pairValueCount
+  test::Patch(wideMatrix, 12, test::BigEndian().U16(0x7FFF));   // class1Count
+  test::Patch(farCoverage, 2, test::BigEndian().U16(0xFFF0));   // coverageOffset
+  test::Patch(farExtension, 4, test::BigEndian().U16(0x00FF));  // extensionOffset, high word
   Bytes manyLookups = sound, manyScripts = sound, cut = sound;
-  PatchWord(manyLookups, LoadU16(&manyLookups[8]), 0xFFFF);
-  PatchWord(manyScripts, 10, 0x4000);
+  test::Patch(manyLookups, LoadU16(&manyLookups[8]), test::BigEndian().U16(0xFFFF));
+  test::Patch(manyScripts, 10, test::BigEndian().U16(0x4000));
   const struct {
     const char* what;
     Bytes gpos;
@@ -262,7 +257,7 @@ TEST_F(GposRunTest, UsedOnlyWhenTheKernTableGivesNoPairs) {
 
 TEST_F(GposRunTest, ADamagedTableLeavesTheRunWithoutKerning) {
   Bytes gpos = LayoutTable("kern", {{2, {Format1(-50)}}});
-  PatchWord(gpos, 10, 0x4000);  // script count
+  test::Patch(gpos, 10, test::BigEndian().U16(0x4000));  // script count
   EXPECT_EQ(Run({{}, gpos, {}}), "");
   EXPECT_TRUE(Shows("kern... (NOT FOUND) done.\nGPOS... (UNUSABLE) done.\nPCLT..."));
 }
