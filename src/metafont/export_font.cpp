@@ -63,26 +63,38 @@ void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState&
                                           static_cast<long double>(options.designSize));
 }
 
+// What a text font's ligtable and parameters are formed from: its drawn
+// characters, and whether they are monospaced (for a CFF font that runs
+// every drawn charstring, so it is found once).
+struct TextCharacters {
+  std::vector<ExportEntry> drawn;
+  bool monospaced = false;
+};
+
+TextCharacters TextCharactersOf(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  TextCharacters characters{DrawnEntries(entries)};
+  characters.monospaced = IsMonospaced(font, characters.drawn);
+  return characters;
+}
+
 // The ligtable the file ends with: the kerns (without -NOKERN), and for a
 // text font its ligatures before the kerns of each left character.
-Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries) {
+Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries,
+                    const TextCharacters& text) {
   if (!options.textFont) return options.kerning ? KernLigtable(font, entries) : Ligtable{};
-  std::vector<ExportEntry> drawn = DrawnEntries(entries);
-  bool monospaced = IsMonospaced(font, drawn);
-  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, drawn), drawn, monospaced);
-  return TextLigtable(options.kerning ? KernLigtable(font, drawn) : Ligtable{}, steps);
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, text.drawn), text.drawn, text.monospaced);
+  return TextLigtable(options.kerning ? KernLigtable(font, text.drawn) : Ligtable{}, steps);
 }
 
 // The font parameters, after the ligtable.
-void AppendParameters(std::string& text, const LoadedFont& font, const ExportOptions& options,
-                      const std::vector<ExportEntry>& entries, const WriterState& state) {
-  text.push_back('\n');
+void AppendParameters(std::string& out, const LoadedFont& font, const ExportOptions& options,
+                      const TextCharacters& text, const WriterState& state) {
+  out.push_back('\n');
   if (!options.textFont) {
-    AppendFontParameters(text, font, state);
+    AppendFontParameters(out, font, state);
     return;
   }
-  bool monospaced = IsMonospaced(font, DrawnEntries(entries));
-  AppendTextFontParameters(text, TextFontParametersOf(font, monospaced), options.designSize, state);
+  AppendTextFontParameters(out, TextFontParametersOf(font, text.monospaced), options.designSize, state);
 }
 
 }  // namespace
@@ -96,7 +108,8 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
 
   WriterState state;
   SetScale(font, options, state);
-  const Ligtable ligtable = LigtableOf(font, options, entries);
+  const TextCharacters textCharacters = options.textFont ? TextCharactersOf(font, entries) : TextCharacters{};
+  const Ligtable ligtable = LigtableOf(font, options, entries, textCharacters);
   CheckNumberLimit(ligtable, options, state, console);
 
   // design: [cut] (docs/design.md)
@@ -113,7 +126,7 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
     }
   }
   AppendLigtableStatements(text, ligtable, state);
-  AppendParameters(text, font, options, entries, state);
+  AppendParameters(text, font, options, textCharacters, state);
   text.append("end;\n");
   output.Write(text);
   output.Close();

@@ -202,4 +202,14 @@ std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::strin
   return ReadEntries(font, file, console);
 }
 
+std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
+  size_t size = 0;
+  for (const ExportEntry& entry : entries) size = std::max<size_t>(size, size_t{entry.glyph} + 1);
+  std::vector<int> codes(size, -1);
+  for (const ExportEntry& entry : entries) codes[entry.glyph] = entry.code;
+  return codes;
+}
+
+int CodeOf(const std::vector<int>& codes, uint16_t glyph) { return glyph < codes.size() ? codes[glyph] : -1; }
+
 }  // namespace korvel

@@ -38,6 +38,12 @@ ExportEntry ParseEntryLine(std::string_view line);
 // below numGlyphs (65535, no glyph, included) becomes glyph 0.
 uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode);
 
+// The code under which each glyph is exported, the last entry winning;
+// -1 for a glyph that is not exported. Sized up to the highest exported
+// glyph: CodeOf gives a glyph past it no code either.
+std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries);
+int CodeOf(const std::vector<int>& codes, uint16_t glyph);
+
 // Reads the list up to its first empty line or its end, echoing every
 // comment ("REM: ") and entry ("CHAR: ") on the console; the file is closed.
 std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,

@@ -29,19 +29,6 @@ const char* const kPreamble =
 
 namespace {
 
-// The code under which each glyph is exported, the last entry winning;
-// -1 for a glyph that is not exported. Sized up to the highest exported
-// glyph: a pair naming a glyph past it has no code.
-std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
-  size_t size = 0;
-  for (const ExportEntry& entry : entries) size = std::max<size_t>(size, size_t{entry.glyph} + 1);
-  std::vector<int> codes(size, -1);
-  for (const ExportEntry& entry : entries) codes[entry.glyph] = entry.code;
-  return codes;
-}
-
-int CodeOf(const std::vector<int>& codes, uint16_t glyph) { return glyph < codes.size() ? codes[glyph] : -1; }
-
 Ligtable KernTableLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
   Ligtable ligtable;
   if (font.kernSelected == -1) return ligtable;
@@ -150,7 +137,6 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
   }
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
 }
-
 
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state) {

@@ -44,7 +44,6 @@ Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& en
 // The statements, each ended with ";" and a line end.
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
-
 // The kerning ligtable of the font (KernLigtable), written.
 void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
                     const WriterState& state);

@@ -188,13 +188,8 @@ void AppendExactBinary(std::string& out, __int128 numerator, int fractionBits) {
   unsigned __int128 whole = magnitude >> fractionBits;
   unsigned __int128 fraction = magnitude & mask;
   if (numerator < 0) out.push_back('-');
-  char digits[48];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(whole % 10));
-    whole /= 10;
-  } while (whole != 0);
-  while (n > 0) out.push_back(digits[--n]);
+  char digits[40];
+  out.append(digits, static_cast<size_t>(UnsignedDigits(digits, whole) - digits));
   if (fraction == 0) return;
   out.push_back('.');
   while (fraction != 0) {

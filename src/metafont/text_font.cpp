@@ -13,13 +13,7 @@
 namespace korvel {
 namespace {
 
-// Code of each glyph, or of each Unicode value, the last entry winning.
-std::map<uint16_t, int> CodesByGlyph(const std::vector<ExportEntry>& entries) {
-  std::map<uint16_t, int> codes;
-  for (const ExportEntry& entry : entries) codes[entry.glyph] = entry.code;
-  return codes;
-}
-
+// Code of each Unicode value, the last entry winning.
 std::map<uint16_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) {
   std::map<uint16_t, int> codes;
   for (const ExportEntry& entry : entries) codes[entry.unicode] = entry.code;
@@ -140,7 +134,7 @@ void AppendTextFontParameters(std::string& out, const TextFontParameters& p, dou
 
 std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn) {
-  std::map<uint16_t, int> codes = CodesByGlyph(drawn);
+  std::vector<int> codes = CodesOfGlyphs(drawn);
   // The first two-glyph ligature of these components: the one a shaper forms.
   auto firstPair = [&](uint16_t first, uint16_t second) -> size_t {
     for (size_t k = 0; k < ligatures.size(); ++k) {
@@ -152,11 +146,11 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
   std::vector<LigatureStep> steps;
   for (size_t k = 0; k < ligatures.size(); ++k) {
     const GlyphLigature& l = ligatures[k];
-    int result = Find(codes, l.ligature);
+    int result = CodeOf(codes, l.ligature);
     if (result < 0) continue;
     if (l.components.size() == 2) {
-      int left = Find(codes, l.components[0]);
-      int right = Find(codes, l.components[1]);
+      int left = CodeOf(codes, l.components[0]);
+      int right = CodeOf(codes, l.components[1]);
       if (left >= 0 && right >= 0) steps.push_back({left, right, result});
     } else if (l.components.size() == 3) {
       // design: [gsub-dead-ligature] (docs/design.md)
@@ -165,8 +159,8 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
       // f f before f f i, so its ffi is never formed.
       size_t prefix = firstPair(l.components[0], l.components[1]);
       if (prefix < k) continue;
-      int prefixCode = prefix < ligatures.size() ? Find(codes, ligatures[prefix].ligature) : -1;
-      int right = Find(codes, l.components[2]);
+      int prefixCode = prefix < ligatures.size() ? CodeOf(codes, ligatures[prefix].ligature) : -1;
+      int right = CodeOf(codes, l.components[2]);
       if (prefixCode >= 0 && right >= 0) steps.push_back({prefixCode, right, result});
     }
   }
