@@ -218,6 +218,7 @@ TEST_F(TextConversionTest, DefaultIgnorableCharactersAreEmpty) {
   EXPECT_FALSE(IsDefaultIgnorable(0x2010));
   EXPECT_FALSE(IsDefaultIgnorable(0x2065));
   EXPECT_FALSE(IsDefaultIgnorable(0x205F));
+  EXPECT_FALSE(IsDefaultIgnorable(0x1200B));  // beyond U+FFFF, whatever its low 16 bits
   // Without -TEXT the font's drawing is kept.
   mf = Convert("23 $200C\n", {});
   EXPECT_NE(mf.find("beginchar(23,"), std::string::npos);
@@ -268,6 +269,14 @@ TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
             std::string::npos);
   // Without -TEXT no ligature is written.
   EXPECT_EQ(Convert(fList, {}).find("=:"), std::string::npos);
+}
+
+
+// TeX's ligatures find their characters by the whole Unicode value: a
+// character beyond U+FFFF whose low 16 bits are a hyphen is not a hyphen.
+TEST(TexLigatureStepsTest, ValuesBeyondUFFFFAreNotTakenForTheirLow16Bits) {
+  const std::vector<ExportEntry> drawn = {{45, 0x002D, 5}, {21, 0x2013, 6}, {99, 0x1002D, 7}, {98, 0x12013, 8}};
+  EXPECT_EQ(TexLigatureSteps(drawn, false), (std::vector<LigatureStep>{{45, 45, 21}}));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ namespace korvel {
 namespace {
 
 // Code of each Unicode value, the last entry winning.
-std::map<uint16_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) {
-  std::map<uint16_t, int> codes;
+std::map<uint32_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) {
+  std::map<uint32_t, int> codes;
   for (const ExportEntry& entry : entries) codes[entry.unicode] = entry.code;
   return codes;
 }
 
-int Find(const std::map<uint16_t, int>& codes, uint16_t key) {
+int Find(const std::map<uint32_t, int>& codes, uint32_t key) {
   auto it = codes.find(key);
   return it == codes.end() ? -1 : it->second;
 }
@@ -57,7 +57,7 @@ constexpr size_t kMonospacedTexLigatures = 2;
 
 }  // namespace
 
-bool IsDefaultIgnorable(uint16_t unicode) {
+bool IsDefaultIgnorable(uint32_t unicode) {
   return (unicode >= 0x200B && unicode <= 0x200F) || (unicode >= 0x2060 && unicode <= 0x2064) ||
          unicode == 0xFEFF;
 }
@@ -168,7 +168,7 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
 }
 
 std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn, bool monospaced) {
-  std::map<uint16_t, int> codes = CodesByUnicode(drawn);
+  std::map<uint32_t, int> codes = CodesByUnicode(drawn);
   std::span<const TexLigature> list(kTexLigatures);
   if (monospaced) list = list.last(kMonospacedTexLigatures);
   std::vector<LigatureStep> steps;

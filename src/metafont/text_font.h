@@ -16,7 +16,7 @@ namespace korvel {
 
 // U+200B to U+200F, U+2060 to U+2064 and U+FEFF: written as empty
 // characters of zero width.
-bool IsDefaultIgnorable(uint16_t unicode);
+bool IsDefaultIgnorable(uint32_t unicode);
 
 // The entries that get a character block: every one but those the font
 // lacks (glyph 0); a default-ignorable character is kept even then.
