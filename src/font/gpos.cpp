@@ -37,10 +37,7 @@ void ReadPairSets(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos) {
   reader.Need(uint64_t{pairSetCount} * 2);
   pos.pairSetOffsets.resize(pairSetCount);
   for (uint32_t& set : pos.pairSetOffsets) set = Absolute(offset, reader.U16());
-  std::vector<uint32_t> distinct = pos.pairSetOffsets;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  for (uint32_t set : distinct) {
+  for (uint32_t set : Distinct(pos.pairSetOffsets)) {
     if (set == 0) continue;
     reader.Seek(set);
     uint16_t pairValueCount = reader.U16();
@@ -223,7 +220,7 @@ std::vector<GlyphPairKern> GposPairKerns(const LoadedFont& font, const std::vect
   if (!font.gpos.usable || font.gpos.lookups.empty()) return {};
   LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gpos.offset, font.gpos.length));
   try {
-    return SumKerns(reader, font.gpos, DistinctGlyphs(glyphs));
+    return SumKerns(reader, font.gpos, Distinct(glyphs));
   } catch (const LayoutDamage&) {
     return {};  // cannot happen for a table the load found whole
   }

@@ -63,13 +63,6 @@ Ligature ReadLigature(LayoutReader& reader, uint32_t offset) {
   return ligature;
 }
 
-template <typename T>
-std::vector<T> Distinct(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  return values;
-}
-
 // Finds every part of the subtable inside the table (LayoutDamage if not).
 // Each set and ligature is checked once, however often it is named.
 void CheckLigatureSubst(LayoutReader& reader, const LigatureSubst& subst) {
@@ -124,7 +117,7 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  std::vector<uint16_t> exported = DistinctGlyphs(glyphs);
+  std::vector<uint16_t> exported = Distinct(glyphs);
   std::vector<GlyphLigature> ligatures;
   for (const LigatureSubst& subst : substs) CollectLigatures(reader, subst, exported, ligatures);
   return ligatures;
