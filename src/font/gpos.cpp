@@ -30,8 +30,6 @@ uint32_t PairValueRecordSize(const PairPosSubtable& pos) {
   return 2 + ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
 }
 
-uint32_t Absolute(uint32_t base, uint16_t offset) { return offset == 0 ? 0 : base + offset; }
-
 void ReadPairSets(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos) {
   uint16_t pairSetCount = reader.U16();
   reader.Need(uint64_t{pairSetCount} * 2);

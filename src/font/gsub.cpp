@@ -23,15 +23,11 @@ LigatureSubst ReadLigatureSubst(LayoutReader& reader, uint32_t offset) {
   reader.Seek(offset);
   subst.substFormat = reader.U16();
   if (subst.substFormat != 1) return subst;
-  uint16_t coverage = reader.U16();
-  subst.coverageOffset = coverage == 0 ? 0 : offset + coverage;
+  subst.coverageOffset = Absolute(offset, reader.U16());
   uint16_t ligatureSetCount = reader.U16();
   reader.Need(uint64_t{ligatureSetCount} * 2);
   subst.ligatureSetOffsets.resize(ligatureSetCount);
-  for (uint32_t& set : subst.ligatureSetOffsets) {
-    uint16_t relative = reader.U16();
-    set = relative == 0 ? 0 : offset + relative;
-  }
+  for (uint32_t& set : subst.ligatureSetOffsets) set = Absolute(offset, reader.U16());
   return subst;
 }
 

@@ -73,6 +73,9 @@ int32_t CoverageIndex(LayoutReader& reader, uint32_t coverageOffset, uint16_t gl
 void CheckClassDef(LayoutReader& reader, uint32_t classDefOffset);
 uint16_t ClassOf(LayoutReader& reader, uint32_t classDefOffset, uint16_t glyph);
 
+// A subtable's offset taken from the table start; 0 (no such part) stays 0.
+constexpr uint32_t Absolute(uint32_t base, uint16_t offset) { return offset == 0 ? 0 : base + offset; }
+
 // The distinct values of a list (glyphs, offsets), in increasing order.
 template <typename T>
 std::vector<T> Distinct(std::vector<T> values) {
