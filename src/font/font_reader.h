@@ -4,6 +4,7 @@
 // the table (and the glyph) the read was in.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -93,5 +94,12 @@ class FontReader {
   uint64_t position_;
   ReadPlace place_;
 };
+
+// Copies the next N bytes into a field kept raw, as they stand in the file.
+template <size_t N>
+void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
+  const uint8_t* raw = block.Take(N);
+  std::copy(raw, raw + N, field.begin());
+}
 
 }  // namespace korvel

@@ -30,17 +30,12 @@ uint32_t PairValueRecordSize(const PairPosSubtable& pos) {
   return 2 + ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
 }
 
-uint32_t Absolute(uint32_t base, uint16_t offset) { return offset == 0 ? 0 : base + offset; }
-
 void ReadPairSets(LayoutReader& reader, uint32_t offset, PairPosSubtable& pos) {
   uint16_t pairSetCount = reader.U16();
   reader.Need(uint64_t{pairSetCount} * 2);
   pos.pairSetOffsets.resize(pairSetCount);
   for (uint32_t& set : pos.pairSetOffsets) set = Absolute(offset, reader.U16());
-  std::vector<uint32_t> distinct = pos.pairSetOffsets;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  for (uint32_t set : distinct) {
+  for (uint32_t set : Distinct(pos.pairSetOffsets)) {
     if (set == 0) continue;
     reader.Seek(set);
     uint16_t pairValueCount = reader.U16();
@@ -223,7 +218,7 @@ std::vector<GlyphPairKern> GposPairKerns(const LoadedFont& font, const std::vect
   if (!font.gpos.usable || font.gpos.lookups.empty()) return {};
   LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gpos.offset, font.gpos.length));
   try {
-    return SumKerns(reader, font.gpos, DistinctGlyphs(glyphs));
+    return SumKerns(reader, font.gpos, Distinct(glyphs));
   } catch (const LayoutDamage&) {
     return {};  // cannot happen for a table the load found whole
   }

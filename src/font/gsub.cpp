@@ -23,15 +23,11 @@ LigatureSubst ReadLigatureSubst(LayoutReader& reader, uint32_t offset) {
   reader.Seek(offset);
   subst.substFormat = reader.U16();
   if (subst.substFormat != 1) return subst;
-  uint16_t coverage = reader.U16();
-  subst.coverageOffset = coverage == 0 ? 0 : offset + coverage;
+  subst.coverageOffset = Absolute(offset, reader.U16());
   uint16_t ligatureSetCount = reader.U16();
   reader.Need(uint64_t{ligatureSetCount} * 2);
   subst.ligatureSetOffsets.resize(ligatureSetCount);
-  for (uint32_t& set : subst.ligatureSetOffsets) {
-    uint16_t relative = reader.U16();
-    set = relative == 0 ? 0 : offset + relative;
-  }
+  for (uint32_t& set : subst.ligatureSetOffsets) set = Absolute(offset, reader.U16());
   return subst;
 }
 
@@ -61,13 +57,6 @@ Ligature ReadLigature(LayoutReader& reader, uint32_t offset) {
   ligature.componentGlyphIDs.resize(rest);
   for (uint16_t& glyph : ligature.componentGlyphIDs) glyph = reader.U16();
   return ligature;
-}
-
-template <typename T>
-std::vector<T> Distinct(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  return values;
 }
 
 // Finds every part of the subtable inside the table (LayoutDamage if not).
@@ -124,7 +113,7 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  std::vector<uint16_t> exported = DistinctGlyphs(glyphs);
+  std::vector<uint16_t> exported = Distinct(glyphs);
   std::vector<GlyphLigature> ligatures;
   for (const LigatureSubst& subst : substs) CollectLigatures(reader, subst, exported, ligatures);
   return ligatures;

@@ -1,6 +1,5 @@
 #include "font/layout.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -76,9 +75,7 @@ std::vector<uint16_t> FeatureLookupIndices(LayoutReader& reader, uint32_t featur
     reader.Need(uint64_t{lookupIndexCount} * 2);
     for (uint16_t i = 0; i < lookupIndexCount; ++i) lookupIndices.push_back(reader.U16());
   }
-  std::sort(lookupIndices.begin(), lookupIndices.end());
-  lookupIndices.erase(std::unique(lookupIndices.begin(), lookupIndices.end()), lookupIndices.end());
-  return lookupIndices;
+  return Distinct(std::move(lookupIndices));
 }
 
 // An extension subtable (format 1) as the subtable it wraps; any other
@@ -259,13 +256,6 @@ uint16_t ClassOf(LayoutReader& reader, uint32_t classDefOffset, uint16_t glyph) 
     }
   }
   return 0;
-}
-
-std::vector<uint16_t> DistinctGlyphs(const std::vector<uint16_t>& glyphs) {
-  std::vector<uint16_t> distinct = glyphs;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  return distinct;
 }
 
 }  // namespace korvel

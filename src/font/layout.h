@@ -2,6 +2,7 @@
 // feature and lookup lists, coverage tables and class definitions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,7 +73,15 @@ int32_t CoverageIndex(LayoutReader& reader, uint32_t coverageOffset, uint16_t gl
 void CheckClassDef(LayoutReader& reader, uint32_t classDefOffset);
 uint16_t ClassOf(LayoutReader& reader, uint32_t classDefOffset, uint16_t glyph);
 
-// The distinct glyphs of a list, in increasing order.
-std::vector<uint16_t> DistinctGlyphs(const std::vector<uint16_t>& glyphs);
+// A subtable's offset taken from the table start; 0 (no such part) stays 0.
+constexpr uint32_t Absolute(uint32_t base, uint16_t offset) { return offset == 0 ? 0 : base + offset; }
+
+// The distinct values of a list (glyphs, offsets), in increasing order.
+template <typename T>
+std::vector<T> Distinct(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
 
 }  // namespace korvel

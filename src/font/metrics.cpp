@@ -2,19 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <vector>
-
-#include "font/table_directory.h"
 
 namespace korvel {
 namespace {
-
-template <size_t N>
-void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
-  const uint8_t* raw = block.Take(N);
-  std::copy(raw, raw + N, field.begin());
-}
 
 // design: [maxp-cff] (docs/design.md)
 constexpr uint32_t kMaxpVersion05 = 0x00005000;

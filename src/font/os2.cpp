@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "font/table_directory.h"
-
 namespace korvel {
 namespace {
 
 // Bytes of the fields up to usMaxContext (version 2 and later).
 constexpr size_t kOs2Size = 96;
-
-template <size_t N>
-void CopyRaw(FontReader& block, std::array<uint8_t, N>& field) {
-  const uint8_t* raw = block.Take(N);
-  std::copy(raw, raw + N, field.begin());
-}
 
 }  // namespace
 

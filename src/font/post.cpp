@@ -1,7 +1,5 @@
 #include "font/post.h"
 
-#include "font/table_directory.h"
-
 namespace korvel {
 
 void ReadPost(FontReader table, LoadedFont& font) {
