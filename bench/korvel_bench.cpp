@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "font/charstring.h"
-#include "font/glyphs.h"
+#include "font/cff/charstring.h"
+#include "font/glyf/glyphs.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/console.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "font/gsub.h"
-#include "font/load_sequence.h"
+#include "font/layout/gsub.h"
+#include "font/sfnt/load_sequence.h"
 #include "fuzz_run.h"
 #include "system/console.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 #include "support/cff_tables.h"
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"

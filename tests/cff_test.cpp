@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "driver/run.h"
-#include "font/cff.h"
-#include "font/charstring.h"
+#include "font/cff/cff.h"
+#include "font/cff/charstring.h"
 #include "metafont/scratch_file.h"
 #include "support/cff_tables.h"
 #include "support/fatal_number.h"

@@ -1,4 +1,4 @@
-#include "font/cmap.h"
+#include "font/tables/cmap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "support/font_builder.h"
 #include "support/run_program.h"
 #include "support/small_font.h"

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "driver/run.h"
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
 #include "support/run_program.h"

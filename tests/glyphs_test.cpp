@@ -1,5 +1,5 @@
-#include "font/load_sequence.h"
-#include "font/glyphs.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/glyf/glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "support/fatal_number.h"
 
-#include "font/metrics.h"
-#include "font/table_directory.h"
+#include "font/tables/metrics.h"
+#include "font/sfnt/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
 #include "support/hostile_fonts.h"

@@ -1,13 +1,13 @@
 // Kerning from the GPOS table: the pair adjustment lookups of the kern
 // feature, the amounts they give exported pairs, damaged tables, the load
 // step and the ligtable written from them.
-#include "font/gpos.h"
+#include "font/layout/gpos.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "metafont/metafont_file.h"
 #include "support/cmap_kern_tables.h"
 #include "support/layout_tables.h"

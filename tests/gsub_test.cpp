@@ -1,10 +1,10 @@
 // Ligatures from the GSUB table: the ligature substitutions of the liga
 // feature among exported glyphs.
-#include "font/gsub.h"
+#include "font/layout/gsub.h"
 
 #include <gtest/gtest.h>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "support/layout_tables.h"
 
 namespace korvel {

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "driver/run.h"
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"

@@ -1,9 +1,9 @@
-#include "font/load_sequence.h"
-#include "font/kern.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/tables/kern.h"
 
 #include <gtest/gtest.h>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "support/cmap_kern_tables.h"
 
 namespace korvel {

@@ -2,7 +2,7 @@
 // ExportFont on hand-made fonts.
 #include <gtest/gtest.h>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "metafont/export_font.h"
 #include "metafont/metafont_file.h"
 #include "support/run_program.h"

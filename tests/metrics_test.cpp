@@ -1,11 +1,11 @@
-#include "font/metrics.h"
+#include "font/tables/metrics.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fatal_number.h"
 
-#include "font/load_sequence.h"
-#include "font/table_directory.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/sfnt/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
 #include "system/console.h"

@@ -1,4 +1,4 @@
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "driver/run.h"
-#include "font/cmap.h"
-#include "font/table_directory.h"
+#include "font/tables/cmap.h"
+#include "font/sfnt/table_directory.h"
 #include "system/fatal_error.h"
 
 namespace korvel {

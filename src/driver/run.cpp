@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "driver/command_line.h"
-#include "font/load_sequence.h"
+#include "font/sfnt/load_sequence.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "font/collection.h"
-#include "font/load_sequence.h"
+#include "font/sfnt/collection.h"
+#include "font/sfnt/load_sequence.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 #include "system/files.h"

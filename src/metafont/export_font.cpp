@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
 #include "metafont/number_text.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "font/cmap.h"
-#include "font/table_directory.h"
+#include "font/tables/cmap.h"
+#include "font/sfnt/table_directory.h"
 #include "system/files.h"
 #include "system/limits.h"
 

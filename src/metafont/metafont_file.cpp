@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "font/gpos.h"
+#include "font/layout/gpos.h"
 #include "metafont/number_text.h"
 
 namespace korvel {

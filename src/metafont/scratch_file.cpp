@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "font/glyphs.h"
+#include "font/glyf/glyphs.h"
 #include "metafont/number_text.h"
 #include "metafont/text_font.h"
 #include "system/fatal_error.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "font/charstring.h"
+#include "font/cff/charstring.h"
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "font/charstring.h"
+#include "font/cff/charstring.h"
 #include "metafont/number_text.h"
 
 namespace korvel {

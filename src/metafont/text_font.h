@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "font/gsub.h"
+#include "font/layout/gsub.h"
 #include "font/loaded_font.h"
 #include "metafont/export_list.h"
 #include "metafont/writer_state.h"

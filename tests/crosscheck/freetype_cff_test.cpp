@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "font/cff.h"
-#include "font/charstring.h"
+#include "font/cff/cff.h"
+#include "font/cff/charstring.h"
 #include "font/loaded_font.h"
-#include "font/metrics.h"
+#include "font/tables/metrics.h"
 #include "support/load_tables.h"
 #include "system/files.h"
 

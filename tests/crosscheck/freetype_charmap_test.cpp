@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "font/cmap.h"
+#include "font/tables/cmap.h"
 #include "support/run_program.h"
 
 namespace korvel {

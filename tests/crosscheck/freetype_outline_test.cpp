@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "font/glyphs.h"
+#include "font/glyf/glyphs.h"
 #include "font/loaded_font.h"
-#include "font/metrics.h"
+#include "font/tables/metrics.h"
 #include "support/load_tables.h"
 #include "system/files.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 
 namespace korvel::roundtrip {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 
 namespace korvel::roundtrip {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "font/cff.h"
-#include "font/metrics.h"
+#include "font/cff/cff.h"
+#include "font/tables/metrics.h"
 #include "support/cmap_kern_tables.h"
 #include "support/glyph_tables.h"
 #include "support/load_tables.h"

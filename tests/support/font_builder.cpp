@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 
 namespace korvel::test {
 

@@ -1,9 +1,9 @@
 #include "support/glyph_tables.h"
 
-#include "font/load_sequence.h"
-#include "font/glyphs.h"
-#include "font/metrics.h"
-#include "font/table_directory.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/glyf/glyphs.h"
+#include "font/tables/metrics.h"
+#include "font/sfnt/table_directory.h"
 #include "system/console.h"
 
 namespace korvel::test {

@@ -1,9 +1,9 @@
 #include "support/load_tables.h"
 
-#include "font/collection.h"
-#include "font/font_reader.h"
-#include "font/load_sequence.h"
-#include "font/table_directory.h"
+#include "font/sfnt/collection.h"
+#include "font/sfnt/font_reader.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/sfnt/table_directory.h"
 #include "system/console.h"
 
 namespace korvel::test {

@@ -1,4 +1,4 @@
-#include "font/post.h"
+#include "font/tables/post.h"
 
 namespace korvel {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "font/byte_order.h"
+#include "font/sfnt/byte_order.h"
 #include "system/fatal_error.h"
 
 namespace korvel {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

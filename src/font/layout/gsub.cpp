@@ -1,9 +1,9 @@
-#include "font/gsub.h"
+#include "font/layout/gsub.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "font/layout.h"
+#include "font/layout/layout.h"
 
 namespace korvel {
 namespace {

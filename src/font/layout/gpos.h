@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

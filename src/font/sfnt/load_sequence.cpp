@@ -1,17 +1,17 @@
-#include "font/load_sequence.h"
+#include "font/sfnt/load_sequence.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "font/cff.h"
-#include "font/cmap.h"
-#include "font/glyphs.h"
-#include "font/gpos.h"
-#include "font/kern.h"
-#include "font/metrics.h"
-#include "font/os2.h"
-#include "font/post.h"
-#include "font/table_directory.h"
+#include "font/cff/cff.h"
+#include "font/tables/cmap.h"
+#include "font/glyf/glyphs.h"
+#include "font/layout/gpos.h"
+#include "font/tables/kern.h"
+#include "font/tables/metrics.h"
+#include "font/tables/os2.h"
+#include "font/tables/post.h"
+#include "font/sfnt/table_directory.h"
 
 namespace korvel {
 namespace {

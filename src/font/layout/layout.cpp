@@ -1,9 +1,9 @@
-#include "font/layout.h"
+#include "font/layout/layout.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 
 namespace korvel {
 namespace {

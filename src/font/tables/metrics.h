@@ -1,7 +1,7 @@
 // The fixed-layout tables: maxp, head, hhea, hmtx and PCLT.
 #pragma once
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

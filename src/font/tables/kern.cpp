@@ -1,9 +1,9 @@
-#include "font/kern.h"
+#include "font/tables/kern.h"
 
 #include <algorithm>
 #include <string>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "font/os2.h"
+#include "font/tables/os2.h"
 
 #include <algorithm>
 #include <vector>

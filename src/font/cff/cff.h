@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

@@ -1,7 +1,7 @@
 // The post table: the italic angle and the fixed-pitch flag of its header.
 #pragma once
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 
 namespace korvel {

@@ -1,7 +1,7 @@
 // The OS/2 table, read for its x-height.
 #pragma once
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "font/glyphs.h"
+#include "font/glyf/glyphs.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 
 namespace korvel {
 namespace {

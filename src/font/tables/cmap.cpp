@@ -1,8 +1,8 @@
-#include "font/cmap.h"
+#include "font/tables/cmap.h"
 
 #include <algorithm>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 
 namespace korvel {
 namespace {

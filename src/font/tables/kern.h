@@ -1,7 +1,7 @@
 // Kerning pairs of the kern table.
 #pragma once
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

@@ -1,11 +1,11 @@
-#include "font/charstring.h"
+#include "font/cff/charstring.h"
 
 #include <array>
 #include <cmath>
 #include <span>
 #include <string>
 
-#include "font/cff.h"
+#include "font/cff/cff.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 

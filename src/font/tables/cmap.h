@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 
 namespace korvel {

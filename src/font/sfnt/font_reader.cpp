@@ -1,4 +1,4 @@
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 
 namespace korvel {
 

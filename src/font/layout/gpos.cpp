@@ -1,4 +1,4 @@
-#include "font/gpos.h"
+#include "font/layout/gpos.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <string>
 
-#include "font/layout.h"
+#include "font/layout/layout.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "font/metrics.h"
+#include "font/tables/metrics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "font/cff.h"
+#include "font/cff/cff.h"
 
 #include <algorithm>
 #include <string>
 
-#include "font/table_directory.h"
+#include "font/sfnt/table_directory.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 
 namespace korvel {

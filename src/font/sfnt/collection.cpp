@@ -1,4 +1,4 @@
-#include "font/collection.h"
+#include "font/sfnt/collection.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "font/collection.h"
+#include "font/sfnt/collection.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 

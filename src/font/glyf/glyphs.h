@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "font/font_reader.h"
+#include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 #include "system/limits.h"
