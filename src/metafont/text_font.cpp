@@ -134,7 +134,7 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
       int right = CodeOf(codes, l.components[1]);
       if (left >= 0 && right >= 0) steps.push_back({left, right, result});
     } else if (l.components.size() == 3) {
-      // design: [gsub-dead-ligature] (docs/design.md)
+      // design: [dead-ligature] (docs/design.md)
       // A prefix ligature that comes first (an earlier lookup, or earlier in
       // the same one) is formed before this one can match: DejaVu Serif lists
       // f f before f f i, so its ffi is never formed.
