@@ -161,7 +161,7 @@ TEST(GlyphOutlines, EmptyGlyphsAndGlyphsWithoutContours) {
   // A last glyph that is empty is not read, wherever its offset points.
   Bytes farEmpty = GlyfLastFont({simple, {}}, 1);
   LoadedFont probe = LoadGlyphs(farEmpty);
-  size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
+  size_t loca = FindTable(probe.directory, "loca")->offset;
   test::Patch(farEmpty, loca + 4, BigEndian().U32(0x7FFFFFF0).U32(0x7FFFFFF0));
   LoadedFont font2 = LoadGlyphs(farEmpty);
   EXPECT_EQ(font2.glyphs[1].numberOfContours, 0);
@@ -174,7 +174,7 @@ TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
                              test::SimpleGlyphFromContours(kAccent), {}});
   LoadedFont probe = LoadGlyphs(file);
   // Glyph 3 points back at glyph 1's data, then the table ends at glyph 2's end.
-  size_t loca = probe.directory.records[FindTable(probe.directory, "loca") - 1].offset;
+  size_t loca = FindTable(probe.directory, "loca")->offset;
   test::Patch(file, loca + 6, BigEndian().U16(probe.glyphs[1].offset / 2).U16(probe.glyphs[3].offset / 2));
   LoadedFont font = LoadGlyphs(file);
   EXPECT_EQ(font.glyphs[3].contours, 4);

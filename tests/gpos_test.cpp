@@ -7,6 +7,7 @@
 
 #include <tuple>
 
+#include "font/sfnt/load_sequence.h"
 #include "font/sfnt/table_directory.h"
 #include "metafont/metafont_file.h"
 #include "support/cmap_kern_tables.h"
@@ -40,7 +41,7 @@ GposLoad Load(const Bytes& gpos, int64_t length = -1) {
   FontReader reader(load.font.bytes);
   BufferConsole listing, notes;
   ReadTableDirectory(reader, load.font, listing);
-  ReadGpos(load.font, notes);
+  ReadTable(load.font, "GPOS", notes);
   load.notes = notes.text();
   return load;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "font/sfnt/load_sequence.h"
 #include "font/sfnt/table_directory.h"
 #include "support/layout_tables.h"
 
@@ -23,6 +24,7 @@ Ligatures LigaturesOf(const Bytes& gsub, const std::vector<uint16_t>& glyphs, in
   FontReader reader(font.bytes);
   BufferConsole listing;
   ReadTableDirectory(reader, font, listing);
+  ReadTable(font, "GSUB", listing);
   Ligatures ligatures;
   for (const GlyphLigature& ligature : GsubLigatures(font, glyphs)) {
     ligatures.emplace_back(ligature.components, ligature.ligature);

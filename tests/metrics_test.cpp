@@ -133,8 +133,8 @@ TEST(MetricsTables, GlyphsPastTheLongMetricsTakeTheLastAdvanceAndTheTrailingBear
 TEST(MetricsTables, TrailingBearingsStopAtTheTableLengthAndTheEndOfTheFile) {
   const Bytes file = MetricsFont(9, 2);  // glyphs 2..8 have trailing bearings
   LoadedFont probe = Read(file).font;
-  const int number = FindTable(probe.directory, "hmtx");
-  const TableRecord record = probe.directory.records[number - 1];
+  const TableRecord record = *FindTable(probe.directory, "hmtx");
+  const size_t number = FindTable(probe.directory, "hmtx") - probe.directory.records.data() + 1;
   const size_t lengthAt = 12 + 16 * (number - 1) + 12;
   const size_t offsetAt = lengthAt - 4;
   struct Case {
@@ -212,12 +212,12 @@ TEST(MetricsTables, TableCutShortByTheEndOfTheFileIsError100) {
   } cases[] = {{"maxp", 32}, {"head", 54}, {"hhea", 36}, {"hmtx", 8}, {"PCLT", 54}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    const TableRecord& record = probe.directory.records[FindTable(probe.directory, c.tag) - 1];
+    const TableRecord& record = *FindTable(probe.directory, c.tag);
     Bytes complete = file;
     // Put the table last so that the file can end inside it.
     test::Patch(complete, file.size(), Bytes(file.begin() + record.offset, file.begin() + record.offset + c.bytes));
     uint32_t moved = static_cast<uint32_t>(file.size());
-    size_t recordAt = 12 + 16 * (FindTable(probe.directory, c.tag) - 1) + 8;
+    size_t recordAt = 12 + 16 * (&record - probe.directory.records.data()) + 8;
     test::Patch(complete, recordAt, test::BigEndian().U32(moved));
     EXPECT_EQ(ErrorNumberOf(complete), 0);
     EXPECT_EQ(ErrorNumberOf(test::Truncated(complete, moved + c.bytes - 1)), kReadFault);

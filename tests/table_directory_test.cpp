@@ -55,7 +55,7 @@ TEST(ReadTableDirectory, ZeroOrNegativeCountsReadNoRecord) {
     builder.Add("cmap", Bytes(8)).DeclareTables(declared);
     Loaded loaded = ReadDirectory(builder.Build());
     EXPECT_EQ(loaded.listing, "") << declared;
-    EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), -1) << declared;
+    EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), nullptr) << declared;
   }
 }
 
@@ -64,7 +64,7 @@ TEST(ReadTableDirectory, ReadsMoreThanAHundredRecords) {
   for (int i = 0; i < 130; ++i) builder.Add("t" + std::to_string(100 + i), Bytes(4));
   Loaded loaded = ReadDirectory(builder.Build());
   EXPECT_EQ(loaded.font.directory.records.size(), 130u);
-  EXPECT_EQ(FindTable(loaded.font.directory, "t229"), 130);
+  EXPECT_EQ(FindTable(loaded.font.directory, "t229"), &loaded.font.directory.records[129]);
 }
 
 TEST(ReadTableDirectory, AShortFileIsReadFaultAtTheMissingBytes) {
@@ -80,9 +80,9 @@ TEST(FindTable, FirstExactMatchWins) {
   FontBuilder builder;
   builder.Add("head", Bytes(4)).Add("KERN", Bytes(4)).Add("cmap", Bytes(4)).Add("cmap", Bytes(8));
   Loaded loaded = ReadDirectory(builder.Build());
-  EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), 3);
-  EXPECT_EQ(FindTable(loaded.font.directory, "kern"), -1);
-  EXPECT_EQ(FindTable(loaded.font.directory, "PCLT"), -1);
+  EXPECT_EQ(FindTable(loaded.font.directory, "cmap"), &loaded.font.directory.records[2]);
+  EXPECT_EQ(FindTable(loaded.font.directory, "kern"), nullptr);
+  EXPECT_EQ(FindTable(loaded.font.directory, "PCLT"), nullptr);
 }
 
 TEST(RequireTable, RefusesAFontWithoutTheTable) {

@@ -35,8 +35,7 @@ LoadedFont Load(const Bytes& file) {
   font.fileName = "text.ttf";
   font.bytes = file;
   BufferConsole console;
-  ReadFontTables(font, console);
-  ReadTextFontTables(font);
+  ReadFontTables(font, console, {.textFont = true});
   return font;
 }
 
@@ -269,6 +268,27 @@ TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {
             std::string::npos);
   // Without -TEXT no ligature is written.
   EXPECT_EQ(Convert(fList, {}).find("=:"), std::string::npos);
+}
+
+// A GSUB whose offsets lead outside it is passed over whole, with a line in
+// the transcript; TeX's own ligatures stay.
+TEST_F(TextConversionTest, ADamagedGsubIsPassedOverWithALine) {
+  const uint16_t f = CommonGlyph('f'), i = CommonGlyph('i');
+  Bytes gsub = test::LayoutTable("liga", {{4, {test::LigatureSubstFormat1({{{f, i}, CommonGlyph(0xFB01)}})}}});
+  for (bool damaged : {false, true}) {
+    Bytes table = gsub;
+    if (damaged) test::Patch(table, 8, test::BigEndian().U16(0xFFF0));  // lookupListOffset
+    parts.extraTables = {{"GSUB", table}};
+    Rebuild();
+    std::string mf = Convert("102 $0066\n105 $0069\n28 $FB01\n33 $0021\n96 $2018\n189 $00A1\n");
+    EXPECT_EQ(mf.find("ligtable 102: 105 =: 28;") != std::string::npos, !damaged) << Tail(mf, "ligtable");
+    EXPECT_NE(mf.find("ligtable 33: 96 =: 189;"), std::string::npos) << Tail(mf, "ligtable");
+    EXPECT_EQ(run.output.find("PCLT... (NOT FOUND) done.\nGSUB... (UNUSABLE) done.\n\nFont loaded") !=
+                  std::string::npos,
+              damaged)
+        << run.output;
+    EXPECT_EQ(run.output.find("GSUB...") != std::string::npos, damaged) << run.output;
+  }
 }
 
 

@@ -31,7 +31,7 @@ int ListCodes(const std::vector<std::string>& words, Console& console) {
   if (!file) throw Refusal("ERROR: cannot open input file " + fontName + "!");
   LoadedFont font;
   BufferConsole transcript;  // the load's progress is not wanted here
-  LoadFont(*file, fontName, font, transcript, face);
+  LoadFont(*file, fontName, font, transcript, {face});
   std::string text;
   for (uint32_t code : MappedCodes(font)) {
     char line[16];

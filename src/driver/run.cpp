@@ -84,17 +84,17 @@ void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
 
 }  // namespace
 
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face) {
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const LoadRequest& request) {
   InputFile file(name);
-  LoadFont(file, name, font, console, face);
+  LoadFont(file, name, font, console, request);
 }
 
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
-              const FaceRequest& face) {
+              const LoadRequest& request) {
   font.fileName = name;
   font.bytes = file.ReadToEnd();
   file.Close();
-  ReadFontTables(font, console, face);
+  ReadFontTables(font, console, request);
 }
 
 namespace {
@@ -127,8 +127,8 @@ int Run(const std::vector<std::string>& words, Console& console) {
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
-  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
-  if (settings.textFont) ReadTextFontTables(font);
+  LoadFont(*inputs.font, settings.inputName, font, console,
+           {{settings.faceGiven, settings.faceText}, settings.textFont});
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

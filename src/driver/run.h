@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "font/sfnt/collection.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
@@ -22,11 +21,11 @@ int RunKorvel(const std::vector<std::string>& words, Console& console);
 // failure, a refusal, no memory) into its report and exit status.
 int RunReportingFailures(Console& console, const std::function<int()>& run);
 
-// Reads the font file whole and reads its tables (ReadFontTables, on the
-// face asked for, in a collection).
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face = {});
+// Reads the font file whole and reads the tables the request needs
+// (ReadFontTables).
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const LoadRequest& request = {});
 // The same for a font file already open; name is the name it is known by.
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
-              const FaceRequest& face = {});
+              const LoadRequest& request = {});
 
 }  // namespace korvel

@@ -286,6 +286,23 @@ struct GposTable {
   std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
 };
 
+// A ligature substitution subtable (GSUB lookup type 4) whose every part
+// has been found inside the table; another format covers nothing.
+struct LigatureSubstSubtable {
+  uint16_t substFormat = 0;
+  uint32_t coverageOffset = 0;
+  std::vector<uint32_t> ligatureSetOffsets;  // 0: an empty set
+};
+
+// The liga feature's ligature substitutions, read for a text font.
+// Unusable: absent, or an offset or count leads outside the table.
+struct GsubTable {
+  bool usable = false;
+  uint32_t offset = 0;  // of the table in the file
+  uint32_t length = 0;
+  std::vector<LigatureSubstSubtable> substs;  // in lookup-list order, then file order
+};
+
 // An INDEX of the CFF table: count elements whose data lies between
 // offsets that count from 1. Positions are from the start of the CFF table.
 struct CffIndex {
@@ -355,6 +372,7 @@ struct LoadedFont {
   int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
 
   GposTable gpos;  // read only when the kern table gives no pairs
+  GsubTable gsub;  // read for text fonts only
 };
 
 }  // namespace korvel

@@ -198,7 +198,8 @@ std::span<const uint8_t> CffIndexElement(std::span<const uint8_t> table, const C
   return table.subspan(index.dataBase + start, end - start);
 }
 
-void ReadCff(FontReader view, uint32_t length, LoadedFont& font, Console& console) {
+void ReadCff(FontReader view, LoadedFont& font, Console& console) {
+  const uint32_t length = view.RecordedLength();
   CffFont& cff = font.cff;
   cff.tableOffset = static_cast<uint32_t>(view.Start());
   const uint64_t held = view.Remaining();

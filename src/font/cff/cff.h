@@ -14,10 +14,10 @@
 
 namespace korvel {
 
-// Needs maxp (numGlyphs). Reads the table's view (length its recorded
-// length), fills font.cff and writes " (N glyphs) ", N the number of
+// Needs maxp (numGlyphs). Reads the table's view (bounded by its recorded
+// length too), fills font.cff and writes " (N glyphs) ", N the number of
 // charstrings, which must equal numGlyphs.
-void ReadCff(FontReader table, uint32_t length, LoadedFont& font, Console& console);
+void ReadCff(FontReader table, LoadedFont& font, Console& console);
 
 // The bytes of the CFF table as far as the file holds them.
 std::span<const uint8_t> CffTableBytes(const LoadedFont& font);

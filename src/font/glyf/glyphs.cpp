@@ -500,7 +500,7 @@ void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& sh
 
 }  // namespace
 
-void ReadGlyphLocations(FontReader table, LoadedFont& font) {
+void ReadGlyphLocations(FontReader table, LoadedFont& font, Console&) {
   const uint32_t records = uint32_t{font.maxp.numGlyphs} + 1;
   const bool shortForm = font.head.indexToLocFormat == 0;
   const size_t size = size_t{records} * (shortForm ? 2 : 4);

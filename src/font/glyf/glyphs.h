@@ -14,7 +14,7 @@
 namespace korvel {
 
 // Needs maxp (numGlyphs) and head (indexToLocFormat).
-void ReadGlyphLocations(FontReader table, LoadedFont& font);
+void ReadGlyphLocations(FontReader table, LoadedFont& font, Console& console);
 // Decodes every glyph, each through a view that starts at its own data,
 // assembles the composites in passes and writes " (N glyphs) ".
 void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console);

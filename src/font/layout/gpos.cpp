@@ -193,16 +193,15 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const GposTable& gpos,
 }  // namespace
 
 // design: [gpos-fallback] (docs/design.md)
-void ReadGpos(LoadedFont& font, Console& console) {
+void ReadGpos(FontReader view, LoadedFont& font, Console& console) {
   font.gpos = GposTable();
   try {
-    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GPOS");
-    if (!table) return;
-    LayoutReader reader(*table);
+    std::span<const uint8_t> table = LayoutTableBytes(view);
+    LayoutReader reader(table);
     LayoutHeader header = ReadLayoutHeader(reader);
     GposTable& gpos = font.gpos;
-    gpos.offset = static_cast<uint32_t>(table->data() - font.bytes.data());
-    gpos.length = static_cast<uint32_t>(table->size());
+    gpos.offset = static_cast<uint32_t>(view.Start());
+    gpos.length = static_cast<uint32_t>(table.size());
     gpos.header = header;
     uint64_t count = ReadKernLookups(reader, header, gpos);
     gpos.usable = true;

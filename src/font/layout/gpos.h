@@ -10,10 +10,10 @@
 
 namespace korvel {
 
-// Reads the pair adjustment lookups of the feature `kern` into font.gpos and
-// writes " (N subtables) ", or " (UNUSABLE) " for a damaged table. Called
-// only for a font that has a GPOS table.
-void ReadGpos(LoadedFont& font, Console& console);
+// Reads the pair adjustment lookups of the feature `kern` of the table's
+// view, bounded by its recorded length, into font.gpos and writes
+// " (N subtables) ", or " (UNUSABLE) " for a damaged table.
+void ReadGpos(FontReader table, LoadedFont& font, Console& console);
 
 // The kern-feature pair adjustments between glyphs of `glyphs`, summed over the lookups,
 // pairs that sum to 0 left out, sorted by (left, right).

@@ -11,12 +11,7 @@ namespace {
 constexpr uint16_t kLigatureSubst = 4;
 constexpr uint16_t kExtensionSubst = 7;
 
-// The header of a LigatureSubstFormat1 subtable.
-struct LigatureSubst {
-  uint16_t substFormat = 0;
-  uint32_t coverageOffset = 0;
-  std::vector<uint32_t> ligatureSetOffsets;  // 0: an empty set
-};
+using LigatureSubst = LigatureSubstSubtable;
 
 LigatureSubst ReadLigatureSubst(LayoutReader& reader, uint32_t offset) {
   LigatureSubst subst;
@@ -102,8 +97,7 @@ void CollectLigatures(LayoutReader& reader, const LigatureSubst& subst, const st
   }
 }
 
-std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
-  LayoutReader reader(table);
+std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader) {
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
   for (const LayoutLookup& lookup :
@@ -113,22 +107,40 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  std::vector<uint16_t> exported = Distinct(glyphs);
-  std::vector<GlyphLigature> ligatures;
-  for (const LigatureSubst& subst : substs) CollectLigatures(reader, subst, exported, ligatures);
-  return ligatures;
+  return substs;
 }
 
 }  // namespace
 
-std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
+// design: [gsub-unusable] (docs/design.md)
+void ReadGsub(FontReader view, LoadedFont& font, Console& console) {
+  font.gsub = GsubTable();
   try {
-    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
-    if (!table) return {};
-    return ReadLigatures(*table, glyphs);
+    std::span<const uint8_t> table = LayoutTableBytes(view);
+    LayoutReader reader(table);
+    font.gsub.substs = ReadLigatureSubsts(reader);
+    font.gsub.offset = static_cast<uint32_t>(view.Start());
+    font.gsub.length = static_cast<uint32_t>(table.size());
+    font.gsub.usable = true;
   } catch (const LayoutDamage&) {
-    return {};
+    font.gsub = GsubTable();
+    // A text font's tables are read without a progress line; a damaged
+    // GSUB gets one, since the font's own ligatures are then missing.
+    console.Line("GSUB... (UNUSABLE) done.");
   }
+}
+
+std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
+  if (!font.gsub.usable) return {};
+  LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gsub.offset, font.gsub.length));
+  std::vector<uint16_t> exported = Distinct(glyphs);
+  std::vector<GlyphLigature> ligatures;
+  try {
+    for (const LigatureSubst& subst : font.gsub.substs) CollectLigatures(reader, subst, exported, ligatures);
+  } catch (const LayoutDamage&) {
+    return {};  // cannot happen for a table the load found whole
+  }
+  return ligatures;
 }
 
 }  // namespace korvel

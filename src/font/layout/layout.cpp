@@ -116,12 +116,9 @@ LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t ex
 
 }  // namespace
 
-std::optional<std::span<const uint8_t>> LayoutTableBytes(const LoadedFont& font, std::string_view tag) {
-  int number = FindTable(font.directory, tag);
-  if (number < 0) return std::nullopt;
-  const TableRecord& record = font.directory.records[number - 1];
-  if (uint64_t{record.offset} + record.length > font.bytes.size()) throw LayoutDamage();
-  return std::span<const uint8_t>(font.bytes).subspan(record.offset, record.length);
+std::span<const uint8_t> LayoutTableBytes(const FontReader& table) {
+  if (table.Start() + table.RecordedLength() > table.Size()) throw LayoutDamage();
+  return table.Bytes().subspan(table.Start(), table.RecordedLength());
 }
 
 LayoutHeader ReadLayoutHeader(LayoutReader& reader) {

@@ -49,9 +49,9 @@ constexpr uint32_t TagOf(std::string_view tag) {
   return LoadU32(bytes);
 }
 
-// The bytes of a layout table, or nothing when the font has none.
-// LayoutDamage when its record leads outside the file.
-std::optional<std::span<const uint8_t>> LayoutTableBytes(const LoadedFont& font, std::string_view tag);
+// The bytes of the layout table of the view, as long as its record says.
+// LayoutDamage when the record leads outside the file.
+std::span<const uint8_t> LayoutTableBytes(const FontReader& table);
 
 // The header of GPOS and GSUB (version 1.0 and 1.1 alike).
 LayoutHeader ReadLayoutHeader(LayoutReader& reader);

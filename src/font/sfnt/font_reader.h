@@ -32,11 +32,13 @@ std::string PlaceLine(const ReadPlace& place);
 
 // A view of the font bytes from start on. Positions count from start;
 // reads are bounded by the end of the bytes, wherever start lies (a start
-// past the end leaves nothing to read).
+// past the end leaves nothing to read). A view of a table also carries the
+// length its directory record gives, for the readers a length bounds.
 class FontReader {
  public:
-  explicit FontReader(std::span<const uint8_t> bytes, uint64_t start = 0, ReadPlace place = {})
-      : bytes_(bytes), start_(start), position_(start), place_(place) {}
+  explicit FontReader(std::span<const uint8_t> bytes, uint64_t start = 0, ReadPlace place = {},
+                      uint32_t recordedLength = 0)
+      : bytes_(bytes), start_(start), position_(start), place_(place), recordedLength_(recordedLength) {}
 
   // Positions at an offset from the start. Any offset is accepted; the next
   // read decides whether there is data there.
@@ -48,6 +50,8 @@ class FontReader {
   uint64_t Start() const { return start_; }
   uint64_t Size() const { return bytes_.size(); }
   const ReadPlace& Place() const { return place_; }
+  // The table's length as its directory record gives it (0 outside a table).
+  uint32_t RecordedLength() const { return recordedLength_; }
 
   // Bytes left from the position to the end of the file (0 past the end).
   uint64_t Remaining() const {
@@ -74,7 +78,7 @@ class FontReader {
   // A view of the same bytes from offset on, for the glyph given (a glyph's
   // own data in the glyph table).
   FontReader At(uint64_t offset, int64_t glyph) const {
-    return FontReader(bytes_, start_ + offset, {place_.table, glyph});
+    return FontReader(bytes_, start_ + offset, {place_.table, glyph}, recordedLength_);
   }
 
   // Takes a fixed-size block at offset in one read, so that a table cut
@@ -93,6 +97,7 @@ class FontReader {
   uint64_t start_;
   uint64_t position_;
   ReadPlace place_;
+  uint32_t recordedLength_;
 };
 
 // Copies the next N bytes into a field kept raw, as they stand in the file.

@@ -7,6 +7,7 @@
 #include "font/tables/cmap.h"
 #include "font/glyf/glyphs.h"
 #include "font/layout/gpos.h"
+#include "font/layout/gsub.h"
 #include "font/tables/kern.h"
 #include "font/tables/metrics.h"
 #include "font/tables/os2.h"
@@ -25,70 +26,52 @@ enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont };
 enum class Absence { kRefused, kNoted, kPassedOver };
 
 // One table read: when it runs, the progress text before it (none for the
-// text font's tables), its tag, the reader, given a view of the table and
-// its record, and for a table a font may lack, what it sets instead.
+// text font's tables), its tag, the reader, given a view of the table, and
+// for a table a font may lack, what it sets instead.
 struct TableStep {
   When when;
   const char* progress;
   const char* tag;
-  void (*read)(FontReader table, const TableRecord& record, LoadedFont& font, Console& console);
+  void (*read)(FontReader table, LoadedFont& font, Console& console);
   Absence absence;
   void (*absent)(LoadedFont& font, Console& console);
 };
+
+void NoPost(LoadedFont& font, Console&) { font.postFound = false; }
+void NoOs2(LoadedFont& font, Console&) { font.os2Found = false; }
+void NoGsub(LoadedFont& font, Console&) { font.gsub = GsubTable(); }
 
 // The readers in the order they rely on: loca needs maxp and head, glyf
 // needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs; the
 // CFF table (in place of loca and glyf) needs maxp.
 constexpr TableStep kLoadSequence[] = {
-    {When::kAlways, "cmap...", "cmap",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadCmap(t, f); }, Absence::kRefused, nullptr},
-    {When::kAlways, "maxp...", "maxp",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadMaxp(t, f); }, Absence::kRefused, nullptr},
-    {When::kAlways, "head...", "head",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHead(t, f); }, Absence::kRefused, nullptr},
-    {When::kTrueType, "loca...", "loca",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadGlyphLocations(t, f); }, Absence::kRefused,
-     nullptr},
-    {When::kTrueType, "glyf...", "glyf",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGlyphOutlines(t, f, c); },
-     Absence::kRefused, nullptr},
-    {When::kCff, "CFF ...", "CFF ",
-     [](FontReader t, const TableRecord& r, LoadedFont& f, Console& c) { ReadCff(t, r.length, f, c); },
-     Absence::kRefused, nullptr},
-    {When::kAlways, "hhea...", "hhea",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadHhea(t, f); }, Absence::kRefused, nullptr},
-    {When::kAlways, "hmtx...", "hmtx",
-     [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadHmtx(t, r.length, f); },
-     Absence::kRefused, nullptr},
-    {When::kAlways, "kern...", "kern",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadKern(t, f, c); }, Absence::kNoted,
-     NoKern},
-    // GPOS is read by its own reader, confined to the table's length.
-    {When::kNoKernPairs, "GPOS...", "GPOS",
-     [](FontReader, const TableRecord&, LoadedFont& f, Console& c) { ReadGpos(f, c); }, Absence::kPassedOver,
-     nullptr},
-    {When::kAlways, "PCLT...", "PCLT",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPclt(t, f); }, Absence::kNoted, NoPclt},
-    {When::kTextFont, nullptr, "post",
-     [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPost(t, f); }, Absence::kPassedOver,
-     [](LoadedFont& f, Console&) { f.postFound = false; }},
-    {When::kTextFont, nullptr, "OS/2",
-     [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadOs2(t, r.length, f); },
-     Absence::kPassedOver, [](LoadedFont& f, Console&) { f.os2Found = false; }},
+    {When::kAlways, "cmap...", "cmap", ReadCmap, Absence::kRefused, nullptr},
+    {When::kAlways, "maxp...", "maxp", ReadMaxp, Absence::kRefused, nullptr},
+    {When::kAlways, "head...", "head", ReadHead, Absence::kRefused, nullptr},
+    {When::kTrueType, "loca...", "loca", ReadGlyphLocations, Absence::kRefused, nullptr},
+    {When::kTrueType, "glyf...", "glyf", ReadGlyphOutlines, Absence::kRefused, nullptr},
+    {When::kCff, "CFF ...", "CFF ", ReadCff, Absence::kRefused, nullptr},
+    {When::kAlways, "hhea...", "hhea", ReadHhea, Absence::kRefused, nullptr},
+    {When::kAlways, "hmtx...", "hmtx", ReadHmtx, Absence::kRefused, nullptr},
+    {When::kAlways, "kern...", "kern", ReadKern, Absence::kNoted, NoKern},
+    {When::kNoKernPairs, "GPOS...", "GPOS", ReadGpos, Absence::kPassedOver, nullptr},
+    {When::kAlways, "PCLT...", "PCLT", ReadPclt, Absence::kNoted, NoPclt},
+    {When::kTextFont, nullptr, "post", ReadPost, Absence::kPassedOver, NoPost},
+    {When::kTextFont, nullptr, "OS/2", ReadOs2, Absence::kPassedOver, NoOs2},
+    {When::kTextFont, nullptr, "GSUB", ReadGsub, Absence::kPassedOver, NoGsub},
 };
 
 // Runs a step, with its progress text when progress is true.
 void RunStep(const TableStep& step, LoadedFont& font, Console& console, bool progress) {
-  const int number = FindTable(font.directory, step.tag);
-  if (number < 0 && step.absence == Absence::kPassedOver) {
+  const TableRecord* record = FindTable(font.directory, step.tag);
+  if (record == nullptr && step.absence == Absence::kPassedOver) {
     if (step.absent != nullptr) step.absent(font, console);
     return;
   }
   progress = progress && step.progress != nullptr;
   if (progress) console.Write(step.progress);
-  if (number > 0) {
-    const TableRecord& record = font.directory.records[number - 1];
-    step.read(TableView(font, record), record, font, console);
+  if (record != nullptr) {
+    step.read(TableView(font, *record), font, console);
   } else if (step.absence == Absence::kNoted) {
     step.absent(font, console);
   } else {
@@ -106,46 +89,39 @@ bool KernPairsFound(const LoadedFont& font) {
 
 // A font has PostScript outlines when it has a CFF table and no glyf.
 bool HasCffOutlines(const LoadedFont& font) {
-  if (FindTable(font.directory, "glyf") > 0) return false;
-  if (FindTable(font.directory, "CFF ") > 0) return true;
-  if (FindTable(font.directory, "CFF2") > 0) {
+  if (FindTable(font.directory, "glyf") != nullptr) return false;
+  if (FindTable(font.directory, "CFF ") != nullptr) return true;
+  if (FindTable(font.directory, "CFF2") != nullptr) {
     throw Refusal("ERROR: CFF2 outlines are not supported in font file " + font.fileName + "!");
   }
   return false;
 }
 
-bool Applies(When when, const LoadedFont& font, bool cff) {
+bool Applies(When when, const LoadedFont& font, bool cff, const LoadRequest& request) {
   switch (when) {
     case When::kAlways: return true;
     case When::kTrueType: return !cff;
     case When::kCff: return cff;
     case When::kNoKernPairs: return !KernPairsFound(font);  // a font without kern pairs kerns with GPOS
-    case When::kTextFont: return false;
+    case When::kTextFont: return request.textFont;
   }
   return false;
 }
 
 }  // namespace
 
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
+void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& request) {
   FontReader reader(font.bytes);
-  const uint64_t directoryOffset = SelectFace(reader, font, face, console);
+  const uint64_t directoryOffset = SelectFace(reader, font, request.face, console);
   console.Line("Tables:");
   ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
   const bool cff = HasCffOutlines(font);
   for (const TableStep& step : kLoadSequence) {
-    if (Applies(step.when, font, cff)) RunStep(step, font, console, true);
+    if (Applies(step.when, font, cff, request)) RunStep(step, font, console, true);
   }
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
-}
-
-void ReadTextFontTables(LoadedFont& font) {
-  BufferConsole unused;
-  for (const TableStep& step : kLoadSequence) {
-    if (step.when == When::kTextFont) RunStep(step, font, unused, false);
-  }
 }
 
 void ReadTable(LoadedFont& font, std::string_view tag, Console& console) {

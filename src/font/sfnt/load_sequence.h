@@ -10,14 +10,19 @@
 
 namespace korvel {
 
-// Reads the table directory (of the face asked for, in a collection) and
-// runs every table reader in order, each on a view of its own table, with
-// the progress transcript from "Tables:" to "Font loaded, N glyphs.".
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {});
+// What a load reads: the face of a collection, and whether the font is
+// converted as a text font, for which post, OS/2 and GSUB are read too
+// (all optional, without a progress line; a damaged GSUB gets one).
+struct LoadRequest {
+  FaceRequest face;
+  bool textFont = false;
+};
 
-// The tables only a text font (-TEXT) uses, post and OS/2, read without a
-// progress line; both are optional.
-void ReadTextFontTables(LoadedFont& font);
+// Reads the table directory (of the face asked for, in a collection) and
+// runs every table reader the request needs in order, each on a view of
+// its own table, with the progress transcript from "Tables:" to "Font
+// loaded, N glyphs.".
+void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& request = {});
 
 // Runs the one step of the load that reads the table tagged tag, without
 // its progress text, as the load runs it: a table a font may lack is

@@ -40,27 +40,25 @@ void ReadTableDirectory(FontReader& reader, LoadedFont& font, Console& console, 
   }
 }
 
-int FindTable(const TableDirectory& directory, std::string_view tag) {
-  if (tag.size() < 4) return -1;
-  for (size_t k = 0; k < directory.records.size(); ++k) {
-    if (std::string_view(directory.records[k].tag.data(), 4) == tag.substr(0, 4)) {
-      return static_cast<int>(k + 1);
-    }
+const TableRecord* FindTable(const TableDirectory& directory, std::string_view tag) {
+  if (tag.size() < 4) return nullptr;
+  for (const TableRecord& record : directory.records) {
+    if (std::string_view(record.tag.data(), 4) == tag.substr(0, 4)) return &record;
   }
-  return -1;
+  return nullptr;
 }
 
 const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag) {
-  int number = FindTable(font.directory, tag);
-  if (number < 0) {
+  const TableRecord* record = FindTable(font.directory, tag);
+  if (record == nullptr) {
     throw Refusal("ERROR: no " + std::string(tag) + " table in font file " + font.fileName + "!");
   }
-  return font.directory.records[number - 1];
+  return *record;
 }
 
 // design: [table-bounds] (docs/design.md)
 FontReader TableView(std::span<const uint8_t> file, const TableRecord& record) {
-  return FontReader(file, record.offset, {record.tag});
+  return FontReader(file, record.offset, {record.tag}, record.length);
 }
 
 FontReader TableView(const LoadedFont& font, const TableRecord& record) {

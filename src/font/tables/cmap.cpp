@@ -202,7 +202,7 @@ uint16_t Format12GlyphOf(const LoadedFont& font, uint32_t code) {
 
 }  // namespace
 
-void ReadCmap(FontReader reader, LoadedFont& font) {
+void ReadCmap(FontReader reader, LoadedFont& font, Console&) {
   reader.Seek(0);
   font.cmapHeader.version = reader.U16();
   font.cmapHeader.numberTables = reader.U16();

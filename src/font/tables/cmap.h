@@ -5,6 +5,7 @@
 
 #include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
+#include "system/console.h"
 
 namespace korvel {
 
@@ -12,7 +13,7 @@ namespace korvel {
 // has none, and the format-12 map ((3,10), else a Unicode-platform one) for
 // values beyond U+FFFF, from the view of the cmap table; a font with
 // neither is refused.
-void ReadCmap(FontReader table, LoadedFont& font);
+void ReadCmap(FontReader table, LoadedFont& font, Console& console);
 
 // The glyph index of a code, or 65535 when the map does not cover it. Codes
 // up to U+FFFF are looked up in the format-4 map when there is one; others,

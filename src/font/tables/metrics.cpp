@@ -25,7 +25,7 @@ void ReadTrailingBearings(FontReader& table, uint32_t length, uint32_t count, st
 
 }  // namespace
 
-void ReadMaxp(FontReader table, LoadedFont& font) {
+void ReadMaxp(FontReader table, LoadedFont& font, Console&) {
   MaxpTable& t = font.maxp;
   // Version 0.5, the maxp of fonts with CFF outlines, has only numGlyphs.
   FontReader start = table.Block(0, 6);
@@ -46,7 +46,7 @@ void ReadMaxp(FontReader table, LoadedFont& font) {
   }
 }
 
-void ReadHead(FontReader table, LoadedFont& font) {
+void ReadHead(FontReader table, LoadedFont& font, Console&) {
   FontReader block = table.Block(0, 54);
   HeadTable& t = font.head;
   t.version = block.U32();
@@ -68,7 +68,7 @@ void ReadHead(FontReader table, LoadedFont& font) {
   t.glyphDataFormat = block.S16();
 }
 
-void ReadHhea(FontReader table, LoadedFont& font) {
+void ReadHhea(FontReader table, LoadedFont& font, Console&) {
   FontReader block = table.Block(0, 36);
   HheaTable& t = font.hhea;
   t.version = block.U32();
@@ -89,7 +89,7 @@ void ReadHhea(FontReader table, LoadedFont& font) {
   t.numberOfHMetrics = block.U16();
 }
 
-void ReadHmtx(FontReader table, uint32_t length, LoadedFont& font) {
+void ReadHmtx(FontReader table, LoadedFont& font, Console&) {
   const uint32_t count = font.hhea.numberOfHMetrics;
   FontReader block = table.Block(0, size_t{4} * count);
   const size_t slots = std::max<size_t>({font.maxp.numGlyphs, count, 1});
@@ -102,7 +102,7 @@ void ReadHmtx(FontReader table, uint32_t length, LoadedFont& font) {
   // bearing until the trailing bearings below replace it.
   if (count == 0) return;
   std::fill(font.hmtx.begin() + count, font.hmtx.end(), font.hmtx[count - 1]);
-  ReadTrailingBearings(table, length, count, font.hmtx);
+  ReadTrailingBearings(table, table.RecordedLength(), count, font.hmtx);
 }
 
 void NoPclt(LoadedFont& font, Console& console) {
@@ -110,7 +110,7 @@ void NoPclt(LoadedFont& font, Console& console) {
   console.Write(" (NOT FOUND) ");
 }
 
-void ReadPclt(FontReader table, LoadedFont& font) {
+void ReadPclt(FontReader table, LoadedFont& font, Console&) {
   font.pcltFound = false;
   FontReader block = table.Block(0, 54);
   PcltTable& t = font.pclt;

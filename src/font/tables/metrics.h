@@ -8,13 +8,13 @@
 namespace korvel {
 
 // Each reader takes a view of its own table (TableView).
-void ReadMaxp(FontReader table, LoadedFont& font);
-void ReadHead(FontReader table, LoadedFont& font);
-void ReadHhea(FontReader table, LoadedFont& font);
-// Needs hhea (numberOfHMetrics) and maxp (numGlyphs); length is the table's
-// recorded length, which bounds the trailing side bearings.
-void ReadHmtx(FontReader table, uint32_t length, LoadedFont& font);
-void ReadPclt(FontReader table, LoadedFont& font);
+void ReadMaxp(FontReader table, LoadedFont& font, Console& console);
+void ReadHead(FontReader table, LoadedFont& font, Console& console);
+void ReadHhea(FontReader table, LoadedFont& font, Console& console);
+// Needs hhea (numberOfHMetrics) and maxp (numGlyphs); the table's recorded
+// length bounds the trailing side bearings.
+void ReadHmtx(FontReader table, LoadedFont& font, Console& console);
+void ReadPclt(FontReader table, LoadedFont& font, Console& console);
 // A font without a PCLT table: writes " (NOT FOUND) ".
 void NoPclt(LoadedFont& font, Console& console);
 

@@ -11,9 +11,9 @@ constexpr size_t kOs2Size = 96;
 
 }  // namespace
 
-void ReadOs2(FontReader reader, uint32_t length, LoadedFont& font) {
+void ReadOs2(FontReader reader, LoadedFont& font, Console&) {
   font.os2Found = false;
-  size_t size = std::min<size_t>(length, kOs2Size);
+  size_t size = std::min<size_t>(reader.RecordedLength(), kOs2Size);
   FontReader table = reader.Block(0, size);
   // design: [optional-tables] (docs/design.md)
   // A version-0 or version-1 table is shorter: what it lacks reads as 0.

@@ -2,7 +2,7 @@
 
 namespace korvel {
 
-void ReadPost(FontReader table, LoadedFont& font) {
+void ReadPost(FontReader table, LoadedFont& font, Console&) {
   font.postFound = false;
   FontReader block = table.Block(0, 32);
   PostTable& t = font.post;

@@ -3,10 +3,11 @@
 
 #include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
+#include "system/console.h"
 
 namespace korvel {
 
 // Reads the header of the table of the view and sets postFound.
-void ReadPost(FontReader table, LoadedFont& font);
+void ReadPost(FontReader table, LoadedFont& font, Console& console);
 
 }  // namespace korvel
