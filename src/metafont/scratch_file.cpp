@@ -81,7 +81,7 @@ ScratchOutline::ScratchOutline(std::string& out, int64_t shiftX, int64_t shiftY)
     : out_(out), shiftX_(shiftX * kFaceOne), shiftY_(shiftY * kFaceOne) {}
 
 void ScratchOutline::BeginContour() {
-  segments_.clear();
+  contourStart_ = out_.size();
   count_ = 0;
 }
 
@@ -95,19 +95,28 @@ void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const
                              points[2].x, points[2].y, points[3].x, points[3].y};
   char text[8 * 22 + 8] = "   ";
   char* end = text + 3;
-  for (int i = 0; i < 8; ++i) {
-    if (i > 0) *end++ = ' ';
-    if ((values[i] & kFraction) == 0) {
-      end = WriteInteger(end, values[i] / kFaceOne);
-      continue;
+  int64_t fractions = 0;
+  for (int64_t v : values) fractions |= v;
+  if ((fractions & kFraction) == 0) {
+    for (int i = 0; i < 8; ++i) {
+      if (i > 0) *end++ = ' ';
+      end = WriteInteger(end, values[i] >> kFaceFractionBits);  // exact: no fraction
     }
+  } else {
     // A value with a fraction (a CFF outline's): written exactly.
-    segments_.append(text, static_cast<size_t>(end - text));
-    end = text;
-    AppendExactBinary(segments_, values[i], kFaceFractionBits);
+    for (int i = 0; i < 8; ++i) {
+      if (i > 0) *end++ = ' ';
+      if ((values[i] & kFraction) == 0) {
+        end = WriteInteger(end, values[i] >> kFaceFractionBits);
+        continue;
+      }
+      out_.append(text, static_cast<size_t>(end - text));
+      end = text;
+      AppendExactBinary(out_, values[i], kFaceFractionBits);
+    }
   }
   *end++ = '\n';
-  segments_.append(text, static_cast<size_t>(end - text));
+  out_.append(text, static_cast<size_t>(end - text));
 }
 
 void ScratchOutline::Line(const FacePoint& from, const FacePoint& to) { AppendSegment(from, from, to, to); }
@@ -120,12 +129,15 @@ void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, con
                            const FacePoint& to) {
   if (!NeedsCut(from, control1, control2, to)) return AppendSegment(from, control1, control2, to);
   count_ += 2;
-  AppendCutCubic(segments_, Placed(from), Placed(control1), Placed(control2), Placed(to));
+  AppendCutCubic(out_, Placed(from), Placed(control1), Placed(control2), Placed(to));
 }
 
+// The count goes before the segments, which are only counted as they are
+// written: its line is put in front of them.
 void ScratchOutline::EndContour() {
-  AppendLine(out_, "  ", {count_});
-  out_.append(segments_);
+  std::string line;
+  AppendLine(line, "  ", {count_});
+  out_.insert(contourStart_, line);
 }
 
 void AppendCharacterRecord(std::string& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,

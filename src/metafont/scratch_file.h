@@ -36,8 +36,8 @@ class ScratchOutline : public OutlineSink {
 
   std::string& out_;
   int64_t shiftX_, shiftY_;  // face units
-  std::string segments_;     // the lines of the contour being drawn
-  int64_t count_ = 0;
+  size_t contourStart_ = 0;  // where the contour being drawn starts in out_
+  int64_t count_ = 0;        // its segments so far
 };
 
 // Appends one character record: the code; the advance, the height and
