@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 
+#include "font/layout/gsub_features.h"
 #include "font/tables/cmap.h"
 #include "font/sfnt/table_directory.h"
 #include "system/files.h"
@@ -169,8 +171,39 @@ void AnnounceList(const std::string& name, Console& console) {
   console.Line("Loading " + UpperCaseText(name) + "...");
 }
 
+// The glyphs the features of -FEATURE draw in place of the character map's,
+// and the character map's glyphs each feature replaced.
+class FeatureGlyphs {
+ public:
+  explicit FeatureGlyphs(const LoadedFont& font)
+      : font_(font), replaced_(font.gsubFeatures.features.size()), flags_(replaced_.size()) {}
+
+  uint16_t Drawn(uint16_t glyph) {
+    if (!font_.gsubFeatures.requested || glyph == 0) return glyph;
+    std::fill(flags_.begin(), flags_.end(), false);
+    uint16_t drawn = SubstitutedGlyph(font_, glyph, &flags_);
+    for (size_t i = 0; i < flags_.size(); ++i) {
+      if (flags_[i]) replaced_[i].insert(glyph);
+    }
+    return drawn;
+  }
+
+  // One line for each feature, in the order given.
+  void Report(Console& console) const {
+    for (size_t i = 0; i < replaced_.size(); ++i) {
+      console.Line(FeatureLine(font_.gsubFeatures.features[i], static_cast<uint32_t>(replaced_[i].size())));
+    }
+  }
+
+ private:
+  const LoadedFont& font_;
+  std::vector<std::set<uint16_t>> replaced_;
+  std::vector<bool> flags_;
+};
+
 std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
+  FeatureGlyphs features(font);
   LineReader reader(file);
   std::string line;
   while (reader.Next(line) && !line.empty()) {
@@ -179,11 +212,12 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = ExportedGlyphOf(font, entry.unicode);
+    entry.glyph = features.Drawn(ExportedGlyphOf(font, entry.unicode));
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
+  features.Report(console);
   return entries;
 }
 
