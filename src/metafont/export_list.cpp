@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <set>
 
-#include "font/layout/gsub_features.h"
-#include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -159,11 +156,6 @@ ExportEntry ParseEntryLine(std::string_view line) {
   return entry;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
-  uint16_t glyph = GlyphIndexOf(font, unicode);
-  return glyph < font.maxp.numGlyphs ? glyph : 0;
-}
-
 namespace {
 
 void AnnounceList(const std::string& name, Console& console) {
@@ -171,39 +163,8 @@ void AnnounceList(const std::string& name, Console& console) {
   console.Line("Loading " + UpperCaseText(name) + "...");
 }
 
-// The glyphs the features of -FEATURE draw in place of the character map's,
-// and the character map's glyphs each feature replaced.
-class FeatureGlyphs {
- public:
-  explicit FeatureGlyphs(const LoadedFont& font)
-      : font_(font), replaced_(font.gsubFeatures.features.size()), flags_(replaced_.size()) {}
-
-  uint16_t Drawn(uint16_t glyph) {
-    if (!font_.gsubFeatures.requested || glyph == 0) return glyph;
-    std::fill(flags_.begin(), flags_.end(), false);
-    uint16_t drawn = SubstitutedGlyph(font_, glyph, &flags_);
-    for (size_t i = 0; i < flags_.size(); ++i) {
-      if (flags_[i]) replaced_[i].insert(glyph);
-    }
-    return drawn;
-  }
-
-  // One line for each feature, in the order given.
-  void Report(Console& console) const {
-    for (size_t i = 0; i < replaced_.size(); ++i) {
-      console.Line(FeatureLine(font_.gsubFeatures.features[i], static_cast<uint32_t>(replaced_[i].size())));
-    }
-  }
-
- private:
-  const LoadedFont& font_;
-  std::vector<std::set<uint16_t>> replaced_;
-  std::vector<bool> flags_;
-};
-
-std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
+std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
-  FeatureGlyphs features(font);
   LineReader reader(file);
   std::string line;
   while (reader.Next(line) && !line.empty()) {
@@ -212,28 +173,28 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = features.Drawn(ExportedGlyphOf(font, entry.unicode));
+    entry.glyph = face.DrawnGlyphOf(entry.unicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
-  features.Report(console);
+  for (const std::string& feature : face.FeatureLines()) console.Line(feature);
   return entries;
 }
 
 }  // namespace
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
                                         Console& console) {
   AnnounceList(name, console);
   InputFile file(name);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console) {
   AnnounceList(name, console);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {
