@@ -97,11 +97,26 @@ void CollectLigatures(LayoutReader& reader, const LigatureSubst& subst, const st
   }
 }
 
-std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader) {
+// liga's lookups under the default language system; with -FEATURE, those
+// of liga and of the requested features under the language system chosen.
+std::vector<LayoutLookup> LigatureLookups(LayoutReader& reader, const LayoutHeader& header,
+                                          const GsubFeatures& features) {
+  if (!features.requested) return FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst);
+  LookupIndexSet indices;
+  std::optional<std::vector<uint16_t>> featureIndices = LangSysFeatureIndices(reader, header, features.langSysTag);
+  if (featureIndices) MarkFeatureLookups(reader, header, *featureIndices, TagOf("liga"), indices);
+  for (uint16_t index : features.ligatureLookups) indices.Mark(index);
+  std::vector<LayoutLookup> lookups;
+  for (LayoutLookup& lookup : MarkedLookups(reader, header, indices, kExtensionSubst, 1u << kLigatureSubst)) {
+    if (!lookup.subtables.empty()) lookups.push_back(std::move(lookup));
+  }
+  return lookups;
+}
+
+std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader, const GsubFeatures& features) {
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
-  for (const LayoutLookup& lookup :
-       FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst)) {
+  for (const LayoutLookup& lookup : LigatureLookups(reader, header, features)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
       substs.push_back(ReadLigatureSubst(reader, subtable.offset));
       CheckLigatureSubst(reader, substs.back());
@@ -112,22 +127,27 @@ std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader) {
 
 }  // namespace
 
-// design: [gsub-unusable] (docs/design.md)
-void ReadGsub(FontReader view, LoadedFont& font, Console& console) {
+bool ReadGsubLigatures(FontReader view, LoadedFont& font) {
   font.gsub = GsubTable();
   try {
     std::span<const uint8_t> table = LayoutTableBytes(view);
     LayoutReader reader(table);
-    font.gsub.substs = ReadLigatureSubsts(reader);
+    font.gsub.substs = ReadLigatureSubsts(reader, font.gsubFeatures);
     font.gsub.offset = static_cast<uint32_t>(view.Start());
     font.gsub.length = static_cast<uint32_t>(table.size());
     font.gsub.usable = true;
+    return true;
   } catch (const LayoutDamage&) {
     font.gsub = GsubTable();
-    // A text font's tables are read without a progress line; a damaged
-    // GSUB gets one, since the font's own ligatures are then missing.
-    console.Line("GSUB... (UNUSABLE) done.");
+    return false;
   }
+}
+
+// design: [gsub-unusable] (docs/design.md)
+void ReadGsub(FontReader view, LoadedFont& font, Console& console) {
+  // A text font's tables are read without a progress line; a damaged GSUB
+  // gets one, since the font's own ligatures are then missing.
+  if (!ReadGsubLigatures(view, font)) console.Line("GSUB... (UNUSABLE) done.");
 }
 
 std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {

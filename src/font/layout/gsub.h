@@ -10,15 +10,21 @@
 
 namespace korvel {
 
-// Reads the liga feature's ligature substitutions of the table's view,
-// bounded by its recorded length, into font.gsub. A damaged table is
-// passed over whole, with the line "GSUB... (UNUSABLE) done.".
+// The load step of a text font: ReadGsubLigatures on the table's view,
+// bounded by its recorded length. A damaged table is passed over whole,
+// with the line "GSUB... (UNUSABLE) done.".
 void ReadGsub(FontReader table, LoadedFont& font, Console& console);
 
 // The ligatures (lookup type 4, and type 7 extensions of it) of the GSUB feature `liga`
-// under the chosen script, in lookup-list order then file order, whose components and
+// under the chosen script, and of the features of -FEATURE (font.gsubFeatures, in its
+// language system), in lookup-list order then file order, whose components and
 // result are all in `glyphs` (exported glyph indices, any order, duplicates allowed).
 // Empty when the load found no usable GSUB.
 std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs);
+
+// Reads the ligature substitutions GsubLigatures answers from into
+// font.gsub: those of liga and of the features of font.gsubFeatures. False,
+// and no ligatures, when a part lies outside the table.
+bool ReadGsubLigatures(FontReader table, LoadedFont& font);
 
 }  // namespace korvel

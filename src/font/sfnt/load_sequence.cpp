@@ -122,6 +122,9 @@ void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& reque
   }
   console.Line("");
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
+  FeatureRequest features = request.features;
+  features.ligatures = request.textFont;
+  ReadGsubFeatures(font, features);
 }
 
 void ReadTable(LoadedFont& font, std::string_view tag, Console& console) {
