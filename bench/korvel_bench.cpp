@@ -22,7 +22,7 @@
 
 #include "driver/run.h"
 #include "font/cff/charstring.h"
-#include "font/glyf/glyphs.h"
+#include "font/glyf/glyph_builder.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/console.h"

@@ -1,5 +1,6 @@
 #include "font/sfnt/load_sequence.h"
-#include "font/glyf/glyphs.h"
+#include "font/glyf/glyph_builder.h"
+#include "font/glyf/simple_glyph.h"
 
 #include <gtest/gtest.h>
 
@@ -419,12 +420,13 @@ TEST(GlyphOutlines, FlagIndexAgreesWithTheFlagByFlagScan) {
       const uint32_t points = static_cast<uint32_t>(random() % 4 == 0 ? random() % 70000 : random() % 300);
       FontReader reader(bytes);
       reader.Seek(start);
-      const int plainError = test::FatalNumberOf([&] { ScanFlags(reader, points); });
+      // A scanner that has scanned nothing yet scans flag by flag.
+      const int plainError = test::FatalNumberOf([&] { FlagScanner(bytes, from).Scan(reader, points); });
       const int indexError = test::FatalNumberOf([&] { index.Scan(start, points); });
       ASSERT_EQ(indexError, plainError) << start << " " << points;
       if (plainError != 0) continue;
       reader.Seek(start);
-      const FlagScanEnd plain = ScanFlags(reader, points), indexed = index.Scan(start, points);
+      const FlagScanEnd plain = FlagScanner(bytes, from).Scan(reader, points), indexed = index.Scan(start, points);
       ASSERT_EQ(indexed.flagsEnd, plain.flagsEnd) << start << " " << points;
       ASSERT_EQ(indexed.coordinateBytes, plain.coordinateBytes) << start << " " << points;
     }

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "font/cff/charstring.h"
-#include "font/glyf/glyphs.h"
+#include "font/glyf/glyph_builder.h"
 #include "font/glyf/quadratic_walk.h"
 #include "font/layout/gpos.h"
 #include "font/layout/gsub.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "font/glyf/glyphs.h"
+#include "font/glyf/glyph_builder.h"
 #include "font/loaded_font.h"
 #include "font/tables/metrics.h"
 #include "support/load_tables.h"

@@ -1,7 +1,6 @@
 #include "support/glyph_tables.h"
 
 #include "font/sfnt/load_sequence.h"
-#include "font/glyf/glyphs.h"
 #include "font/tables/metrics.h"
 #include "font/sfnt/table_directory.h"
 #include "system/console.h"

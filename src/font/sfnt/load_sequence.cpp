@@ -5,7 +5,8 @@
 
 #include "font/cff/cff.h"
 #include "font/tables/cmap.h"
-#include "font/glyf/glyphs.h"
+#include "font/glyf/glyph_table.h"
+#include "font/glyf/loca.h"
 #include "font/layout/gpos.h"
 #include "font/layout/gsub.h"
 #include "font/tables/kern.h"

@@ -1,0 +1,198 @@
+#include "font/glyf/composite_glyph.h"
+
+#include <algorithm>
+
+#include "system/limits.h"
+
+namespace korvel {
+namespace {
+
+GlyphComponent ReadComponent(FontReader& reader) {
+  GlyphComponent c;
+  c.flags = reader.U16();
+  c.glyphIndex = reader.U16();
+  if (c.flags & kArgsAreWords) {
+    c.dx = reader.S16();
+    c.dy = reader.S16();
+  } else {
+    c.dx = reader.S8();
+    c.dy = reader.S8();
+  }
+  // design: [composite-transform] (docs/design.md)
+  // Only the first of the three scale forms present counts.
+  if (c.flags & kHaveScale) {
+    c.scale = reader.S16();
+  } else if (c.flags & kHaveXYScale) {
+    c.xScale = reader.S16();
+    c.yScale = reader.S16();
+  } else if (c.flags & kHaveTwoByTwo) {
+    c.xScale = reader.S16();
+    c.scale01 = reader.S16();
+    c.scale10 = reader.S16();
+    c.yScale = reader.S16();
+  }
+  return c;
+}
+
+// Records are known by their place in the file, whichever glyph's view
+// reads them.
+uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
+
+}  // namespace
+
+void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
+  const uint32_t first = static_cast<uint32_t>(font.components.size());
+  const bool mayMeet = runs.MayMeet(FilePosition(reader));
+  uint32_t joined = kNoRecord;  // the record read before that this run runs into
+  for (bool more = true; more;) {
+    if (mayMeet && (joined = runs.Find(FilePosition(reader))) != kNoRecord) break;
+    runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
+    GlyphComponent component = ReadComponent(reader);
+    more = (component.flags & kMoreComponents) != 0;
+    font.components.push_back(component);
+    font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
+  }
+  const bool read = font.components.size() > first;
+  if (joined != kNoRecord && read) font.componentNext.back() = joined;
+  glyph.firstComponent = read ? first : joined;
+}
+
+namespace {
+
+// design: [composite-parts] (docs/design.md)
+// A component naming a glyph beyond the font stands for an empty glyph.
+const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent& c) {
+  return c.glyphIndex < font.maxp.numGlyphs ? &font.glyphs[c.glyphIndex] : nullptr;
+}
+
+// Records that a walk along runs may pass over for good, each found once:
+// skip[k] leads from record k to a later record of its run that has not
+// been passed over yet (path halving keeps the ways short).
+class RecordSkips {
+ public:
+  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) {
+    for (uint32_t k = 0; k < skip_.size(); ++k) skip_[k] = k;
+  }
+  // The first record from k on (the end of the records when none) for which
+  // passable is false; passable must stay true once it is true.
+  template <typename Passable>
+  uint32_t FirstStop(uint32_t k, Passable passable) {
+    const uint32_t end = static_cast<uint32_t>(next_.size());
+    while (k != end) {
+      if (skip_[k] != k) {
+        const uint32_t on = skip_[k];
+        skip_[k] = skip_[on];
+        k = on;
+      } else if (passable(k)) {
+        skip_[k] = next_[k];
+        k = next_[k];
+      } else {
+        break;
+      }
+    }
+    return k;
+  }
+
+ private:
+  const std::vector<uint32_t>& next_;
+  std::vector<uint32_t> skip_;
+};
+
+// The sums over a run's rest of its glyphs' contours and points, each
+// worked out once, when every glyph it names is ready.
+class RunSums {
+ public:
+  explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1) {
+    sums_.back() = {0, 0, true};
+  }
+  std::pair<int64_t, int64_t> From(uint32_t first) {
+    walked_.clear();
+    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked_.push_back(k);
+    for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
+      Sum sum = sums_[font_.componentNext[*r]];
+      if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
+        sum.contours += part->contours;
+        sum.points += part->numPoints;
+      }
+      sums_[*r] = sum;
+    }
+    return {sums_[first].contours, sums_[first].points};
+  }
+
+ private:
+  struct Sum {
+    int64_t contours = 0, points = 0;
+    bool known = false;
+  };
+  const LoadedFont& font_;
+  std::vector<Sum> sums_;
+  std::vector<uint32_t> walked_;  // records whose sums are being worked out
+};
+
+// Assembles a composite whose components are all ready. Sums too large for
+// a glyph leave it unassembled.
+void Assemble(GlyphOutline& glyph, RunSums& sums) {
+  const auto [contours, points] = sums.From(glyph.firstComponent);
+  if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
+  glyph.contours = static_cast<int32_t>(contours);
+  glyph.numPoints = static_cast<uint32_t>(points);
+  glyph.ready = true;
+}
+
+// Returns true when some composite still waits for a component. A record
+// whose glyph is ready stays ready, so each is looked at until then only.
+bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
+  bool pending = false;
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
+  auto isReady = [&](uint32_t k) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    return !part || part->ready;
+  };
+  for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
+    GlyphOutline& glyph = font.glyphs[i];
+    if (glyph.ready) continue;
+    if (ready.FirstStop(glyph.firstComponent, isReady) == end) {
+      Assemble(glyph, sums);
+    } else {
+      pending = true;
+    }
+  }
+  return pending;
+}
+
+void FindDrawnComponents(LoadedFont& font) {
+  RecordSkips drawn(font.componentNext);
+  font.componentNextDrawn.resize(font.components.size());
+  for (uint32_t k = 0; k < font.components.size(); ++k) {
+    font.componentNextDrawn[k] = drawn.FirstStop(
+        k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
+  }
+}
+
+}  // namespace
+
+void AssembleComposites(LoadedFont& font) {
+  // The end of every run, now that all records are read.
+  std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
+  RecordSkips ready(font.componentNext);
+  RunSums sums(font);
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
+  }
+  FindDrawnComponents(font);
+}
+
+const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
+  if (g >= font.maxp.numGlyphs || g >= font.glyphs.size()) return nullptr;
+  const GlyphOutline& glyph = font.glyphs[g];
+  return glyph.contours > 0 ? &glyph : nullptr;
+}
+
+Transform TransformOf(const GlyphComponent& c) {
+  if (c.flags & kHaveScale) return {false, c.scale, 0, 0, c.scale};
+  if (c.flags & (kHaveXYScale | kHaveTwoByTwo)) {
+    return {false, c.xScale, c.scale01, c.scale10, c.yScale};
+  }
+  return {};
+}
+
+}  // namespace korvel

@@ -1,0 +1,139 @@
+#include "font/glyf/glyph_builder.h"
+
+#include <unordered_map>
+
+#include "font/glyf/composite_glyph.h"
+#include "font/glyf/simple_glyph.h"
+#include "font/sfnt/table_directory.h"
+
+namespace korvel {
+namespace {
+
+// A 2.14 value times a coordinate, back in font units: rounded to the
+// nearest, halves away from zero.
+int64_t ScaleRound(int32_t scale, int32_t coordinate) {
+  int64_t p = int64_t{scale} * coordinate;
+  return p >= 0 ? (p + 8192) >> 14 : -((-p + 8192) >> 14);
+}
+
+// Placing a component's points: its transform, then its offset, held in 16
+// bits.
+struct Placement {
+  Transform t;
+  uint16_t dx = 0, dy = 0;
+};
+
+OutlinePoint Place(const OutlinePoint& p, const Placement& step) {
+  int64_t x = p.x, y = p.y;
+  if (!step.t.identity) {
+    x = ScaleRound(step.t.xScale, p.x) + ScaleRound(step.t.scale10, p.y);
+    y = ScaleRound(step.t.scale01, p.x) + ScaleRound(step.t.yScale, p.y);
+  }
+  return {p.flags, static_cast<int16_t>(static_cast<uint16_t>(x + step.dx)),
+          static_cast<int16_t>(static_cast<uint16_t>(y + step.dy))};
+}
+
+
+void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& shape) {
+  const int32_t before = static_cast<int32_t>(shape.points.size());
+  for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
+  for (const OutlinePoint& p : piece.points) shape.points.push_back(Place(p, step));
+}
+
+}  // namespace
+
+GlyphBuilder::GlyphBuilder(const LoadedFont& font)
+    : font_(font) {}
+
+GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
+  if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
+  FontReader reader = glyf_->At(glyph.offset, &glyph - font_.glyphs.data());
+  reader.Seek(10);
+  return DecodeSimpleGlyph(reader, glyph.numberOfContours);
+}
+
+uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
+  return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+}
+
+// Depth first with a stack of its own (nesting can be as deep as the font
+// has composites), each composite once, in the order the build needs them:
+// every composite after the ones it is made of.
+void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
+  if (seen_.empty()) {
+    seen_.assign(font_.glyphs.size(), 0);
+    uses_.assign(font_.glyphs.size(), 0);
+  }
+  ++epoch_;
+  order_.clear();
+  transformed_ = 0;
+  struct Frame {
+    uint16_t glyph;
+    uint32_t record;
+  };
+  std::vector<Frame> stack = {{glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)}};
+  seen_[glyphIndex] = epoch_;
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.record == end) {
+      order_.push_back(frame.glyph);
+      transformed_ += font_.glyphs[frame.glyph].numPoints;
+      if (transformed_ > limit) return;
+      stack.pop_back();
+      continue;
+    }
+    const uint16_t part = font_.components[frame.record].glyphIndex;
+    frame.record = DrawnFrom(font_.componentNext[frame.record]);
+    if (seen_[part] == epoch_) {
+      ++uses_[part];
+      continue;
+    }
+    seen_[part] = epoch_;
+    uses_[part] = 1;
+    const GlyphOutline& glyph = font_.glyphs[part];
+    if (glyph.composite) stack.push_back({part, DrawnFrom(glyph.firstComponent)});
+  }
+}
+
+uint64_t GlyphBuilder::TransformedPoints(uint16_t glyphIndex) {
+  const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
+  if (!glyph || !glyph->composite) return 0;
+  Plan(glyphIndex, kMaxTransformedPoints);
+  return transformed_;
+}
+
+// Each composite is built once from the built glyphs it is made of, and a
+// glyph is let go as soon as the last composite that needs it is built: a
+// point goes through each composite that holds it once.
+GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+  const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
+  if (!glyph) return GlyphShape{{-1}, {}};  // empty, no contours, or a composite left unassembled
+  if (!glyph->composite) return Decode(*glyph);
+  Plan(glyphIndex, UINT64_MAX);
+  std::unordered_map<uint16_t, GlyphShape> built;
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  for (uint16_t composite : order_) {
+    const GlyphOutline& outline = font_.glyphs[composite];
+    GlyphShape shape;
+    shape.endPts.reserve(outline.contours + 1);
+    shape.endPts.push_back(-1);
+    shape.points.reserve(outline.numPoints);
+    for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
+      const GlyphComponent& c = font_.components[k];
+      auto part = built.find(c.glyphIndex);
+      if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
+      AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)},
+                   shape);
+      if (--uses_[c.glyphIndex] == 0) built.erase(part);
+    }
+    built.emplace(composite, std::move(shape));
+  }
+  return std::move(built.at(glyphIndex));
+}
+
+GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {
+  return GlyphBuilder(font).Build(glyphIndex);
+}
+
+}  // namespace korvel

@@ -1,0 +1,44 @@
+// Glyphs built for drawing: a simple glyph decoded, a composite assembled
+// from its built parts, within a budget of transformed points.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "font/loaded_font.h"
+#include "font/sfnt/font_reader.h"
+#include "system/limits.h"
+
+namespace korvel {
+
+// The end points and points of glyphs after the load: a simple glyph as
+// decoded, an assembled composite from its components, and nothing for an
+// empty glyph or a composite that was not assembled. The glyph table is
+// looked up once per builder.
+class GlyphBuilder {
+ public:
+  explicit GlyphBuilder(const LoadedFont& font);
+  GlyphShape Build(uint16_t glyphIndex);
+  // The points Build transforms for the glyph; counting stops soon after
+  // kMaxTransformedPoints.
+  uint64_t TransformedPoints(uint16_t glyphIndex);
+
+ private:
+  GlyphShape Decode(const GlyphOutline& glyph);
+  uint32_t DrawnFrom(uint32_t record) const;
+  void Plan(uint16_t glyphIndex, uint64_t limit);
+
+  const LoadedFont& font_;
+  std::optional<FontReader> glyf_;  // found at the first glyph decoded
+  std::vector<uint32_t> seen_;  // epoch_ when the current plan reached the glyph
+  std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
+  uint32_t epoch_ = 0;
+  std::vector<uint16_t> order_;  // the planned composites, each after its parts
+  uint64_t transformed_ = 0;
+};
+
+// One glyph, built by a builder of its own.
+GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex);
+
+}  // namespace korvel

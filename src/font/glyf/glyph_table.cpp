@@ -1,0 +1,72 @@
+#include "font/glyf/glyph_table.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "font/glyf/composite_glyph.h"
+#include "font/glyf/simple_glyph.h"
+
+namespace korvel {
+namespace {
+
+void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs, uint32_t i) {
+  GlyphOutline& glyph = font.glyphs[i];
+  glyph = GlyphOutline{glyph.offset};
+  glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
+  if (glyph.ready) return;  // empty
+  FontReader reader = glyf.At(glyph.offset, i);
+  glyph.numberOfContours = reader.S16();
+  glyph.xMin = reader.S16();
+  glyph.yMin = reader.S16();
+  glyph.xMax = reader.S16();
+  glyph.yMax = reader.S16();
+  if (glyph.numberOfContours >= 0) {
+    glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
+    glyph.contours = glyph.numberOfContours;
+    glyph.ready = true;
+    return;
+  }
+  glyph.composite = true;
+  ReadComposite(reader, font, runs, glyph);
+}
+
+}  // namespace
+
+void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
+  const uint32_t numGlyphs = font.maxp.numGlyphs;
+  if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
+  font.components.clear();
+  font.componentNext.clear();
+  font.componentNextDrawn.clear();
+  FlagScanner flags(glyf.Bytes(), glyf.Start());
+  ComponentRuns runs;
+  // design: [glyf-shared] (docs/design.md)
+  // Glyphs that share their data are read once: reading it again would give
+  // the same glyph, and a font pointing thousands of glyphs at one large
+  // outline would otherwise cost a full read for each.
+  // Where the offsets never fall, as in nearly every font, a glyph that is
+  // not empty ends before the next one starts, so none shares its data and
+  // the lookup is left out.
+  const bool ascending = std::is_sorted(font.glyphs.begin(), font.glyphs.begin() + numGlyphs + 1,
+                                        [](const GlyphOutline& a, const GlyphOutline& b) { return a.offset < b.offset; });
+  std::unordered_map<uint32_t, uint32_t> readAt;
+  for (uint32_t i = 0; i < numGlyphs; ++i) {
+    GlyphOutline& glyph = font.glyphs[i];
+    const bool empty = font.glyphs[i + 1].offset == glyph.offset;
+    if (ascending) {
+      ReadGlyph(glyf, font, flags, runs, i);
+      continue;
+    }
+    if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
+      glyph = font.glyphs[same->second];
+      continue;
+    }
+    ReadGlyph(glyf, font, flags, runs, i);
+    if (!empty) readAt.emplace(glyph.offset, i);
+  }
+  AssembleComposites(font);
+  console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
+}
+
+}  // namespace korvel

@@ -1,0 +1,219 @@
+#include "font/glyf/simple_glyph.h"
+
+#include <algorithm>
+#include <array>
+
+#include "system/limits.h"
+
+namespace korvel {
+namespace {
+
+// Simple glyph point flags.
+constexpr uint8_t kXShort = 0x02;
+constexpr uint8_t kYShort = 0x04;
+constexpr uint8_t kRepeat = 0x08;
+constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
+constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
+
+// Bytes one coordinate of a point takes, by its flags.
+constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
+  if (flags & shortBit) return 1;
+  return (flags & sameBit) ? 0 : 2;
+}
+
+// Reads the end points of n contours and calls visit(end) for each, in file order.
+template <typename Visit>
+void ForEachEndPoint(FontReader& reader, int n, Visit visit) {
+  FontReader block(std::span<const uint8_t>(reader.Take(uint64_t{2} * n), size_t{2} * n));
+  for (int k = 0; k < n; ++k) visit(block.U16());
+}
+
+// The number of points: one more than the largest end point, whatever their order.
+uint32_t PointCountOf(uint16_t end, uint32_t numPoints) { return std::max<uint32_t>(numPoints, uint32_t{end} + 1); }
+
+// Passes over the end points of n contours and returns the number of points.
+uint32_t CountPoints(FontReader& reader, int n) {
+  uint32_t numPoints = 0;
+  ForEachEndPoint(reader, n, [&](uint16_t end) { numPoints = PointCountOf(end, numPoints); });
+  return numPoints;
+}
+
+// Reads the end points of n contours into endPts, after its -1, and returns
+// the number of points.
+uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) {
+  endPts.reserve(n + 1);
+  endPts.push_back(-1);
+  uint32_t numPoints = 0;
+  ForEachEndPoint(reader, n, [&](uint16_t end) {
+    endPts.push_back(end);
+    numPoints = PointCountOf(end, numPoints);
+  });
+  return numPoints;
+}
+
+// design: [glyf-repeat] (docs/design.md)
+// Reads the flags of numPoints points and calls run(flags, count) for each
+// flag byte and the points it covers. A repeat that runs past the last point
+// stops there; its count byte is still read.
+// The flags are scanned over the bytes left in the file in one tight loop
+// (a glyph can have 65536 of them), with the same outcome as reading them
+// one by one: running out of bytes is a read past the end. Returns the
+// number of flag bytes read.
+template <typename Run>
+uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+  const uint64_t start = reader.Position();
+  const uint64_t available = reader.Remaining();
+  const uint8_t* bytes = reader.Take(available);
+  uint64_t used = 0;
+  auto next = [&]() -> uint8_t {
+    if (used == available) reader.Fail();
+    return bytes[used++];
+  };
+  uint32_t j = 0;
+  while (j < numPoints) {
+    uint8_t flags = next();
+    uint32_t count = 1;
+    if (flags & kRepeat) count += std::min<uint32_t>(next(), numPoints - 1 - j);
+    run(flags, count);
+    j += count;
+  }
+  reader.Seek(start + used);
+  return used;
+}
+
+// The coordinate bytes of a point for each flag byte, looked up: the load
+// scans every flag of the font.
+constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned flags = 0; flags < 256; ++flags) {
+    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame) +
+                                        CoordinateBytes(static_cast<uint8_t>(flags), kYShort, kYSame));
+  }
+  return bytes;
+}();
+
+uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
+
+// Where the flags and coordinates of a glyph end, scanned flag by flag; a
+// read past the end is run-time error 100.
+FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
+  uint64_t coordinateBytes = 0;
+  const uint64_t used = ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    coordinateBytes += count * PointCoordinateBytes(flags);
+  });
+  return {reader.Position(), coordinateBytes, used};
+}
+
+// One axis of a simple glyph: running sums held in 16 bits, so deltas past
+// 32767 wrap.
+void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint8_t shortBit,
+                     uint8_t sameBit, int16_t OutlinePoint::*axis) {
+  uint16_t value = 0;
+  for (OutlinePoint& p : points) {
+    if (p.flags & shortBit) {
+      uint8_t u = reader.U8();
+      value = static_cast<uint16_t>((p.flags & sameBit) ? value + u : value - u);
+    } else if (!(p.flags & sameBit)) {
+      value = static_cast<uint16_t>(value + reader.U16());
+    }
+    p.*axis = static_cast<int16_t>(value);
+  }
+}
+
+
+}  // namespace
+
+// The flag records of a stretch of the file seen from every byte: the
+// record that starts there (a flag byte and, with the repeat bit, a count
+// byte) is followed by the record at next. Records form chains towards the
+// end of the file, and flags starting anywhere follow one chain, so sums
+// from each record to the chain's end answer any glyph's scan; jump pointers
+// (each record keeps one more link, to an earlier record of its chain,
+// chosen so that any record is reached in a logarithmic number of steps)
+// find where its points run out.
+FlagIndex::FlagIndex(std::span<const uint8_t> file, uint64_t from)
+    : file_(file), from_(from), nodes_(file.size() - from + 1) {
+  const uint32_t root = static_cast<uint32_t>(nodes_.size() - 1);
+  nodes_[root] = {root, root, 0, 0, 0, 0};
+  for (uint64_t at = file.size(); at-- > from;) {
+    Node& node = nodes_[at - from];
+    const uint8_t flags = file[at];
+    uint64_t after = at + 1;
+    node.points = 1;
+    if (flags & kRepeat) {
+      if (after == file.size()) {  // the count byte is missing: reading it fails
+        node = {root, root, 0, 0, 0, 0};
+        continue;
+      }
+      node.points += file[after++];
+    }
+    node.parent = after == file.size() ? root : static_cast<uint32_t>(after - from);
+    const Node& parent = nodes_[node.parent];
+    node.depth = parent.depth + 1;
+    const Node& up = nodes_[parent.jump];
+    node.jump = parent.depth - up.depth == up.depth - nodes_[up.jump].depth ? up.jump : node.parent;
+    node.pointsToEnd = node.points + parent.pointsToEnd;
+    node.bytesToEnd = node.points * PointCoordinateBytes(flags) + parent.bytesToEnd;
+  }
+}
+
+FlagScanEnd FlagIndex::Scan(uint64_t start, uint32_t numPoints, const ReadPlace& place) const {
+  if (numPoints == 0) return {start, 0, 0};
+  if (start >= file_.size() || start < from_) RaiseReadFault(place);
+  const Node& first = nodes_[start - from_];
+  if (first.pointsToEnd < numPoints) RaiseReadFault(place);  // the file ends first
+  // The record where the count is reached: the first along the chain whose
+  // points bring the sum from the start to numPoints.
+  auto reached = [&](uint32_t k) {
+    return first.pointsToEnd - nodes_[k].pointsToEnd + nodes_[k].points >= numPoints;
+  };
+  uint32_t k = static_cast<uint32_t>(start - from_);
+  while (!reached(k)) k = reached(nodes_[k].jump) ? nodes_[k].parent : nodes_[k].jump;
+  const Node& last = nodes_[k];
+  const uint64_t before = first.pointsToEnd - last.pointsToEnd;
+  const uint8_t flags = file_[from_ + k];
+  const uint64_t end = from_ + k + ((flags & kRepeat) ? 2 : 1);
+  const uint64_t coordinateBytes =
+      first.bytesToEnd - last.bytesToEnd + (numPoints - before) * PointCoordinateBytes(flags);
+  return {end, coordinateBytes, end - start};
+}
+
+// design: [glyf-order] (docs/design.md)
+FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
+  if (!index_ && scanned_ > 2 * file_.size() + kFlagScanSlack) {
+    index_.emplace(file_, std::min<uint64_t>(glyf_, file_.size()));
+  }
+  if (index_) {
+    // The index counts in the file's bytes, the reader from its glyph.
+    FlagScanEnd end = index_->Scan(reader.Start() + reader.Position(), numPoints, reader.Place());
+    reader.Seek(end.flagsEnd - reader.Start());
+    return end;
+  }
+  FlagScanEnd end = ScanFlags(reader, numPoints);
+  scanned_ += end.flagBytes;
+  return end;
+}
+
+// Passes over everything of a simple glyph after its header, exactly as
+// decoding it would read it, and returns its number of points.
+uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
+  uint32_t numPoints = CountPoints(reader, n);
+  reader.Skip(reader.U16());  // instructions
+  reader.Skip(flags.Scan(reader, numPoints).coordinateBytes);
+  return numPoints;
+}
+
+GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {
+  GlyphShape shape;
+  uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
+  reader.Skip(reader.U16());  // instructions
+  shape.points.reserve(numPoints);
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
+  });
+  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
+  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
+  return shape;
+}
+
+}  // namespace korvel

@@ -1,0 +1,75 @@
+// Simple glyphs of the glyph table: their end points, flags and
+// coordinates, passed over by the load and decoded for the glyphs drawn.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "font/loaded_font.h"
+#include "font/sfnt/font_reader.h"
+
+namespace korvel {
+
+// Where the flag scan of a simple glyph ends: flagsEnd is the position
+// after its last flag byte, coordinateBytes the size of the coordinates
+// that follow, flagBytes the flag bytes read.
+struct FlagScanEnd {
+  uint64_t flagsEnd = 0;
+  uint64_t coordinateBytes = 0;
+  uint64_t flagBytes = 0;
+};
+
+// The answer of a flag-by-flag scan for flags starting anywhere from `from`
+// on, in a logarithmic number of steps, from an index built once over the
+// file.
+class FlagIndex {
+ public:
+  FlagIndex(std::span<const uint8_t> file, uint64_t from);
+  // A scan that runs out of data fails as a read at place.
+  FlagScanEnd Scan(uint64_t start, uint32_t numPoints, const ReadPlace& place = {}) const;
+
+ private:
+  struct Node {
+    uint32_t parent = 0;  // the record after this one; the last node stands for the end
+    uint32_t jump = 0;    // a record further on, for the search
+    uint32_t depth = 0;   // records to the end
+    uint32_t points = 0;  // points this record's flags cover
+    uint64_t pointsToEnd = 0;  // points from this record to the end
+    uint64_t bytesToEnd = 0;   // coordinate bytes of those points
+  };
+  std::span<const uint8_t> file_;
+  uint64_t from_;
+  std::vector<Node> nodes_;  // one per byte from `from` on, and the end
+};
+
+// Scans the flags of the glyphs one by one, flag byte after flag byte,
+// while that stays within a few times the file's size; glyphs whose flags
+// run over the data of the glyphs after them (a hostile font, never a real
+// one) would make that quadratic, so past it every scan is answered by a
+// FlagIndex of the file's flag records. Either way a scan that runs out of
+// data is run-time error 100.
+class FlagScanner {
+ public:
+  FlagScanner(std::span<const uint8_t> file, uint64_t glyf) : file_(file), glyf_(glyf) {}
+  // Scans the flags of numPoints points from the position of a glyph's
+  // reader and moves it past them.
+  FlagScanEnd Scan(FontReader& reader, uint32_t numPoints);
+
+ private:
+  std::span<const uint8_t> file_;
+  uint64_t glyf_;
+  uint64_t scanned_ = 0;
+  std::optional<FlagIndex> index_;
+};
+
+// Passes over everything of a simple glyph of n contours after its header,
+// exactly as decoding it would read it, and returns its number of points.
+uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n);
+
+// Decodes a simple glyph of n contours from its reader, positioned after
+// its header.
+GlyphShape DecodeSimpleGlyph(FontReader& reader, int n);
+
+}  // namespace korvel
