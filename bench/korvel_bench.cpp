@@ -88,7 +88,8 @@ void KorvelConversion(std::vector<uint8_t>& bytes, const ExportOptions& options)
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
-  ExportFont(GlyphFace(font), options, console);
+  InputFile exportList(options.exportListName);
+  ExportFont(GlyphFace(font), options, exportList, console);
   EraseFile(options.scratchName);
   EraseFile(options.outputName);
   bytes = std::move(font.bytes);

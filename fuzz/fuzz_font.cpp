@@ -22,7 +22,9 @@ void ReadLigatures(const uint8_t* data, size_t size) {
   font.bytes.assign(data, data + size);
   korvel::BufferConsole console;
   try {
-    korvel::ReadFontTables(font, console, {.textFont = true});
+    korvel::LoadRequest request;
+    request.textFont = true;
+    korvel::ReadFontTables(font, console, request);
   } catch (const std::exception&) {
     return;  // a failure the run above has already shown to be a defined one
   }

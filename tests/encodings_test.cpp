@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "support/by_name.h"
 #include "metafont/export_list.h"
 
 namespace korvel {

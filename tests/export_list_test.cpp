@@ -1,6 +1,7 @@
 // The export list: entry line forms, line ends, comments and the end of the list.
 #include <gtest/gtest.h>
 
+#include "support/by_name.h"
 #include "metafont/export_list.h"
 #include "system/limits.h"
 #include "support/run_program.h"

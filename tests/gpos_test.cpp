@@ -1,6 +1,7 @@
 // Kerning from the GPOS table: the pair adjustment lookups of the kern
 // feature, the amounts they give exported pairs, damaged tables, the load
 // step and the ligtable written from them.
+#include "support/by_name.h"
 #include "font/layout/gpos.h"
 
 #include <gtest/gtest.h>

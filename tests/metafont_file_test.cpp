@@ -2,6 +2,7 @@
 // ExportFont on hand-made fonts.
 #include <gtest/gtest.h>
 
+#include "support/by_name.h"
 #include "metafont/export_font.h"
 #include "metafont/metafont_file.h"
 #include "support/run_program.h"

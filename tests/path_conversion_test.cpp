@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "support/by_name.h"
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"

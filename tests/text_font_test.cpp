@@ -35,7 +35,9 @@ LoadedFont Load(const Bytes& file) {
   font.fileName = "text.ttf";
   font.bytes = file;
   BufferConsole console;
-  ReadFontTables(font, console, {.textFont = true});
+  LoadRequest request;
+  request.textFont = true;
+  ReadFontTables(font, console, request);
   return font;
 }
 

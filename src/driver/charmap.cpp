@@ -31,7 +31,9 @@ int ListCodes(const std::vector<std::string>& words, Console& console) {
   if (!file) throw Refusal("ERROR: cannot open input file " + fontName + "!");
   LoadedFont font;
   BufferConsole transcript;  // the load's progress is not wanted here
-  LoadFont(*file, fontName, font, transcript, {face});
+  LoadRequest request;
+  request.face = face;
+  LoadFont(*file, fontName, font, transcript, request);
   std::string text;
   for (uint32_t code : MappedCodes(font)) {
     char line[16];

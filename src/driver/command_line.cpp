@@ -39,8 +39,6 @@ bool IsOptionWord(std::string_view word, Option option) {
   return word[0] == '/' && option != Option::kNone && word.find('/', 1) == std::string_view::npos;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Scans a real number: blanks and tabs, sign, digits, '.', digits, exponent.
 // Returns the number of characters that form a number up to where the scan
 // stopped, and whether the whole text was one.

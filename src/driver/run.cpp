@@ -85,11 +85,6 @@ void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
 
 }  // namespace
 
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const LoadRequest& request) {
-  InputFile file(name);
-  LoadFont(file, name, font, console, request);
-}
-
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
               const LoadRequest& request) {
   font.fileName = name;

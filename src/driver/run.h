@@ -21,10 +21,8 @@ int RunKorvel(const std::vector<std::string>& words, Console& console);
 // failure, a refusal, no memory) into its report and exit status.
 int RunReportingFailures(Console& console, const std::function<int()>& run);
 
-// Reads the font file whole and reads the tables the request needs
-// (ReadFontTables).
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const LoadRequest& request = {});
-// The same for a font file already open; name is the name it is known by.
+// Reads the font file, already open, whole and reads the tables the request
+// needs (ReadFontTables); name is the name it is known by.
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
               const LoadRequest& request = {});
 

@@ -132,9 +132,4 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   scratch.Close();
 }
 
-void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console) {
-  InputFile exportList(options.exportListName);
-  ExportFont(face, options, exportList, console);
-}
-
 }  // namespace korvel

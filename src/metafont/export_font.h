@@ -23,7 +23,5 @@ struct ExportOptions {
 // Converts the entries of the export list, already open (exportListName is
 // the name the console shows).
 void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& exportList, Console& console);
-// The same with the list opened by its name.
-void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console);
 
 }  // namespace korvel

@@ -61,7 +61,7 @@ class LineReader {
 };
 
 int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 99;
@@ -183,13 +183,6 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
 }
 
 }  // namespace
-
-std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
-                                        Console& console) {
-  AnnounceList(name, console);
-  InputFile file(name);
-  return ReadEntries(face, file, console);
-}
 
 std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console) {

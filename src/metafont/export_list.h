@@ -40,11 +40,9 @@ ExportEntry ParseEntryLine(std::string_view line);
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries);
 int CodeOf(const std::vector<int>& codes, uint16_t glyph);
 
-// Reads the list up to its first empty line or its end, echoing every
-// comment ("REM: ") and entry ("CHAR: ") on the console; the file is closed.
-std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
-                                        Console& console);
-// The same for a list already open; name is the one the console shows.
+// Reads the list, already open, up to its first empty line or its end,
+// echoing every comment ("REM: ") and entry ("CHAR: ") on the console; the
+// file is closed. name is the one the console shows.
 std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console);
 

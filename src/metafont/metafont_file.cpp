@@ -137,11 +137,6 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
 }
 
-void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
-                    const WriterState& state) {
-  AppendLigtableStatements(out, KernLigtable(face, entries), state);
-}
-
 double LargestKernLength(const Ligtable& ligtable) {
   int64_t largest = 0;
   for (const LigtableStatement& statement : ligtable.statements) {

@@ -44,10 +44,6 @@ Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& ent
 // The statements, each ended with ";" and a line end.
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
-// The kerning ligtable of the font (KernLigtable), written.
-void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
-                    const WriterState& state);
-
 // The largest absolute kerning amount of a ligtable, in scratch units
 // (twice the font units); 0 when it holds none.
 double LargestKernLength(const Ligtable& ligtable);

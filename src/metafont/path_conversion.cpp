@@ -77,12 +77,6 @@ void AppendSegmentLine(std::string& out, const double (&v)[6]) {
 
 }  // namespace
 
-std::string FormatPoint(double x, double y) {
-  std::string text;
-  AppendPoint(text, x, y);
-  return text;
-}
-
 void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift) {
   int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.

@@ -11,9 +11,6 @@
 
 namespace korvel {
 
-// "(x,y)" with four decimals each.
-std::string FormatPoint(double x, double y);
-
 // One contour record: appends its path, its y values shifted up by yShift.
 void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift);
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "system/fatal_error.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t SkipDigits(std::string_view text, size_t i) {
   while (i < text.size() && IsDigit(text[i])) ++i;

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "support/by_name.h"
 #include "driver/run.h"
 #include "font/tables/cmap.h"
 #include "support/run_program.h"

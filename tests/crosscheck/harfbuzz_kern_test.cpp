@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crosscheck/ligtable_steps.h"
+#include "support/by_name.h"
 #include "driver/run.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
