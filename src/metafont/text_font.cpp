@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "font/cff/charstring.h"
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -96,6 +98,8 @@ TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced)
   if (font.postFound && font.post.italicAngle != 0) {
     double degrees = font.post.italicAngle / 65536.0;
     p.slant = -std::tan(degrees * std::numbers::pi / 180.0);
+    // design: [post-slant] (docs/design.md)
+    if (WrittenTenThousandths(p.slant) >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) p.slant = 0;
   }
   p.quad = font.head.unitsPerEm;
   uint16_t space = ExportedGlyphOf(font, 0x0020);
