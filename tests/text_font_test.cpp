@@ -197,7 +197,7 @@ TEST_F(TextConversionTest, TexLigaturesComeBeforeKernsAndAPairWithALigatureHasNo
 TEST_F(TextConversionTest, ACharacterTheFontLacksGetsNoBlock) {
   const char* const list = "65 $0041\n233 $00E9\n66 $0042\n";
   std::string mf = Convert(list);
-  EXPECT_NE(run.output.find("CHAR: 233 (\xE9)   UNICODE:   233   GLYPH:     0\n"), std::string::npos);
+  EXPECT_NE(run.output.find("CHAR: 233 (\xC3\xA9)   UNICODE:   233   GLYPH:     0\n"), std::string::npos);
   EXPECT_NE(run.output.find(" [65]"), std::string::npos);
   EXPECT_EQ(run.output.find(" [233]"), std::string::npos);
   EXPECT_EQ(run.output.find(" [66]"), std::string::npos);
