@@ -34,6 +34,8 @@ std::string Usage(const std::string& invocation) {
          "       -NOKERN             turn off kerning\n"
          "       -TEXT               make a text font: the em is the size, with ligatures\n"
          "       -FACE <n>           the face of a TrueType collection, from 0\n"
+         "       -FEATURE <tags>     OpenType features to draw with: smcp, onum,tnum\n"
+         "       -LANG <tag>         the language system of the features\n"
          "       -HELP, --help       print this text and do nothing else\n"
          "\n"
          "  Defaults:\n"

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText, kFeature, kLang };
 
 // Every option: the name its words are matched against, and its line of
 // the usage text. Names are compared from the word's second character, over
@@ -30,6 +30,8 @@ constexpr OptionSpec kOptions[] = {
     {"NOKERN", Option::kNoKern, "-NOKERN", "turn off kerning"},
     {"TEXT", Option::kText, "-TEXT", "make a text font: the em is the size, with ligatures"},
     {"FACE", Option::kFace, "-FACE <n>", "the face of a TrueType collection, from 0"},
+    {"FEAT", Option::kFeature, "-FEATURE <tags>", "OpenType features to draw with: smcp, onum,tnum"},
+    {"LANG", Option::kLang, "-LANG <tag>", "the language system of the features"},
     {"HELP", Option::kHelp, "-HELP, --help", "print this text and do nothing else"},
 };
 
@@ -139,6 +141,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
       case Option::kFace:
         settings.faceGiven = true;
         settings.faceText = CutText(value);
+        break;
+      case Option::kFeature:
+        settings.featuresGiven = true;
+        settings.featureText = CutText(value);
+        break;
+      case Option::kLang:
+        settings.langSysGiven = true;
+        settings.langSysText = CutText(value);
         break;
       default: break;
     }
