@@ -44,9 +44,6 @@ Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& ent
 // The statements, each ended with ";" and a line end.
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
-// The largest absolute kerning amount of a ligtable, in scratch units
-// (twice the font units); 0 when it holds none.
-double LargestKernLength(const Ligtable& ligtable);
 
 // The ligtable of a text font: for each left code in increasing order, its
 // ligature steps, then its kerns, a pair with a ligature getting no kern.
