@@ -1,7 +1,9 @@
-// The corpus: the font files of tests/corpus and the hostile fonts of the
-// test support, each run through the whole program with its expected
-// outcome in tests/corpus/expected.txt: the exit status, the last line of
-// the transcript and a checksum of the METAFONT file when one is written.
+// The corpus: the font files of tests/corpus (TrueType, CFF and a
+// collection of two faces, each also as a text font, the collection's
+// second face too) and the hostile fonts of the test support, each run
+// through the whole program with its expected outcome in
+// tests/corpus/expected.txt: the exit status, the last line of the
+// transcript and a checksum of the METAFONT file when one is written.
 // Conversions of real fonts change with the path conversion; after such a
 // change, bash tests/corpus/update.sh writes the expected outcomes anew
 // (review the difference before committing it).
@@ -51,25 +53,39 @@ std::string LastLine(const std::string& transcript) {
 }
 
 struct Case {
-  std::string name;
+  std::string name;  // the file's, and the options after it
   std::string fontPath;  // empty: written from font
   test::Bytes font;
   std::string exportList;
+  std::vector<std::string> options;
 };
+
+// The runs of a real font: as it is and as a text font; a collection's
+// second face too.
+std::vector<std::vector<std::string>> RunsOf(const std::filesystem::path& font) {
+  std::vector<std::vector<std::string>> runs = {{}, {"-TEXT"}};
+  if (font.extension() == ".ttc") {
+    runs.push_back({"-FACE", "1"});
+    runs.push_back({"-FACE", "1", "-TEXT"});
+  }
+  return runs;
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
-    if (entry.path().extension() != ".ttf") continue;
-    const std::string list = entry.path().parent_path() / (entry.path().stem().string() + ".ttc");
-    cases.push_back({entry.path().filename().string(), entry.path().string(), {},
-                     test::ReadFileText(std::filesystem::exists(list)
-                                            ? list
-                                            : std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc")});
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".ttf" && extension != ".otf" && extension != ".ttc") continue;
+    const std::string list = std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc";
+    for (const std::vector<std::string>& options : RunsOf(entry.path())) {
+      std::string name = entry.path().filename().string();
+      for (const std::string& option : options) name += " " + option;
+      cases.push_back({name, entry.path().string(), {}, test::ReadFileText(list), options});
+    }
   }
   std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
   for (test::HostileFont& f : test::HostileFonts()) {
-    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList});
+    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList, {}});
   }
   return cases;
 }
@@ -86,8 +102,9 @@ Outcome RunCase(const Case& c) {
 #if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = uint64_t{256} << 20;
 #endif
-  const test::ProgramResult run =
-      test::RunProgram({"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"}, dir.path(), options);
+  std::vector<std::string> words = {"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"};
+  words.insert(words.end(), c.options.begin(), c.options.end());
+  const test::ProgramResult run = test::RunProgram(words, dir.path(), options);
   Outcome outcome{run.status, "-", LastLine(run.output)};
   if (dir.Exists("font.mf")) outcome.checksum = Checksum(dir.Read("font.mf"));
   return outcome;
