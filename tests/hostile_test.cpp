@@ -60,6 +60,7 @@ uint32_t Get(const Bytes& b, uint64_t at, int size) {
 struct StepEnd {
   std::string progress;  // what the transcript shows before the step's failure
   uint64_t end;
+  bool passedOver = false;  // an optional table a cut leaves out: the run completes without it
 };
 
 uint64_t GlyphDataEnd(const Bytes& font, uint64_t at) {
@@ -112,19 +113,25 @@ std::vector<StepEnd> LoadStepEnds(const Bytes& font) {
   // A format-12 map is taken as far as the file goes, and passed over when
   // its header is cut: it adds no step end.
   steps.push_back({"cmap...", cmapEnd});
-  steps.push_back({"maxp...", tables.at("maxp").first + 32});
+  const uint64_t maxp = tables.at("maxp").first;
+  steps.push_back({"maxp...", maxp + (Get(font, maxp, 4) == 0x00005000 ? 6 : 32)});
   steps.push_back({"head...", tables.at("head").first + 54});
-  const uint32_t numGlyphs = Get(font, tables.at("maxp").first + 4, 2);
-  const bool longForm = Get(font, tables.at("head").first + 50, 2) != 0;
-  const uint64_t loca = tables.at("loca").first;
-  steps.push_back({"loca...", loca + (numGlyphs + 1) * (longForm ? 4 : 2)});
-  auto location = [&](uint32_t i) { return longForm ? Get(font, loca + 4 * i, 4) : 2 * Get(font, loca + 2 * i, 2); };
-  uint64_t glyfEnd = 0;
-  for (uint32_t i = 0; i < numGlyphs; ++i) {
-    if (location(i) == location(i + 1)) continue;
-    glyfEnd = std::max(glyfEnd, GlyphDataEnd(font, tables.at("glyf").first + location(i)));
+  const uint32_t numGlyphs = Get(font, maxp + 4, 2);
+  if (tables.contains("CFF ")) {
+    // The CFF table is read whole, as far as its recorded length.
+    steps.push_back({"CFF ...", uint64_t{tables.at("CFF ").first} + tables.at("CFF ").second});
+  } else {
+    const bool longForm = Get(font, tables.at("head").first + 50, 2) != 0;
+    const uint64_t loca = tables.at("loca").first;
+    steps.push_back({"loca...", loca + (numGlyphs + 1) * (longForm ? 4 : 2)});
+    auto location = [&](uint32_t i) { return longForm ? Get(font, loca + 4 * i, 4) : 2 * Get(font, loca + 2 * i, 2); };
+    uint64_t glyfEnd = 0;
+    for (uint32_t i = 0; i < numGlyphs; ++i) {
+      if (location(i) == location(i + 1)) continue;
+      glyfEnd = std::max(glyfEnd, GlyphDataEnd(font, tables.at("glyf").first + location(i)));
+    }
+    steps.push_back({"glyf...", glyfEnd});
   }
-  steps.push_back({"glyf...", glyfEnd});
   steps.push_back({"hhea...", tables.at("hhea").first + 36});
   const uint32_t metrics = Get(font, tables.at("hhea").first + 34, 2);
   steps.push_back({"hmtx...", tables.at("hmtx").first + 4 * metrics});
@@ -138,11 +145,17 @@ std::vector<StepEnd> LoadStepEnds(const Bytes& font) {
     }
     steps.push_back({"kern...", at});
   }
+  // GPOS, read without kern pairs, is confined to its recorded length: one
+  // the file cuts is passed over.
+  if (tables.contains("GPOS") && !tables.contains("kern")) {
+    steps.push_back({"GPOS...", uint64_t{tables.at("GPOS").first} + tables.at("GPOS").second, true});
+  }
   if (tables.contains("PCLT")) steps.push_back({"PCLT...", tables.at("PCLT").first + 54});
   return steps;
 }
 
-const char kDejaVuSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const std::string kDejaVuSerif = std::string(KORVEL_SOURCE_DIR) + "/tests/corpus/dejavu-serif-letters.ttf";
+const std::string kTermes = std::string(KORVEL_SOURCE_DIR) + "/tests/corpus/texgyre-termes-ascii.otf";
 
 // Cuts the font at every table boundary, a byte either side, the end of
 // each step's data and some 300 other offsets. Each cut must stop with a read
@@ -182,6 +195,11 @@ void SweepCuts(const Bytes& font) {
       continue;
     }
     stoppedIn.insert(failing->progress);
+    if (failing->passedOver) {
+      ASSERT_EQ(run.status, 0) << run.transcript;
+      EXPECT_NE(run.transcript.find(failing->progress + " (UNUSABLE) done."), std::string::npos) << run.transcript;
+      continue;
+    }
     ASSERT_EQ(run.status, 100) << failing->progress << "\n" << run.transcript;
     // The report follows the progress text of the step that ran out of data.
     const size_t report = run.transcript.rfind("Runtime error 100 at 0x");
@@ -200,17 +218,15 @@ void SweepCuts(const Bytes& font) {
 }
 
 TEST(Hostile, EveryCutOfARealFontEndsAsItsDataImplies) {
-  if (!std::filesystem::exists(kDejaVuSerif)) GTEST_SKIP() << "no " << kDejaVuSerif;
   SweepCuts(ReadBytes(kDejaVuSerif));
+  SweepCuts(ReadBytes(kTermes));
 }
 
 // The same tables laid out in the order the load reads them, so that cuts
 // fall inside every step.
-TEST(Hostile, EveryCutOfARealFontInReadingOrderEndsAsItsDataImplies) {
-  if (!std::filesystem::exists(kDejaVuSerif)) GTEST_SKIP() << "no " << kDejaVuSerif;
-  const Bytes font = ReadBytes(kDejaVuSerif);
+Bytes InReadingOrder(const Bytes& font) {
   test::FontBuilder builder;
-  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "hhea", "hmtx", "kern", "name"}) {
+  for (const char* tag : {"cmap", "maxp", "head", "loca", "glyf", "CFF ", "hhea", "hmtx", "kern", "name"}) {
     for (uint32_t k = 0; k < Get(font, 4, 2); ++k) {
       const uint64_t record = 12 + 16 * k;
       if (std::string(font.begin() + record, font.begin() + record + 4) != tag) continue;
@@ -218,7 +234,12 @@ TEST(Hostile, EveryCutOfARealFontInReadingOrderEndsAsItsDataImplies) {
       builder.Add(tag, Bytes(font.begin() + offset, font.begin() + offset + Get(font, record + 12, 4)));
     }
   }
-  SweepCuts(builder.Build());
+  return builder.Build();
+}
+
+TEST(Hostile, EveryCutOfARealFontInReadingOrderEndsAsItsDataImplies) {
+  SweepCuts(InReadingOrder(ReadBytes(kDejaVuSerif)));
+  SweepCuts(InReadingOrder(ReadBytes(kTermes)));
 }
 
 // A glyph of about 60000 points in a few hundred bytes: runs of 256 points
