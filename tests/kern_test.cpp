@@ -26,7 +26,7 @@ struct KernLoad {
 KernLoad Load(const Bytes& file) {
   KernLoad load;
   load.font.bytes = file;
-  load.font.kernSelected = 7;  // the reader sets it afresh
+  load.font.kernSubtables = {KernSubtable{}};  // the reader starts afresh
   FontReader reader(load.font.bytes);
   BufferConsole listing, notes;
   ReadTableDirectory(reader, load.font, listing);
@@ -53,7 +53,6 @@ int LoadFailure(const Bytes& file, std::string* notes = nullptr) {
 TEST(ReadKern, OneSubtableOfPairs) {
   KernLoad load = Load(FontFile(KernTable({KernPairSubtable(120)})));
   EXPECT_EQ(load.notes, " (120 pairs) ");
-  EXPECT_EQ(load.font.kernSelected, 1);
   ASSERT_EQ(load.font.kernSubtables.size(), 1u);
   const KernSubtable& subtable = load.font.kernSubtables[0];
   EXPECT_EQ(subtable.nPairs, 120);
@@ -82,24 +81,24 @@ TEST(ReadKern, SubtableSequences) {
     const char* what;
     std::vector<Bytes> subtables;
     std::string notes;
-    int selected;
+    std::vector<uint16_t> versions;  // per subtable: its pairs count for version 0 only
     std::vector<size_t> pairCounts;  // per subtable
   } cases[] = {
-      {"two pair lists", {KernPairSubtable(10), KernPairSubtable(20)}, " (10 pairs)  (20 pairs) ", 2, {10, 20}},
-      {"version 1 after version 0", {KernPairSubtable(3), KernOtherSubtable(1, 18, 12)}, " (3 pairs) ", 1, {3, 0}},
-      {"no pairs", {KernPairSubtable(0)}, " (0 pairs) ", 1, {0}},
-      {"only other versions", {KernOtherSubtable(2, 10, 4)}, "", -1, {0}},
+      {"two pair lists", {KernPairSubtable(10), KernPairSubtable(20)}, " (10 pairs)  (20 pairs) ", {0, 0}, {10, 20}},
+      {"version 1 after version 0", {KernPairSubtable(3), KernOtherSubtable(1, 18, 12)}, " (3 pairs) ", {0, 1}, {3, 0}},
+      {"no pairs", {KernPairSubtable(0)}, " (0 pairs) ", {0}, {0}},
+      {"only other versions", {KernOtherSubtable(2, 10, 4)}, "", {2}, {0}},
       {"a long subtable passed over by its length",
-       {KernOtherSubtable(1, 65535, 65529), KernPairSubtable(2)}, " (2 pairs) ", 2, {0, 2}},
+       {KernOtherSubtable(1, 65535, 65529), KernPairSubtable(2)}, " (2 pairs) ", {1, 0}, {0, 2}},
       {"a length below 6 passes over nothing",
-       {KernOtherSubtable(1, 2, 0), KernOtherSubtable(1, 5, 0), KernPairSubtable(4)}, " (4 pairs) ", 3, {0, 0, 4}},
+       {KernOtherSubtable(1, 2, 0), KernOtherSubtable(1, 5, 0), KernPairSubtable(4)}, " (4 pairs) ", {1, 1, 0}, {0, 0, 4}},
   };
   for (const auto& c : cases) {
     KernLoad load = Load(FontFile(KernTable(c.subtables)));
     EXPECT_EQ(load.notes, c.notes) << c.what;
-    EXPECT_EQ(load.font.kernSelected, c.selected) << c.what;
     ASSERT_EQ(load.font.kernSubtables.size(), c.pairCounts.size()) << c.what;
     for (size_t i = 0; i < c.pairCounts.size(); ++i) {
+      EXPECT_EQ(load.font.kernSubtables[i].version, c.versions[i]) << c.what << ", subtable " << i + 1;
       EXPECT_EQ(load.font.kernSubtables[i].pairs.size(), c.pairCounts[i]) << c.what << ", subtable " << i + 1;
     }
   }
@@ -116,7 +115,9 @@ TEST(ReadKern, ManySubtables) {
   KernLoad load = Load(FontFile(KernTable(subtables)));
   EXPECT_EQ(load.notes, notes);
   EXPECT_EQ(load.font.kernSubtables.size(), 61u);
-  EXPECT_EQ(load.font.kernSelected, 59);
+  EXPECT_EQ(load.font.kernSubtables[58].version, 0);
+  EXPECT_EQ(load.font.kernSubtables[59].version, 1);
+  EXPECT_EQ(load.font.kernSubtables[60].version, 3);
   EXPECT_EQ(load.font.kernSubtables[58].pairs.size(), 59u);
 }
 
@@ -128,14 +129,13 @@ TEST(ReadKern, TableVersionOfThirtyTwoBits) {
   EXPECT_EQ(load.font.kernHeader.version, 1);
   EXPECT_EQ(load.font.kernHeader.subtableCount, 0);
   EXPECT_EQ(load.notes, "");
-  EXPECT_EQ(load.font.kernSelected, -1);
   EXPECT_TRUE(load.font.kernSubtables.empty());
 }
 
 TEST(ReadKern, NoKernTable) {
   KernLoad load = Load(test::FontBuilder().Add("cmap", Bytes(4)).Build());
   EXPECT_EQ(load.notes, " (NOT FOUND) ");
-  EXPECT_EQ(load.font.kernSelected, -1);
+  EXPECT_TRUE(load.font.kernSubtables.empty());
 }
 
 TEST(ReadKern, ReadsPastTheEndAreError100) {

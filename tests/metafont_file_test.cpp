@@ -46,7 +46,6 @@ TEST(LigtableTest, SixPairsForOneCharacterWithDoubledAmounts) {
   LoadedFont font;
   font.kernSubtables = {Subtable({{G('A'), G('V'), -100}, {G('A'), G('W'), -60}, {G('A'), G('Y'), -120},
                                   {G('A'), G('T'), -90}, {G('A'), G('X'), -40}, {G('A'), G('Z'), -30}})};
-  font.kernSelected = 1;
   std::vector<ExportEntry> entries = {{65, 65, G('A')}, {86, 86, G('V')}, {87, 87, G('W')},  {89, 89, G('Y')},
                                       {84, 84, G('T')}, {118, 118, G('X')}, {119, 119, G('Z')}};
   EXPECT_EQ(Ligtable(font, entries),
@@ -59,7 +58,6 @@ TEST(LigtableTest, LinesBreakAfterFourAndThenEveryFivePairs) {
   std::vector<KernPair> pairs;
   for (int r = 0; r < 10; ++r) pairs.push_back({G('B'), G(static_cast<char>('A' + r)), static_cast<int16_t>(r)});
   font.kernSubtables = {Subtable(pairs)};
-  font.kernSelected = 1;
   EXPECT_EQ(Ligtable(font),
             "ligtable 66: 65 kern 0.0000u#, 66 kern 0.0071u#, 67 kern 0.0143u#, 68 kern 0.0214u#,\n"
             " 69 kern 0.0286u#, 70 kern 0.0357u#, 71 kern 0.0429u#, 72 kern 0.0500u#, 73 kern 0.0571u#,\n"
@@ -72,7 +70,6 @@ TEST(LigtableTest, OneStatementPerLeftCharacterAcrossRunsAndSubtables) {
                         Subtable({{G('C'), G('D'), 7}}, 1),  // a kind of subtable that is not read
                         Subtable({{G('A'), G('W'), -1}, {G('C'), G('A'), 0}})};
   font.kernSubtables[1].pairs.clear();
-  font.kernSelected = 3;
   EXPECT_EQ(Ligtable(font),
             "ligtable 65: 86 kern -0.7143u#, 87 kern -0.0071u#;\n"
             "ligtable 66: 65 kern 0.1000u#;\n"
@@ -81,19 +78,16 @@ TEST(LigtableTest, OneStatementPerLeftCharacterAcrossRunsAndSubtables) {
 
 TEST(LigtableTest, SkippedPairsAndEmptyTables) {
   LoadedFont font;
-  font.kernSelected = 1;
   font.kernSubtables = {Subtable({{100, 101, -3}, {G('A'), 101, -3}})};
   EXPECT_EQ(Ligtable(font), ";\n") << "pairs, none written";
   font.kernSubtables = {Subtable({})};
   EXPECT_EQ(Ligtable(font), "") << "no pairs";
-  font.kernSubtables = {Subtable({{G('A'), G('B'), -3}})};
-  font.kernSelected = -1;
-  EXPECT_EQ(Ligtable(font), "") << "no subtable loaded";
+  font.kernSubtables = {Subtable({}, 1)};
+  EXPECT_EQ(Ligtable(font), "") << "no version-0 subtable";
 }
 
 TEST(LigtableTest, AGlyphExportedTwiceIsKernedUnderItsLaterCode) {
   LoadedFont font;
-  font.kernSelected = 1;
   font.kernSubtables = {Subtable({{1, 2, -1}})};
   std::vector<ExportEntry> entries = {{97, 0, 1}, {98, 0, 2}, {65, 0, 1}};
   EXPECT_EQ(Ligtable(font, entries), "ligtable 65: 98 kern -0.0071u#;\n");
@@ -160,7 +154,6 @@ TEST_F(ExportFontTest, WholeFileWithAndWithoutKerning) {
   font.glyphs[0].yMin = -50;
   font.glyphs[0].yMax = 650;
   font.kernSubtables = {Subtable({{0, 0, -70}})};
-  font.kernSelected = 1;
   const std::string characters =
       "beginchar(65,7.1429u#,10.0000u#,-0.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n"
       "beginchar(66,7.1429u#,10.0000u#,-0.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n";

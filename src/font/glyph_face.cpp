@@ -44,7 +44,6 @@ namespace {
 // The version-0 pairs of the kern table between the glyphs, in file order.
 KernPairs KernTablePairs(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   KernPairs kerning{KernPairOrder::kAsListed, {}, false};
-  if (font.kernSelected == -1) return kerning;
   std::vector<bool> member(65536);
   for (uint16_t glyph : glyphs) member[glyph] = true;
   for (const KernSubtable& subtable : font.kernSubtables) {

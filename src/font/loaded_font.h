@@ -412,7 +412,6 @@ struct LoadedFont {
 
   KernHeader kernHeader;
   std::vector<KernSubtable> kernSubtables;
-  int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
 
   GposTable gpos;  // read only when the kern table gives no pairs
   GsubTable gsub;  // the ligatures, read for text fonts only

@@ -28,13 +28,11 @@ void ReadPairs(FontReader& reader, KernSubtable& subtable, Console& console) {
 }  // namespace
 
 void NoKern(LoadedFont& font, Console& console) {
-  font.kernSelected = -1;
   font.kernSubtables.clear();
   console.Write(" (NOT FOUND) ");
 }
 
 void ReadKern(FontReader reader, LoadedFont& font, Console& console) {
-  font.kernSelected = -1;
   font.kernSubtables.clear();
   reader.Seek(0);
   font.kernHeader.version = reader.U16();
@@ -54,7 +52,6 @@ void ReadKern(FontReader reader, LoadedFont& font, Console& console) {
       reader.Skip(subtable.length > 6 ? subtable.length - 6u : 0u);
       continue;
     }
-    font.kernSelected = i;
     ReadPairs(reader, subtable, console);
   }
 }
