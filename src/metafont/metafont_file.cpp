@@ -150,6 +150,7 @@ void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<E
   AppendLigtableStatements(out, KernLigtable(face, entries), state);
 }
 
+// design: [ligtable-capacity] (docs/design.md)
 LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state) {
   size_t steps = 0;
   for (const LigtableStatement& statement : ligtable.statements) steps += statement.steps.size();
