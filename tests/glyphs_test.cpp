@@ -13,6 +13,7 @@
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
 #include "support/hostile_fonts.h"
+#include "support/read_table.h"
 #include "system/console.h"
 
 namespace korvel {

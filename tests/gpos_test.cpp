@@ -13,6 +13,7 @@
 #include "metafont/metafont_file.h"
 #include "support/cmap_kern_tables.h"
 #include "support/layout_tables.h"
+#include "support/read_table.h"
 #include "support/run_program.h"
 #include "support/small_font.h"
 

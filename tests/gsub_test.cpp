@@ -7,6 +7,7 @@
 #include "font/sfnt/load_sequence.h"
 #include "font/sfnt/table_directory.h"
 #include "support/layout_tables.h"
+#include "support/read_table.h"
 
 namespace korvel {
 namespace {

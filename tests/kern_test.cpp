@@ -5,6 +5,7 @@
 
 #include "font/sfnt/table_directory.h"
 #include "support/cmap_kern_tables.h"
+#include "support/read_table.h"
 
 namespace korvel {
 namespace {

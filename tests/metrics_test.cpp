@@ -8,6 +8,7 @@
 #include "font/sfnt/table_directory.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
+#include "support/read_table.h"
 #include "system/console.h"
 
 namespace korvel {

@@ -3,6 +3,7 @@
 #include "font/sfnt/load_sequence.h"
 #include "font/tables/metrics.h"
 #include "font/sfnt/table_directory.h"
+#include "support/read_table.h"
 #include "system/console.h"
 
 namespace korvel::test {

@@ -4,6 +4,7 @@
 #include "font/sfnt/font_reader.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/sfnt/table_directory.h"
+#include "support/read_table.h"
 #include "system/console.h"
 
 namespace korvel::test {

@@ -128,11 +128,4 @@ void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& reque
   ReadGsubFeatures(font, features);
 }
 
-void ReadTable(LoadedFont& font, std::string_view tag, Console& console) {
-  for (const TableStep& step : kLoadSequence) {
-    if (tag == step.tag) return RunStep(step, font, console, false);
-  }
-  throw std::logic_error("no load step reads table " + std::string(tag));
-}
-
 }  // namespace korvel

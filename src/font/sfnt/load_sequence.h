@@ -28,9 +28,4 @@ struct LoadRequest {
 // loaded, N glyphs.", then reads the features asked for.
 void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& request = {});
 
-// Runs the one step of the load that reads the table tagged tag, without
-// its progress text, as the load runs it: a table a font may lack is
-// noted, one it needs is refused. The directory must have been read.
-void ReadTable(LoadedFont& font, std::string_view tag, Console& console);
-
 }  // namespace korvel
