@@ -81,7 +81,7 @@ TextCharacters TextCharactersOf(const LoadedFont& font, const std::vector<Export
 // text font its ligatures before the kerns of each left character.
 Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries,
                     const TextCharacters& text) {
-  if (!options.textFont) return options.kerning ? KernLigtable(font, entries) : Ligtable{};
+  if (!options.textFont) return options.kerning ? KernLigtable(font, SingleGlyphEntries(entries)) : Ligtable{};
   std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, text.drawn), text.drawn, text.monospaced);
   return TextLigtable(options.kerning ? KernLigtable(font, text.drawn) : Ligtable{}, steps);
 }
@@ -102,7 +102,7 @@ void AppendParameters(std::string& out, const LoadedFont& font, const ExportOpti
 void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console) {
   std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
-  if (options.textFont) entries = WrittenEntries(entries);
+  if (options.textFont) entries = DrawablePairsOnly(font, WrittenEntries(entries));
   WriteScratchFile(font, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 
@@ -117,9 +117,12 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
   text = kPreamble;
+  // A text font's characters carry their italic corrections.
+  const std::vector<int64_t> italic = options.textFont ? ItalicCorrections(font, entries) : std::vector<int64_t>{};
   ScratchReader scratch(options.scratchName);
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left) {
-    WriteCharacter(scratch, text, state, console);
+  size_t record = 0;
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left, ++record) {
+    WriteCharacter(scratch, text, state, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
     if (text.size() >= kFlushSize) {
       output.Write(text);
       text.clear();

@@ -85,8 +85,10 @@ std::string EntryEcho(const ExportEntry& entry) {
   line.push_back(static_cast<char>(entry.code));
   line.append(")   UNICODE: ");
   AppendPadded(line, entry.unicode, 5);
+  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondUnicode, 0);
   line.append("   GLYPH: ");
   AppendPadded(line, entry.glyph, 5);
+  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondGlyph, 0);
   return line;
 }
 
@@ -144,6 +146,14 @@ uint32_t ParseHexWord(std::string_view text) {
   return tooLarge ? 0 : value;
 }
 
+namespace {
+
+uint32_t ParseValueWord(std::string_view word) {
+  return !word.empty() && word[0] == '$' ? ParseHexWord(word.substr(1)) : ParseUnicodeWord(word);
+}
+
+}  // namespace
+
 ExportEntry ParseEntryLine(std::string_view line) {
   ExportEntry entry;
   size_t blank = line.find(' ');
@@ -153,8 +163,27 @@ ExportEntry ParseEntryLine(std::string_view line) {
     entry.code = static_cast<uint8_t>(ParseNumberWord(line.substr(0, blank)));
   }
   std::string_view rest = blank == std::string_view::npos ? line : line.substr(blank + 1);
-  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseUnicodeWord(rest);
+  rest = FirstWord(rest);
+  // A "+" after the first digit joins two values; one in front is a sign.
+  size_t sign = rest.find_first_not_of('\t');
+  if (sign != std::string_view::npos && rest[sign] == '+') ++sign;
+  const size_t plus = sign == std::string_view::npos ? sign : rest.find('+', sign + 1);
+  if (plus != std::string_view::npos) {
+    entry.unicode = ParseValueWord(rest.substr(0, plus));
+    entry.secondUnicode = entry.unicode != 0 ? ParseValueWord(rest.substr(plus + 1)) : 0;
+    if (entry.secondUnicode == 0) entry.unicode = 0;  // malformed, as before
+    return entry;
+  }
+  entry.unicode = ParseValueWord(rest);
   return entry;
+}
+
+std::vector<ExportEntry> SingleGlyphEntries(const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> single;
+  for (const ExportEntry& entry : entries) {
+    if (!entry.IsPair()) single.push_back(entry);
+  }
+  return single;
 }
 
 uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
@@ -180,6 +209,7 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
     }
     ExportEntry entry = ParseEntryLine(line);
     entry.glyph = ExportedGlyphOf(font, entry.unicode);
+    if (entry.IsPair()) entry.secondGlyph = ExportedGlyphOf(font, entry.secondUnicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "font/glyf/glyphs.h"
+#include "metafont/glyph_pair.h"
 #include "metafont/number_text.h"
 #include "metafont/text_font.h"
 #include "system/fatal_error.h"
@@ -206,11 +207,13 @@ void CheckGlyphsBuildable(const LoadedFont& font, const std::vector<ExportEntry>
                           GlyphBuilder& builder) {
   std::vector<bool> checked(font.glyphs.size());
   for (const ExportEntry& entry : entries) {
-    if (checked[entry.glyph]) continue;
-    checked[entry.glyph] = true;
-    if (builder.TransformedPoints(entry.glyph) > kMaxTransformedPoints) {
-      throw Refusal("ERROR: glyph " + std::to_string(entry.glyph) + " in font file " + font.fileName +
-                    " is too complex to convert!");
+    for (uint16_t glyph : {entry.glyph, entry.IsPair() ? entry.secondGlyph : entry.glyph}) {
+      if (checked[glyph]) continue;
+      checked[glyph] = true;
+      if (builder.TransformedPoints(glyph) > kMaxTransformedPoints) {
+        throw Refusal("ERROR: glyph " + std::to_string(glyph) + " in font file " + font.fileName +
+                      " is too complex to convert!");
+      }
     }
   }
 }
@@ -221,6 +224,31 @@ struct WrittenBody {
   uint64_t offset = 0;
   uint64_t length = 0;
 };
+
+// A character of two glyphs; one that cannot be joined is drawn as glyph 0
+// (a text font leaves such a pair out before).
+void AppendPairRecord(std::string& out, const LoadedFont& font, GlyphBuilder& builder, const ExportEntry& entry,
+                      int64_t referenceBottom) {
+  const int32_t kern = KernBetween(font, entry.glyph, entry.secondGlyph);
+  if (font.cffOutlines) {
+    if (std::optional<GlyphPairCubic> pair = JoinCubicGlyphs(font, entry, kern)) {
+      AppendCubicCharacterRecord(out, entry.code, pair->outline, pair->box, pair->metric, referenceBottom);
+    } else {
+      CubicOutline missing = InterpretCharString(font, 0);
+      AppendCubicCharacterRecord(out, entry.code, missing, BoxOf(missing), font.hmtx[0], referenceBottom);
+    }
+    return;
+  }
+  std::optional<GlyphPairTrueType> pair = JoinTrueTypeGlyphs(font, builder, entry, kern);
+  if (pair) {
+    AppendCharacterRecord(out, entry.code, pair->outline, pair->metric, pair->shape,
+                          static_cast<int32_t>(referenceBottom));
+    return;
+  }
+  const GlyphOutline& missing = font.glyphs[0];
+  AppendCharacterRecord(out, entry.code, missing, font.hmtx[0],
+                        missing.contours > 0 ? builder.Build(0) : GlyphShape{}, static_cast<int32_t>(referenceBottom));
+}
 
 }  // namespace
 
@@ -243,6 +271,8 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
+    } else if (entry.IsPair()) {
+      AppendPairRecord(text, font, builder, entry, static_cast<int32_t>(referenceBottom));
     } else if (auto body = written.find(entry.glyph); body != written.end()) {
       // A glyph exported under several codes is built once; later records
       // copy the first one's text.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "font/cff/charstring.h"
+#include "metafont/glyph_pair.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -65,7 +66,8 @@ bool IsDefaultIgnorable(uint32_t unicode) {
 std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> written;
   for (const ExportEntry& entry : entries) {
-    if (entry.glyph != 0 || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
+    const bool found = entry.glyph != 0 && (!entry.IsPair() || entry.secondGlyph != 0);
+    if (found || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
   }
   return written;
 }
@@ -73,9 +75,74 @@ std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries)
 std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> drawn;
   for (const ExportEntry& entry : entries) {
-    if (entry.glyph != 0 && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
+    if (entry.glyph != 0 && !entry.IsPair() && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
   }
   return drawn;
+}
+
+std::vector<ExportEntry> DrawablePairsOnly(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> kept;
+  for (const ExportEntry& entry : entries) {
+    if (!entry.IsPair() || IsDefaultIgnorable(entry.unicode) ||
+        PairDrawable(font, entry, KernBetween(font, entry.glyph, entry.secondGlyph))) {
+      kept.push_back(entry);
+    }
+  }
+  return kept;
+}
+
+namespace {
+
+// The right edge of a glyph's ink where it is drawn (x - xMin + lsb), and
+// its advance; nothing for a glyph without ink.
+struct InkExtent {
+  bool ink = false;
+  int64_t right = 0;
+  int64_t advance = 0;
+};
+
+InkExtent InkExtentOf(const LoadedFont& font, uint16_t g) {
+  const HorMetric& metric = font.hmtx[g];
+  if (font.cffOutlines) {
+    const CubicOutline outline = InterpretCharString(font, g);
+    if (outline.contours.empty()) return {};
+    const OutlineBox box = BoxOf(outline);
+    return {true, box.xMax - box.xMin + metric.lsb, metric.advanceWidth};
+  }
+  const GlyphOutline& outline = font.glyphs[g];
+  if (!outline.ready || outline.contours <= 0) return {};
+  return {true, int64_t{outline.xMax} - outline.xMin + metric.lsb, metric.advanceWidth};
+}
+
+InkExtent PairInkExtent(const LoadedFont& font, const ExportEntry& entry) {
+  const int32_t kern = KernBetween(font, entry.glyph, entry.secondGlyph);
+  if (font.cffOutlines) {
+    std::optional<GlyphPairCubic> pair = JoinCubicGlyphs(font, entry, kern);
+    if (!pair || pair->outline.contours.empty()) return {};
+    return {true, pair->box.xMax, pair->metric.advanceWidth};
+  }
+  GlyphBuilder builder(font);
+  std::optional<GlyphPairTrueType> pair = JoinTrueTypeGlyphs(font, builder, entry, kern);
+  if (!pair || pair->outline.contours <= 0) return {};
+  return {true, pair->outline.xMax, pair->metric.advanceWidth};
+}
+
+}  // namespace
+
+std::vector<int64_t> ItalicCorrections(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+  std::vector<int64_t> corrections;
+  for (const ExportEntry& entry : entries) {
+    InkExtent extent;
+    if (IsDefaultIgnorable(entry.unicode)) {
+      extent = {};
+    } else if (entry.IsPair()) {
+      extent = PairInkExtent(font, entry);
+    } else {
+      extent = InkExtentOf(font, entry.glyph);
+    }
+    corrections.push_back(extent.ink ? std::max<int64_t>(0, extent.right - extent.advance) : 0);
+  }
+  return corrections;
 }
 
 double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
