@@ -16,6 +16,7 @@
 #include "driver/texmf_tree.h"
 #include "driver/tounicode.h"
 #include "driver/ts1_subset.h"
+#include "font/glyph_face.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/tables/name.h"
 #include "metafont/export_font.h"
@@ -166,8 +167,9 @@ InstalledFont Convert(const InputFont& input, const std::string& package, const 
                         10.0, true, true};
   OnFont(input.file, package + " not installed", [&] {
     BufferConsole transcript;
-    ExportFont(input.font, options, transcript);
-    installed.characters = DrawablePairsOnly(input.font, WrittenEntries(ReadExportList(input.font, list, transcript)));
+    const GlyphFace face(input.font);
+    ExportFont(face, options, transcript);
+    installed.characters = DrawablePairsOnly(face, WrittenEntries(ReadExportList(face, list, transcript)));
     return 0;
   });
   const std::vector<uint8_t> bytes = ReadWholeFile(options.outputName);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "metafont/export_list.h"
+#include "font/glyph_face.h"
 
 namespace korvel {
 namespace {
@@ -65,10 +65,11 @@ std::string SeriesCode(int weight, int width) {
 FamilyKind KindOf(const LoadedFont& font) {
   bool monospaced = font.postFound && font.post.isFixedPitch != 0;
   if (!monospaced) {
+    const GlyphFace face(font);
     std::set<uint16_t> advances;
     for (uint32_t c = 0x21; c < 0x7F; ++c) {
-      const uint16_t glyph = ExportedGlyphOf(font, c);
-      if (glyph != 0) advances.insert(font.hmtx[glyph].advanceWidth);
+      const uint16_t glyph = face.GlyphOf(c);
+      if (glyph != 0) advances.insert(face.Metric(glyph).advanceWidth);
     }
     monospaced = advances.size() == 1;
   }

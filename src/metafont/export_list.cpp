@@ -4,10 +4,9 @@
 #include <array>
 #include <charconv>
 
-#include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -186,11 +185,6 @@ std::vector<ExportEntry> SingleGlyphEntries(const std::vector<ExportEntry>& entr
   return single;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
-  uint16_t glyph = GlyphIndexOf(font, unicode);
-  return glyph < font.maxp.numGlyphs ? glyph : 0;
-}
-
 namespace {
 
 void AnnounceList(const std::string& name, Console& console) {
@@ -198,7 +192,7 @@ void AnnounceList(const std::string& name, Console& console) {
   console.Line("Loading " + UpperCaseText(name) + "...");
 }
 
-std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
+std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
   LineReader reader(file);
   std::string line;
@@ -208,8 +202,8 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = ExportedGlyphOf(font, entry.unicode);
-    if (entry.IsPair()) entry.secondGlyph = ExportedGlyphOf(font, entry.secondUnicode);
+    entry.glyph = face.GlyphOf(entry.unicode);
+    if (entry.IsPair()) entry.secondGlyph = face.GlyphOf(entry.secondUnicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
@@ -219,17 +213,17 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
 
 }  // namespace
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
                                         Console& console) {
   AnnounceList(name, console);
   InputFile file(name);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console) {
   AnnounceList(name, console);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {

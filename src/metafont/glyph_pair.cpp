@@ -3,128 +3,83 @@
 #include <algorithm>
 #include <limits>
 
-#include "font/layout/gpos.h"
+#include "metafont/scratch_file.h"
 
 namespace korvel {
 namespace {
 
-bool FitsInt16(int64_t v) {
-  return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
-}
-
-// The advance of the pair, when the format can hold it.
-std::optional<uint16_t> PairAdvance(const LoadedFont& font, const ExportEntry& entry, int32_t kern) {
-  const int64_t advance = int64_t{font.hmtx[entry.glyph].advanceWidth} + kern +
-                          font.hmtx[entry.secondGlyph].advanceWidth;
-  if (advance < 0 || advance > std::numeric_limits<uint16_t>::max()) return std::nullopt;
-  return static_cast<uint16_t>(advance);
-}
-
-// Where the second glyph's origin stands.
-int64_t SecondOrigin(const LoadedFont& font, const ExportEntry& entry, int32_t kern) {
-  return int64_t{font.hmtx[entry.glyph].advanceWidth} + kern;
-}
-
-struct Box64 {
-  int64_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  bool empty = true;
-  void Add(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    if (empty) {
-      *this = {x0, y0, x1, y1, false};
-      return;
-    }
-    xMin = std::min(xMin, x0), yMin = std::min(yMin, y0);
-    xMax = std::max(xMax, x1), yMax = std::max(yMax, y1);
+// Passes an outline on with every x moved by a whole number of font units.
+class ShiftedSink : public OutlineSink {
+ public:
+  ShiftedSink(OutlineSink& to, int64_t dx) : to_(to), dx_(dx * (int64_t{1} << kFaceFractionBits)) {}
+  void BeginContour() override { to_.BeginContour(); }
+  void Line(const FacePoint& a, const FacePoint& b) override { to_.Line(S(a), S(b)); }
+  void Quadratic(const FacePoint& a, const FacePoint& c, const FacePoint& b) override {
+    to_.Quadratic(S(a), S(c), S(b));
   }
+  void Cubic(const FacePoint& a, const FacePoint& c1, const FacePoint& c2, const FacePoint& b) override {
+    to_.Cubic(S(a), S(c1), S(c2), S(b));
+  }
+  void EndContour() override { to_.EndContour(); }
+
+ private:
+  FacePoint S(const FacePoint& p) const { return {p.x + dx_, p.y}; }
+  OutlineSink& to_;
+  int64_t dx_;
 };
 
 }  // namespace
 
-int32_t KernBetween(const LoadedFont& font, uint16_t left, uint16_t right) {
-  if (font.gpos.usable) {
-    for (const GlyphPairKern& kern : GposPairKerns(font, {left, right})) {
-      if (kern.left == left && kern.right == right) return kern.value;
-    }
-    return 0;
-  }
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    for (const KernPair& pair : subtable.pairs) {
-      if (pair.left == left && pair.right == right) return pair.value;
-    }
+int32_t KernBetween(const GlyphFace& face, uint16_t left, uint16_t right) {
+  for (const GlyphPairKern& kern : face.KernPairsOf({left, right}).pairs) {
+    if (kern.left == left && kern.right == right) return kern.value;
   }
   return 0;
 }
 
-std::optional<GlyphPairTrueType> JoinTrueTypeGlyphs(const LoadedFont& font, GlyphBuilder& builder,
-                                                    const ExportEntry& entry, int32_t kern) {
-  std::optional<uint16_t> advance = PairAdvance(font, entry, kern);
-  if (!advance) return std::nullopt;
-  GlyphPairTrueType pair;
-  pair.shape.endPts = {-1};
-  Box64 box;
-  const uint16_t parts[2] = {entry.glyph, entry.secondGlyph};
-  for (int k = 0; k < 2; ++k) {
-    const GlyphOutline& outline = font.glyphs[parts[k]];
-    if (!outline.ready || outline.contours <= 0) continue;
-    const int64_t dx = (k == 0 ? 0 : SecondOrigin(font, entry, kern)) + font.hmtx[parts[k]].lsb - outline.xMin;
-    box.Add(outline.xMin + dx, outline.yMin, outline.xMax + dx, outline.yMax);
-    GlyphShape shape = builder.Build(parts[k]);
-    // The end points past the points the glyph has are cut, as the record
-    // writer cuts them.
-    const int64_t base = static_cast<int64_t>(pair.shape.points.size());
-    int64_t covered = -1;
-    for (int c = 1; c <= outline.contours && c < static_cast<int>(shape.endPts.size()); ++c) {
-      covered = std::max(covered, std::min<int64_t>(shape.endPts[c], static_cast<int64_t>(shape.points.size()) - 1));
-      pair.shape.endPts.push_back(static_cast<int32_t>(base + covered));
+std::optional<GlyphPair> JoinGlyphs(const GlyphFace& face, const ExportEntry& entry) {
+  if (entry.glyph == 0 || entry.secondGlyph == 0) return std::nullopt;
+  const HorMetric first = face.Metric(entry.glyph), second = face.Metric(entry.secondGlyph);
+  const int64_t origin = int64_t{first.advanceWidth} + KernBetween(face, entry.glyph, entry.secondGlyph);
+  const int64_t advance = origin + second.advanceWidth;
+  if (advance < 0 || advance > std::numeric_limits<uint16_t>::max()) return std::nullopt;
+  GlyphPair pair;
+  const GlyphBox a = face.Box(entry.glyph), b = face.Box(entry.secondGlyph);
+  pair.firstShift = int64_t{first.lsb} - a.xMin;
+  pair.secondShift = origin + second.lsb - b.xMin;
+  for (const auto& [glyph, box, shift] : {std::tuple{entry.glyph, a, pair.firstShift},
+                                          std::tuple{entry.secondGlyph, b, pair.secondShift}}) {
+    const int64_t contours = face.Contours(glyph);
+    if (contours <= 0) continue;
+    pair.contours += contours;
+    const GlyphBox placed{box.xMin + shift, box.yMin, box.xMax + shift, box.yMax};
+    if (!pair.ink) {
+      pair.box = placed;
+    } else {
+      pair.box = {std::min(pair.box.xMin, placed.xMin), std::min(pair.box.yMin, placed.yMin),
+                  std::max(pair.box.xMax, placed.xMax), std::max(pair.box.yMax, placed.yMax)};
     }
-    for (int64_t i = 0; i <= covered; ++i) {
-      OutlinePoint p = shape.points[static_cast<size_t>(i)];
-      if (!FitsInt16(p.x + dx)) return std::nullopt;
-      p.x = static_cast<int16_t>(p.x + dx);
-      pair.shape.points.push_back(p);
-    }
+    pair.ink = true;
   }
-  if (!FitsInt16(box.xMin) || !FitsInt16(box.xMax)) return std::nullopt;
-  pair.outline.xMin = static_cast<int16_t>(box.xMin);
-  pair.outline.yMin = static_cast<int16_t>(box.yMin);
-  pair.outline.xMax = static_cast<int16_t>(box.xMax);
-  pair.outline.yMax = static_cast<int16_t>(box.yMax);
-  pair.outline.ready = true;
-  pair.outline.contours = static_cast<int32_t>(pair.shape.endPts.size() - 1);
-  pair.outline.numberOfContours = static_cast<int16_t>(std::min<int32_t>(pair.outline.contours, 32767));
-  pair.metric = {*advance, pair.outline.xMin};
+  if (pair.box.xMin < std::numeric_limits<int16_t>::min() || pair.box.xMin > std::numeric_limits<int16_t>::max()) {
+    return std::nullopt;
+  }
+  pair.metric = {static_cast<uint16_t>(advance), static_cast<int16_t>(pair.box.xMin)};
   return pair;
 }
 
-std::optional<GlyphPairCubic> JoinCubicGlyphs(const LoadedFont& font, const ExportEntry& entry, int32_t kern) {
-  std::optional<uint16_t> advance = PairAdvance(font, entry, kern);
-  if (!advance) return std::nullopt;
-  GlyphPairCubic pair;
-  const uint16_t parts[2] = {entry.glyph, entry.secondGlyph};
-  for (int k = 0; k < 2; ++k) {
-    CubicOutline outline = InterpretCharString(font, parts[k]);
-    const OutlineBox box = BoxOf(outline);
-    const int64_t dx = (k == 0 ? 0 : SecondOrigin(font, entry, kern)) + font.hmtx[parts[k]].lsb - box.xMin;
-    const CffFixed shift = dx * (CffFixed{1} << kCffFixedBits);
-    for (CubicContour& contour : outline.contours) {
-      for (CubicSegment& segment : contour.segments) {
-        for (CffFixed& x : segment.x) x += shift;
-      }
-      pair.outline.contours.push_back(std::move(contour));
-    }
-  }
-  pair.box = BoxOf(pair.outline);
-  if (!FitsInt16(pair.box.xMin) || !FitsInt16(pair.box.xMax)) return std::nullopt;
-  pair.metric = {*advance, static_cast<int16_t>(pair.box.xMin)};
-  return pair;
-}
-
-bool PairDrawable(const LoadedFont& font, const ExportEntry& entry, int32_t kern) {
-  if (entry.glyph == 0 || entry.secondGlyph == 0) return false;
-  if (font.cffOutlines) return JoinCubicGlyphs(font, entry, kern).has_value();
-  GlyphBuilder builder(font);
-  return JoinTrueTypeGlyphs(font, builder, entry, kern).has_value();
+void AppendPairRecord(std::string& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom) {
+  const std::optional<GlyphPair> pair = JoinGlyphs(face, entry);
+  if (!pair) return AppendCharacterRecord(out, entry.code, face, 0, referenceBottom);
+  AppendCharacterRecord(out, entry.code, pair->metric, pair->box, pair->contours, referenceBottom,
+                        [&](OutlineSink& sink) {
+                          for (const auto& [glyph, shift] : {std::pair{entry.glyph, pair->firstShift},
+                                                             std::pair{entry.secondGlyph, pair->secondShift}}) {
+                            if (face.Contours(glyph) <= 0) continue;
+                            ShiftedSink shifted(sink, shift);
+                            face.Draw(glyph, shifted);
+                          }
+                        });
 }
 
 }  // namespace korvel

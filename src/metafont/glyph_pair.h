@@ -7,41 +7,35 @@
 #include <optional>
 #include <string>
 
-#include "font/cff/charstring.h"
-#include "font/glyf/glyphs.h"
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "metafont/export_list.h"
 
 namespace korvel {
 
-// The kern between two glyphs in font units: the first pair of the kern
-// table's version-0 subtables that joins them, else the GPOS pair
-// adjustment; 0 when neither has one.
-int32_t KernBetween(const LoadedFont& font, uint16_t left, uint16_t right);
+// The kern between two glyphs in font units (the first pair the font lists
+// for them), 0 when it has none.
+int32_t KernBetween(const GlyphFace& face, uint16_t left, uint16_t right);
 
-// The pair as one glyph, each part where it is drawn (x - xMin + lsb), the
-// second moved right by the first's advance and the kern: the advance is
-// the two advances and the kern, the box the union of the two.
-struct GlyphPairTrueType {
-  GlyphOutline outline;
+// The two glyphs as one: the advance is the two advances and their kern,
+// the box the union of the two boxes where they are drawn, the left side
+// bearing the box's left (so the record places the points as drawn).
+struct GlyphPair {
   HorMetric metric;
-  GlyphShape shape;
-};
-struct GlyphPairCubic {
-  CubicOutline outline;
-  OutlineBox box;
-  HorMetric metric;
+  GlyphBox box;
+  int64_t contours = 0;
+  int64_t firstShift = 0;   // where each glyph's points go, in font units
+  int64_t secondShift = 0;
+  bool ink = false;
 };
 
 // design: [glyph-pair] (docs/design.md)
-// Nothing when the joined glyph leaves the coordinate range of the format
-// (16-bit points, an advance of 0 to 65535): such a pair counts as missing.
-std::optional<GlyphPairTrueType> JoinTrueTypeGlyphs(const LoadedFont& font, GlyphBuilder& builder,
-                                                    const ExportEntry& entry, int32_t kern);
-std::optional<GlyphPairCubic> JoinCubicGlyphs(const LoadedFont& font, const ExportEntry& entry, int32_t kern);
+// Nothing when a glyph is missing (glyph 0) or the joined glyph leaves what
+// the format holds (an advance of 0 to 65535, a 16-bit left side bearing):
+// such a pair counts as missing.
+std::optional<GlyphPair> JoinGlyphs(const GlyphFace& face, const ExportEntry& entry);
 
-// Whether the pair can be drawn (both glyphs found, the joined glyph in
-// range).
-bool PairDrawable(const LoadedFont& font, const ExportEntry& entry, int32_t kern);
+// The pair's character record; a pair that cannot be joined is drawn as
+// glyph 0, as a missing character is.
+void AppendPairRecord(std::string& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom);
 
 }  // namespace korvel

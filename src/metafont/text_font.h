@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "font/layout/gsub.h"
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "metafont/export_list.h"
 #include "metafont/writer_state.h"
 
@@ -26,18 +25,18 @@ std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries)
 // and kerns are formed from.
 std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries);
 // The written entries without the pairs that cannot be drawn.
-std::vector<ExportEntry> DrawablePairsOnly(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+std::vector<ExportEntry> DrawablePairsOnly(const GlyphFace& face, const std::vector<ExportEntry>& entries);
 
 // Each entry's italic correction in font units: how far its ink reaches
 // right of its advance, not below 0 (0 for an empty character).
-std::vector<int64_t> ItalicCorrections(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+std::vector<int64_t> ItalicCorrections(const GlyphFace& face, const std::vector<ExportEntry>& entries);
 
 // The scale that makes the em the design size: a scratch value of 2 v
 // becomes v × designSize / unitsPerEm.
 double TextScaleFactor(uint16_t unitsPerEm, double designSize);
 
 // post.isFixedPitch, or one advance width for every drawn character with ink.
-bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
+bool IsMonospaced(const GlyphFace& face, const std::vector<ExportEntry>& drawn);
 
 // The font parameters in font units (slant as a ratio).
 struct TextFontParameters {
@@ -49,7 +48,7 @@ struct TextFontParameters {
   double quad = 0;
   double extraSpace = 0;
 };
-TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced);
+TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced);
 
 // font_size, then the seven parameters, each line ending with a line end.
 void AppendTextFontParameters(std::string& out, const TextFontParameters& parameters, double designSize,
@@ -63,8 +62,8 @@ struct LigatureStep {
   bool operator==(const LigatureStep&) const = default;
 };
 
-// The liga ligatures of the font's GSUB between drawn glyphs.
-std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
+// The font's ligatures between drawn glyphs.
+std::vector<GlyphLigature> FontLigaturesOf(const GlyphFace& face, const std::vector<ExportEntry>& drawn);
 
 // The font's ligatures as steps between codes (glyph to code: the last entry
 // of the glyph): two-glyph ones directly, a three-glyph one through its
