@@ -5,6 +5,7 @@
 
 namespace korvel {
 
+// design: [name-optional] (docs/design.md)
 std::string LettersAndDigits(std::string_view text) {
   std::string kept;
   for (char c : text) {

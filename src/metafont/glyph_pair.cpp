@@ -37,6 +37,7 @@ int32_t KernBetween(const GlyphFace& face, uint16_t left, uint16_t right) {
   return 0;
 }
 
+// design: [glyph-pair] (docs/design.md)
 std::optional<GlyphPair> JoinGlyphs(const GlyphFace& face, const ExportEntry& entry) {
   if (entry.glyph == 0 || entry.secondGlyph == 0) return std::nullopt;
   const HorMetric first = face.Metric(entry.glyph), second = face.Metric(entry.secondGlyph);

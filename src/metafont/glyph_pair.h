@@ -28,7 +28,6 @@ struct GlyphPair {
   bool ink = false;
 };
 
-// design: [glyph-pair] (docs/design.md)
 // Nothing when a glyph is missing (glyph 0) or the joined glyph leaves what
 // the format holds (an advance of 0 to 65535, a 16-bit left side bearing):
 // such a pair counts as missing.

@@ -35,6 +35,7 @@ std::string AsciiText(const uint8_t* bytes, size_t length, bool wide) {
 
 }  // namespace
 
+// design: [name-optional] (docs/design.md)
 FontNames ReadFontNames(const LoadedFont& font) {
   FontNames names;
   const int index = FindTable(font.directory, "name");

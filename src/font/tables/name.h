@@ -17,7 +17,6 @@ struct FontNames {
   std::string typographicFamily;  // ID 16
 };
 
-// design: [name-optional] (docs/design.md)
 // A font without a name table, or with records outside it, simply lacks
 // those names: nothing of this table is ever a reason to stop.
 FontNames ReadFontNames(const LoadedFont& font);
