@@ -163,8 +163,10 @@ InstalledFont Convert(const InputFont& input, const std::string& package, const 
                       const std::string& name, const WorkFolder& work) {
   InstalledFont installed{name, encoding, "", {}};
   const std::string list = ExportListPath(encoding);
-  ExportOptions options{list, work.path() + "/" + name + ".exp", work.path() + "/" + name + ".mf",
-                        10.0, true, true};
+  const ExportOptions options{.exportListName = list,
+                              .scratchName = work.path() + "/" + name + ".exp",
+                              .outputName = work.path() + "/" + name + ".mf",
+                              .textFont = true};
   OnFont(input.file, package + " not installed", [&] {
     BufferConsole transcript;
     const GlyphFace face(input.font);

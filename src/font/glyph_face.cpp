@@ -1,5 +1,6 @@
 #include "font/glyph_face.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "font/glyf/quadratic_walk.h"
 #include "font/layout/gpos.h"
 #include "font/layout/gsub.h"
+#include "font/layout/gsub_features.h"
 #include "font/tables/cmap.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
@@ -33,6 +35,8 @@ struct GlyphFace::Cache {
   }
   GlyphBuilder builder;
   std::unordered_map<uint16_t, Cubic> cubic;
+  // Per feature of -FEATURE, the character map's glyphs it replaced.
+  std::vector<std::set<uint16_t>> replaced;
 };
 
 namespace {
@@ -65,6 +69,29 @@ uint16_t GlyphFace::NumGlyphs() const { return font_.maxp.numGlyphs; }
 uint16_t GlyphFace::GlyphOf(uint32_t unicode) const {
   uint16_t glyph = GlyphIndexOf(font_, unicode);
   return glyph < font_.maxp.numGlyphs ? glyph : 0;
+}
+
+uint16_t GlyphFace::DrawnGlyphOf(uint32_t unicode) const {
+  const uint16_t glyph = GlyphOf(unicode);
+  const GsubFeatures& features = font_.gsubFeatures;
+  if (!features.requested || glyph == 0) return glyph;
+  std::vector<bool> replacedBy(features.features.size(), false);
+  const uint16_t drawn = SubstitutedGlyph(font_, glyph, &replacedBy);
+  cache_->replaced.resize(features.features.size());
+  for (size_t i = 0; i < replacedBy.size(); ++i) {
+    if (replacedBy[i]) cache_->replaced[i].insert(glyph);
+  }
+  return drawn;
+}
+
+std::vector<std::string> GlyphFace::FeatureLines() const {
+  std::vector<std::string> lines;
+  const std::vector<FeatureFound>& features = font_.gsubFeatures.features;
+  for (size_t i = 0; i < features.size(); ++i) {
+    const size_t replaced = i < cache_->replaced.size() ? cache_->replaced[i].size() : 0;
+    lines.push_back(FeatureLine(features[i], static_cast<uint32_t>(replaced)));
+  }
+  return lines;
 }
 
 HorMetric GlyphFace::Metric(uint16_t glyph) const { return font_.hmtx[glyph]; }

@@ -202,12 +202,13 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = face.GlyphOf(entry.unicode);
-    if (entry.IsPair()) entry.secondGlyph = face.GlyphOf(entry.secondUnicode);
+    entry.glyph = face.DrawnGlyphOf(entry.unicode);
+    if (entry.IsPair()) entry.secondGlyph = face.DrawnGlyphOf(entry.secondUnicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
+  for (const std::string& feature : face.FeatureLines()) console.Line(feature);
   return entries;
 }
 
