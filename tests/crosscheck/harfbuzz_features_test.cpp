@@ -33,7 +33,7 @@ struct Exported {
 // character drawn from two glyphs ("UNICODE: 83+83") is no one glyph
 // HarfBuzz could set, and is left out.
 std::map<int, Exported> ExportedCharacters(const std::string& transcript) {
-  static const std::regex line(R"(CHAR: +(\d+) \([\s\S]\)   UNICODE: +(\d+)   GLYPH: +(\d+)\n)");
+  static const std::regex line(R"(CHAR: +(\d+) \([^\n]*?\)   UNICODE: +(\d+)   GLYPH: +(\d+)\n)");
   std::map<int, Exported> codes;
   for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator(); ++it) {
     codes[std::stoi((*it)[1])] = {static_cast<uint32_t>(std::stoul((*it)[2])), static_cast<unsigned>(std::stoul((*it)[3]))};
