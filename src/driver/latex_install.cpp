@@ -1,6 +1,5 @@
 #include "driver/latex_install.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,23 +85,20 @@ std::string FailureText(const FatalError& failure) {
 
 // Runs a step of korvel on one font; a refusal or a run-time error becomes
 // the refusal of the font's family, with korvel's reason and the font's name.
-template <typename Step>
-auto OnFont(const std::string& file, const std::string& what, Step step) {
-  auto refuse = [&](std::string reason) {
-    if (reason.find(file) == std::string::npos) reason += " in font file " + file;
-    throw Refusal("ERROR: " + what + ": " + reason + "!");
-  };
+void OnFont(const std::string& file, const std::string& what, const std::function<void()>& step) {
+  std::string reason;
   try {
-    return step();
+    step();
+    return;
   } catch (const Refusal& refusal) {
-    std::string reason = refusal.line();
+    reason = refusal.line();
     if (reason.rfind("ERROR: ", 0) == 0) reason.erase(0, 7);
     if (!reason.empty() && reason.back() == '!') reason.pop_back();
-    refuse(reason);
   } catch (const FatalError& failure) {
-    refuse(FailureText(failure));
+    reason = FailureText(failure);
   }
-  throw std::logic_error("unreachable");
+  if (reason.find(file) == std::string::npos) reason += " in font file " + file;
+  throw Refusal("ERROR: " + what + ": " + reason + "!");
 }
 
 // A private folder for korvel's scratch and METAFONT files, erased at the end.
@@ -110,8 +106,9 @@ class WorkFolder {
  public:
   WorkFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-latex.XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Refusal("ERROR: cannot make a temporary folder in " + pattern + "!");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = folder + "/korvel-latex.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw Refusal("ERROR: cannot make a temporary folder in " + folder + "!");
     path_ = pattern;
   }
   ~WorkFolder() {
@@ -146,7 +143,6 @@ std::unique_ptr<InputFont> LoadInput(const std::string& file) {
     BufferConsole transcript;
     LoadFont(*opened, file, input->font, transcript);
     ReadTextFontTables(input->font);
-    return 0;
   });
   return input;
 }
@@ -172,7 +168,6 @@ InstalledFont Convert(const InputFont& input, const std::string& package, const 
     const GlyphFace face(input.font);
     ExportFont(face, options, transcript);
     installed.characters = DrawablePairsOnly(face, WrittenEntries(ReadExportList(face, list, transcript)));
-    return 0;
   });
   const std::vector<uint8_t> bytes = ReadWholeFile(options.outputName);
   installed.metafont.assign(bytes.begin(), bytes.end());
