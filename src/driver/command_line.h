@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "font/variations/instance.h"
 #include "system/limits.h"
 
 namespace korvel {
@@ -21,6 +22,7 @@ struct RunSettings {
   std::string sizeText;  // value text of the last -SIZE, as held
   bool faceGiven = false;  // -FACE was given
   std::string faceText;    // value text of the last -FACE
+  InstanceRequest instance;  // -INSTANCE and -AXIS: an instance of a variable font
 };
 
 // Parses the words after the program name. Returns false when no input
