@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 

@@ -5,6 +5,7 @@
 
 #include "driver/command_line.h"
 #include "font/sfnt/load_sequence.h"
+#include "font/glyph_face.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -103,7 +104,8 @@ void Export(const LoadedFont& font, const RunSettings& settings, InputFile& expo
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
                         settings.designSize, settings.kerning, settings.textFont};
   try {
-    ExportFont(font, options, exportList, console);
+    const GlyphFace face(font);
+    ExportFont(face, options, exportList, console);
   } catch (const Refusal&) {
     // A refused export leaves no scratch file the user did not ask to keep.
     if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);

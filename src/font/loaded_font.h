@@ -217,6 +217,19 @@ struct KernSubtable {
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
 };
 
+// A kerning amount between two glyphs, in font units (kern or GPOS).
+struct GlyphPairKern {
+  uint16_t left = 0;
+  uint16_t right = 0;
+  int32_t value = 0;
+};
+
+// A ligature substitution of GSUB.
+struct GlyphLigature {
+  std::vector<uint16_t> components;  // two or more, in the order they are typed
+  uint16_t ligature = 0;
+};
+
 // The header of GPOS and GSUB (version 1.0 and 1.1 alike).
 struct LayoutHeader {
   uint16_t majorVersion = 0, minorVersion = 0;

@@ -12,13 +12,10 @@ constexpr long double kHundred = 100.0L;
 
 // A scratch value in u#: the division made in extended precision, the
 // result kept as a double.
-double Scaled(long double v, const WriterState& state) {
-  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor));
-}
+double Scaled(long double v, const WriterState& state) { return static_cast<double>(ToPoints(v, state)); }
 
 double ScaledShifted(long double v, const WriterState& state, double shift) {
-  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor) +
-                             static_cast<long double>(shift));
+  return static_cast<double>(ToPoints(v, state) + static_cast<long double>(shift));
 }
 
 bool SamePoint(const double (&v)[8], int p, int q) {
@@ -112,8 +109,6 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
     out.append("..cycle;\n");
   }
 }
-
-double ScratchToPoints(double v, const WriterState& state) { return Scaled(v, state); }
 
 namespace {
 

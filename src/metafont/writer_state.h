@@ -13,4 +13,10 @@ struct WriterState {
   double scaleFactor = 0;    // maxHeight / designSize, set between the passes
 };
 
+// A scratch value (twice the font units) in u#: divided in extended
+// precision, as every length of the METAFONT file is.
+inline long double ToPoints(long double scratchValue, const WriterState& state) {
+  return scratchValue / 100.0L / static_cast<long double>(state.scaleFactor);
+}
+
 }  // namespace korvel

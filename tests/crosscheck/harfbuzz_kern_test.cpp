@@ -90,7 +90,7 @@ void CheckFont(FontCheck& check) {
   LoadedFont font;
   BufferConsole console;
   LoadFont(check.path, font, console);
-  std::vector<ExportEntry> entries = ReadExportList(font, dir.Path("latin1.ttc"), console);
+  std::vector<ExportEntry> entries = ReadExportList(GlyphFace(font), dir.Path("latin1.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {

@@ -8,11 +8,6 @@
 
 namespace korvel {
 
-struct GlyphLigature {
-  std::vector<uint16_t> components;  // two or more, in the order they are typed
-  uint16_t ligature = 0;
-};
-
 // The ligatures (lookup type 4, and type 7 extensions of it) of the GSUB feature `liga`
 // under the chosen script, in lookup-list order then file order, whose components and
 // result are all in `glyphs` (exported glyph indices, any order, duplicates allowed).
