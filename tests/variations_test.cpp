@@ -9,6 +9,7 @@
 
 #include "driver/run.h"
 #include "font/glyf/glyphs.h"
+#include "font/glyph_face.h"
 #include "font/layout/gpos.h"
 #include "font/variations/instance.h"
 #include "font/variations/instance_metrics.h"
@@ -175,8 +176,7 @@ TEST(GlyphVariations, CompositeOffsetVariesAndItsPartVariesToo) {
                                                         test::GlyphVariationDataBytes(composite)})}};
   Loaded loaded = Load(test::VariableFont(parts), Axes("wght=900"));
   EXPECT_EQ(PointsOf(loaded.font, 2), (Points{{90, -20}, {90, 80}, {190, 80}, {190, -20}}));
-  const GlyphBox box = BoxOfPoints(GlyphBuilder(loaded.font).Build(2));
-  EXPECT_EQ(std::tie(box.xMin, box.yMin, box.xMax, box.yMax), std::make_tuple(90, -20, 190, 80));
+  EXPECT_EQ(GlyphFace(loaded.font).Box(2), (GlyphBox{90, -20, 190, 80}));  // not the header's
 }
 
 // A store of one region (wght peak +1) whose rows give each item its delta.
@@ -214,9 +214,7 @@ TEST(Advances, HvarWithAndWithoutAnIndexMapAndPhantomPointsWithoutHvar) {
     parts.glyphs = {{}, square};
     parts.tables = c.tables;
     Loaded loaded = Load(test::VariableFont(parts), Axes("wght=" + c.wght));
-    InstanceMetrics metrics(loaded.font);
-    const GlyphBox box = BoxOfPoints(GlyphBuilder(loaded.font).Build(1));
-    const HorMetric metric = metrics.Metric(1, box.xMin);
+    const HorMetric metric = GlyphFace(loaded.font).Metric(1);
     EXPECT_EQ(metric.advanceWidth, c.advance) << c.what;
     EXPECT_EQ(metric.lsb, c.lsb) << c.what;
   }
@@ -234,13 +232,14 @@ TEST(Mvar, MetricDeltaByTag) {
 }
 
 // A PairPos format 1 subtable kerning glyph 1 before glyph 2 by xAdvance,
-// its XAdvDevice a VariationIndex table naming item (0, 0).
+// its XAdvDevice a VariationIndex table naming item (0, 0), which lies, as
+// device offsets of a pair set count, from the pair set on.
 Bytes PairPosWithDevice(int16_t xAdvance) {
   test::BigEndian t;
   const Bytes coverage = test::CoverageFormat1({1});
-  // header 10, pair set offset 2 -> set at 12: count, second glyph, XAdvance, XAdvDevice
+  // header, one pair set offset -> the set at 12: count, second glyph, XAdvance, XAdvDevice
   t.U16(1).U16(0).U16(0x0044).U16(0).U16(1).U16(12);
-  t.U16(1).U16(2).S16(xAdvance).U16(20);  // device at 20
+  t.U16(1).U16(2).S16(xAdvance).U16(8);  // the device at 12 + 8
   t.U16(0).U16(0).U16(0x8000);
   const uint16_t coverageAt = static_cast<uint16_t>(t.size());
   t.Append(coverage);

@@ -15,7 +15,7 @@
 
 #include "driver/run.h"
 #include "font/glyf/glyphs.h"
-#include "font/variations/instance_metrics.h"
+#include "font/glyph_face.h"
 #include "system/files.h"
 
 namespace korvel {
@@ -103,7 +103,7 @@ void CheckInstance(const Instance& instance, Counts& counts) {
   }
 
   GlyphBuilder builder(font);
-  InstanceMetrics metrics(font);
+  GlyphFace glyphFace(font);
   for (uint32_t g = 0; g < font.maxp.numGlyphs; ++g) {
     if (!PlacedByOffsets(font, static_cast<uint16_t>(g))) {
       ++counts.skipped;
@@ -112,8 +112,8 @@ void CheckInstance(const Instance& instance, Counts& counts) {
     ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
     const FT_Outline& ft = face->glyph->outline;
     GlyphShape ours = builder.Build(static_cast<uint16_t>(g));
-    const GlyphBox box = BoxOfPoints(ours);
-    const HorMetric metric = metrics.Metric(static_cast<uint16_t>(g), box.xMin);
+    const GlyphBox box = glyphFace.Box(static_cast<uint16_t>(g));
+    const HorMetric metric = glyphFace.Metric(static_cast<uint16_t>(g));
     ++counts.glyphs;
     std::ostringstream difference;
     if (ft.n_points != static_cast<int>(ours.points.size())) {

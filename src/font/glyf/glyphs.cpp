@@ -9,7 +9,6 @@
 
 #include "font/sfnt/table_directory.h"
 #include "font/variations/glyph_variations.h"
-#include "system/fatal_error.h"
 
 namespace korvel {
 namespace {
@@ -571,17 +570,9 @@ uint32_t VariationPointCount(const LoadedFont& font, uint16_t glyphIndex) {
   return records;
 }
 
-// design: [gvar-budget] (docs/design.md)
 // The points of a glyph (or a composite's offsets, as points) moved by
 // their deltas at the instance, each rounded to a whole unit.
 void GlyphBuilder::Vary(uint16_t glyphIndex, GlyphShape& shape) {
-  const uint64_t steps = variations_->Steps(glyphIndex, shape.points.size());
-  variedSteps_ += steps;
-  if (variedSteps_ > kMaxVariedPointSteps) {
-    throw Refusal("ERROR: glyph " + std::to_string(glyphIndex) + " in font file " + font_.fileName +
-                  " is too complex to convert!");
-  }
-  if (steps == 0) return;
   std::vector<FixedPoint> original(shape.points.size() + kPhantomPoints);
   for (size_t j = 0; j < shape.points.size(); ++j) {
     original[j] = {Fixed{shape.points[j].x} * kFixedOne, Fixed{shape.points[j].y} * kFixedOne};

@@ -87,7 +87,6 @@ class GlyphBuilder {
   std::vector<uint16_t> order_;  // the planned composites, each after its parts
   uint64_t transformed_ = 0;
   std::unique_ptr<GlyphVariations> variations_;  // at an instance with gvar
-  uint64_t variedSteps_ = 0;
 };
 
 // The number of points a glyph's variation data counts before its phantom

@@ -40,15 +40,15 @@ class AdvanceDeltas {
       store_.emplace(font.bytes, v.gdefVariationStore, v.normalised, ReadPlace{{'G', 'D', 'E', 'F'}, -1});
     }
   }
-  // The delta of the value record at `record` of a subtable at `subtable`,
-  // rounded to the nearest unit, halves away from zero. A device table
-  // outside GPOS, or of another format, changes nothing.
-  int32_t Of(LayoutReader& reader, uint32_t subtable, uint64_t record, uint16_t valueFormat) {
+  // The delta of the value record at `record` whose device offsets count
+  // from `base`, rounded to the nearest unit, halves away from zero. A
+  // device table outside GPOS, or of another format, changes nothing.
+  int32_t Of(LayoutReader& reader, uint32_t base, uint64_t record, uint16_t valueFormat) {
     if (!store_ || !(valueFormat & kXAdvanceDevice)) return 0;
     reader.Seek(record + 2 * std::popcount(static_cast<uint16_t>(valueFormat & 0x003F)));
     const uint16_t device = reader.U16();
-    if (device == 0 || uint64_t{subtable} + device + 6 > reader.Size()) return 0;
-    reader.Seek(uint64_t{subtable} + device);
+    if (device == 0 || uint64_t{base} + device + 6 > reader.Size()) return 0;
+    reader.Seek(uint64_t{base} + device);
     const uint16_t outer = reader.U16(), inner = reader.U16();
     if (reader.U16() != kVariationIndex) return 0;
     const Fixed delta = store_->Delta({outer, inner});
@@ -169,7 +169,8 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
             reader.Seek(record + 2 + xAdvance);
             pairs.values[i * pairs.n + j] = reader.S16();
           }
-          pairs.values[i * pairs.n + j] += deltas.Of(reader, pos.offset, record + 2, pos.valueFormat1);
+          // A pair set's device tables lie from the pair set on.
+          pairs.values[i * pairs.n + j] += deltas.Of(reader, set, record + 2, pos.valueFormat1);
           break;
         }
       }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "font/sfnt/table_directory.h"
+#include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -144,12 +146,6 @@ std::optional<FontReader> GlyphVariations::GlyphData(uint16_t glyph) const {
   return FontReader(std::span<const uint8_t>(data.Take(end - start), end - start), 0, data.Place());
 }
 
-uint64_t GlyphVariations::Steps(uint16_t glyph, uint64_t points) {
-  std::optional<FontReader> data = GlyphData(glyph);
-  if (!data) return 0;
-  return static_cast<uint64_t>(data->U16() & kTupleCountMask) * (points + kPhantomPoints);
-}
-
 Fixed GlyphVariations::TupleScalar(std::span<const int16_t> peak, const int16_t* start, const int16_t* end) const {
   Fixed scalar = kFixedOne;
   for (size_t k = 0; k < normalised_.size(); ++k) {
@@ -187,6 +183,12 @@ std::vector<FixedPoint> GlyphVariations::Deltas(uint16_t glyph, std::span<const 
   const uint32_t n = static_cast<uint32_t>(original.size());
   const uint16_t tupleVariationCount = data->U16();
   const uint16_t dataOffset = data->U16();
+  // design: [gvar-budget] (docs/design.md)
+  steps_ += uint64_t{n} * (tupleVariationCount & kTupleCountMask);
+  if (steps_ > kMaxVariedPointSteps) {
+    throw Refusal("ERROR: glyph " + std::to_string(glyph) + " in font file " + font_.fileName +
+                  " is too complex to convert!");
+  }
   FontReader serialized = *data;
   serialized.Seek(dataOffset);
   std::optional<std::vector<uint16_t>> shared;

@@ -32,12 +32,11 @@ class GlyphVariations {
   // holds the points as the glyph table gives them (for a composite, its
   // component offsets), ends the last point of each contour (none for a
   // composite: its points are inferred from nothing). Empty when the glyph
-  // has no variation data.
+  // has no variation data. Refuses a run whose glyphs together take more
+  // than kMaxVariedPointSteps: "ERROR: glyph G in font file X is too
+  // complex to convert!".
   std::vector<FixedPoint> Deltas(uint16_t glyph, std::span<const FixedPoint> original,
                                  std::span<const int32_t> ends);
-
-  // The steps varying the glyph would take: its tuples times its points.
-  uint64_t Steps(uint16_t glyph, uint64_t points);
 
  private:
   // The glyph's variation data, within its own range; nullopt for none.
@@ -50,6 +49,7 @@ class GlyphVariations {
   std::span<const int16_t> normalised_;
   FontReader table_;
   std::vector<std::optional<Fixed>> sharedScalars_;
+  uint64_t steps_ = 0;  // points times tuples, over every glyph varied
 };
 
 // The deltas of the points a tuple leaves out: moved with their

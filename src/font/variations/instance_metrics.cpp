@@ -1,23 +1,12 @@
 #include "font/variations/instance_metrics.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "font/glyf/glyphs.h"
 #include "system/limits.h"
 
 namespace korvel {
-
-GlyphBox BoxOfPoints(const GlyphShape& shape) {
-  if (shape.points.empty()) return {};
-  GlyphBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const OutlinePoint& p : shape.points) {
-    box.xMin = std::min<int32_t>(box.xMin, p.x);
-    box.yMin = std::min<int32_t>(box.yMin, p.y);
-    box.xMax = std::max<int32_t>(box.xMax, p.x);
-    box.yMax = std::max<int32_t>(box.yMax, p.y);
-  }
-  return box;
-}
 
 namespace {
 

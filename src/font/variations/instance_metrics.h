@@ -14,13 +14,6 @@
 
 namespace korvel {
 
-struct GlyphBox {
-  int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-};
-
-// The box of an outline's points; all zero for none.
-GlyphBox BoxOfPoints(const GlyphShape& shape);
-
 class InstanceMetrics {
  public:
   // Needs an instance (font.variations.instanced).
