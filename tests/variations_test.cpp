@@ -333,3 +333,111 @@ TEST(Instances, ByNameThenAxesWithTheirRefusalsAndTheClampWarning) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The variation data of glyph 1 of a font of one square: a tuple whose
+// deltas the data holds, cut by `cut` bytes, or naming a shared tuple the
+// table lacks.
+Bytes DamagedFont(size_t cut, int sharedIndex) {
+  GlyphVariationSpec spec;
+  spec.tuples = {{{1.0}, sharedIndex, {}, {}, std::nullopt, true, {9, 9, 9, 9, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  Bytes data = test::GlyphVariationDataBytes(spec);
+  data.resize(data.size() - cut);
+  VariableFontParts parts;
+  parts.glyphs = {{}, Square()};
+  parts.tables = {{"gvar", test::GvarTableBytes(1, {}, {{}, data})}};
+  return test::VariableFont(parts);
+}
+
+TEST(DamagedVariations, ReadPastTheirDataOnlyWhenAnInstanceIsAsked) {
+  test::TempDir dir;
+  dir.Write("list.ttc", std::string("65 $41\n"));
+  const struct {
+    const char* what;
+    Bytes font;
+  } cases[] = {{"deltas cut short", DamagedFont(3, -1)}, {"a shared tuple the table lacks", DamagedFont(0, 5)}};
+  for (const auto& c : cases) {
+    dir.Write("var.ttf", c.font);
+    test::ProgramResult asked =
+        test::RunProgram({"korvel", "var.ttf", "out.mf", "-TTC", "list.ttc", "-AXIS", "wght=900"}, dir.path());
+    EXPECT_EQ(asked.status, 100) << c.what << "\n" << asked.output;
+    EXPECT_NE(asked.output.find("in table gvar, glyph 1"), std::string::npos) << c.what << "\n" << asked.output;
+    EXPECT_FALSE(dir.Exists("out.mf")) << c.what;
+    test::ProgramResult plain = test::RunProgram({"korvel", "var.ttf", "out.mf", "-TTC", "list.ttc"}, dir.path());
+    EXPECT_EQ(plain.status, 0) << c.what << "\n" << plain.output;
+    std::remove(dir.Path("out.mf").c_str());
+  }
+}
+
+// Glyphs of 65535 points, all at the origin but the last, in a few hundred
+// bytes of flags.
+Bytes ManyPointGlyph() {
+  test::SimpleGlyphData g;
+  g.box = {0, 0, 0, 100};
+  g.endPts = {65534};
+  for (int k = 0; k < 255; ++k) g.flags.insert(g.flags.end(), {0x39, 255});  // on curve, same x and y, repeated
+  g.flags.insert(g.flags.end(), {0x39, 253, 0x13});  // ...and the last point 100 up
+  g.coordinates = {100};
+  return test::SimpleGlyphBytes(g);
+}
+
+TEST(HostileVariations, BoundedInWorkAndMemory) {
+  // gvar: 4095 one-point tuples on each of three 65535-point glyphs, each
+  // shifting the whole contour: 800 million steps without a budget.
+  GlyphVariationSpec shifts;
+  for (int t = 0; t < 4095; ++t) shifts.tuples.push_back({{1.0}, -1, {}, {}, std::vector<uint16_t>{0}, false, {1}, {0}});
+  const Bytes tuples = test::GlyphVariationDataBytes(shifts);
+  VariableFontParts steps;
+  steps.glyphs = {{}, ManyPointGlyph(), ManyPointGlyph(), ManyPointGlyph()};
+  steps.tables = {{"gvar", test::GvarTableBytes(1, {}, {{}, tuples, tuples, tuples})}};
+
+  // HVAR: 65535 item variation data offsets naming one subtable of 65535
+  // regions, each glyph's advance through another of them.
+  test::BigEndian store;
+  store.U16(1).U32(8 + 4 * 65535).U16(65535);
+  const uint32_t dataAt = 8 + 4 * 65535 + 4 + 6;
+  for (int k = 0; k < 65535; ++k) store.U32(dataAt);
+  store.U16(1).U16(1).S16(0).S16(16384).S16(16384);  // one region
+  store.U16(1).U16(0).U16(65535);
+  for (int k = 0; k < 65535; ++k) store.U16(0);
+  for (int k = 0; k < 65535; ++k) store.U8(k == 0 ? 7 : 0);
+  VariableFontParts advances;
+  advances.glyphs = {{}, Square(), Square(), Square()};
+  advances.tables = {{"HVAR", test::HvarTableBytes(store, test::DeltaSetIndexMapBytes({{0, 0}, {1, 0}, {2, 0}, {3, 0}}))}};
+
+  // fvar: 65535 instances naming one long name.
+  VariableFontParts names;
+  names.glyphs = {{}, Square()};
+  names.instances.assign(65535, {256, {400}});
+  names.names = {{256, std::string(30000, 'N')}};
+
+  test::TempDir dir;
+  dir.Write("list.ttc", std::string("65 $41\n66 $42\n67 $43\n"));
+  const struct {
+    const char* what;
+    Bytes font;
+    std::vector<std::string> words;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"gvar steps", test::VariableFont(steps), {"-AXIS", "wght=900"}, 1, "ERROR: glyph 1 in font file var.ttf is too complex to convert!"},
+      {"HVAR regions", test::VariableFont(advances), {"-AXIS", "wght=900"}, 0, "Instance: wght 900."},
+      {"fvar names", test::VariableFont(names), {"-INSTANCE", "Bold"}, 1, "ERROR: font file var.ttf has no instance Bold; it has NNN"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("var.ttf", c.font);
+    std::vector<std::string> words = {"korvel", "var.ttf", "out.mf", "-TTC", "list.ttc"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    test::RunOptions options;
+    options.addressSpaceLimit = uint64_t{256} << 20;
+    test::ProgramResult run = test::RunProgram(words, dir.path(), options);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output.substr(0, 2000);
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << "\n" << run.output.substr(0, 2000);
+    std::remove(dir.Path("out.mf").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace korvel
