@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "driver/command_line.h"
+#include "font/layout/gsub_features.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/glyph_face.h"
 #include "font/loaded_font.h"
@@ -113,6 +114,19 @@ void Export(const LoadedFont& font, const RunSettings& settings, InputFile& expo
   }
 }
 
+// The features of -FEATURE and the language system of -LANG, each refused
+// before anything is read when it cannot be a tag.
+FeatureRequest FeatureRequestOf(const RunSettings& settings) {
+  FeatureRequest request;
+  if (settings.featuresGiven) request.features = ParseFeatureList(settings.featureText);
+  if (settings.langSysGiven) {
+    request.langSysTag = ParseLangSysTag(settings.langSysText);
+    request.langSysText = settings.langSysText;
+  }
+  request.ligatures = settings.textFont;
+  return request;
+}
+
 int Run(const std::vector<std::string>& words, Console& console) {
   console.Line(kBanner);
   RunSettings settings;
@@ -124,6 +138,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   if (!IsValidDesignSize(settings.designSize)) {
     throw Refusal("ERROR: invalid size " + settings.sizeText + "!");
   }
+  const FeatureRequest features = FeatureRequestOf(settings);
   DeriveDefaultNames(settings);
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
@@ -131,6 +146,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText},
            settings.instance);
   if (settings.textFont) ReadTextFontTables(font);
+  ReadGsubFeatures(font, features);
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "font/glyf/quadratic_walk.h"
 #include "font/layout/gpos.h"
 #include "font/layout/gsub.h"
+#include "font/layout/gsub_features.h"
 #include "font/tables/cmap.h"
 #include "font/variations/instance_metrics.h"
 #include "system/fatal_error.h"
@@ -82,6 +84,8 @@ struct GlyphFace::Cache {
   std::unordered_map<uint16_t, Cubic> cubic;
   std::unique_ptr<InstanceMetrics> instance;  // at an instance
   std::unordered_map<uint16_t, Varied> varied;
+  // Per feature of -FEATURE, the character map's glyphs it replaced.
+  std::vector<std::set<uint16_t>> replaced;
 };
 
 namespace {
@@ -116,6 +120,29 @@ uint16_t GlyphFace::GlyphOf(uint32_t unicode) const {
   return glyph < font_.maxp.numGlyphs ? glyph : 0;
 }
 
+uint16_t GlyphFace::DrawnGlyphOf(uint32_t unicode) const {
+  const uint16_t glyph = GlyphOf(unicode);
+  const GsubFeatures& features = font_.gsubFeatures;
+  if (!features.requested || glyph == 0) return glyph;
+  std::vector<bool> replacedBy(features.features.size(), false);
+  const uint16_t drawn = SubstitutedGlyph(font_, glyph, &replacedBy);
+  cache_->replaced.resize(features.features.size());
+  for (size_t i = 0; i < replacedBy.size(); ++i) {
+    if (replacedBy[i]) cache_->replaced[i].insert(glyph);
+  }
+  return drawn;
+}
+
+std::vector<std::string> GlyphFace::FeatureLines() const {
+  std::vector<std::string> lines;
+  const std::vector<FeatureFound>& features = font_.gsubFeatures.features;
+  for (size_t i = 0; i < features.size(); ++i) {
+    const size_t replaced = i < cache_->replaced.size() ? cache_->replaced[i].size() : 0;
+    lines.push_back(FeatureLine(features[i], static_cast<uint32_t>(replaced)));
+  }
+  return lines;
+}
+
 HorMetric GlyphFace::Metric(uint16_t glyph) const {
   if (cache_->instance) return cache_->VariedOf(font_, glyph).metric;
   return font_.hmtx[glyph];
@@ -136,13 +163,17 @@ int32_t GlyphFace::Contours(uint16_t glyph) const {
 
 // design: [composite-budget] (docs/design.md)
 void GlyphFace::CheckDrawable(const std::vector<uint16_t>& glyphs) const {
+  if (!font_.cffOutlines) CheckTransformBudget(glyphs);
   if (cache_->instance) {
     // At an instance every glyph the writer will ask about is varied here,
-    // so that one past the budget is refused before any file is written.
+    // so that one past the variation budget is refused before any file is
+    // written.
     for (uint16_t glyph : glyphs) cache_->VariedOf(font_, glyph);
     for (uint32_t c : {0x0020u, 0x0043u, 0x0078u}) cache_->VariedOf(font_, GlyphOf(c));
   }
-  if (font_.cffOutlines) return;
+}
+
+void GlyphFace::CheckTransformBudget(const std::vector<uint16_t>& glyphs) const {
   std::vector<bool> checked(font_.glyphs.size());
   for (uint16_t glyph : glyphs) {
     if (checked[glyph]) continue;

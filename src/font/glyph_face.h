@@ -65,6 +65,14 @@ class GlyphFace {
   // with: a value the map lacks, or a glyph index not below numGlyphs,
   // gives glyph 0.
   uint16_t GlyphOf(uint32_t unicode) const;
+  // The glyph drawn for a Unicode value: GlyphOf's, replaced by the
+  // substitutions of the features of -FEATURE (glyph 0 stays 0). The face
+  // counts the glyphs each feature replaced.
+  uint16_t DrawnGlyphOf(uint32_t unicode) const;
+  // One line for each feature of -FEATURE, in the order given, counting the
+  // glyphs DrawnGlyphOf replaced: "Feature smcp: 1 lookup, 26 glyphs
+  // replaced." None without -FEATURE.
+  std::vector<std::string> FeatureLines() const;
 
   // Advance width and left side bearing.
   HorMetric Metric(uint16_t glyph) const;
@@ -88,21 +96,25 @@ class GlyphFace {
   // the kern table's version-0 pairs, or for a font whose kern table gives
   // none, the kern feature of GPOS.
   KernPairs KernPairsOf(const std::vector<uint16_t>& glyphs) const;
-  // The liga ligatures of GSUB whose components and result are all among
-  // `glyphs`, in the order a shaping engine tries them.
+  // The liga ligatures of GSUB (and those of the features of -FEATURE)
+  // whose components and result are all among `glyphs`, in the order a
+  // shaping engine tries them.
   std::vector<GlyphLigature> Ligatures(const std::vector<uint16_t>& glyphs) const;
 
   // What a text font takes from the font: the post italic angle (16.16
   // degrees counter-clockwise, 0 without post) and fixed-pitch flag; the
   // x-height (OS/2 sxHeight from version 2 when not 0, else the top of the
   // box of the glyph of "x", 0 without one); the advance of the glyph of
-  // U+0020 (none when the font maps none).
+  // U+0020 (none when the font maps none). The glyphs of "x" and U+0020 are
+  // the character map's, whatever the features replace them by.
   int32_t ItalicAngle() const;
   bool FixedPitch() const;
   int64_t XHeight() const;
   std::optional<uint16_t> SpaceAdvance() const;
 
  private:
+  void CheckTransformBudget(const std::vector<uint16_t>& glyphs) const;
+
   struct Cache;
   const LoadedFont& font_;
   std::unique_ptr<Cache> cache_;

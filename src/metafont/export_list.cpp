@@ -173,11 +173,12 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = face.GlyphOf(entry.unicode);
+    entry.glyph = face.DrawnGlyphOf(entry.unicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
+  for (const std::string& feature : face.FeatureLines()) console.Line(feature);
   return entries;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "crosscheck/ligtable_steps.h"
 #include "driver/run.h"
 #include "font/glyph_face.h"
 #include "font/variations/instance.h"
@@ -27,26 +28,7 @@
 namespace korvel {
 namespace {
 
-using CodePair = std::pair<int, int>;
-
-// The kerns of the ligtable statements, the first of a pair winning.
-std::map<CodePair, std::string> LigtableKerns(const std::string& mf) {
-  std::map<CodePair, std::string> kerns;
-  size_t at = 0;
-  while ((at = mf.find("ligtable ", at)) != std::string::npos) {
-    size_t end = mf.find(';', at);
-    std::string statement = mf.substr(at + 9, end - at - 9);
-    std::replace(statement.begin(), statement.end(), ',', ' ');
-    std::replace(statement.begin(), statement.end(), ':', ' ');
-    std::istringstream words(statement);
-    int left = 0, right = 0;
-    std::string kern, amount;
-    words >> left;
-    while (words >> right >> kern >> amount) kerns.emplace(CodePair{left, right}, amount.substr(0, amount.size() - 2));
-    at = end;
-  }
-  return kerns;
-}
+using test::CodePair;
 
 struct Shaper {
   hb_font_t* font;
@@ -95,7 +77,7 @@ void CheckFont(FontCheck& check) {
   }
   test::ProgramResult run = test::RunProgram(words, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
-  std::map<CodePair, std::string> kerns = LigtableKerns(dir.Read("font.mf"));
+  std::map<CodePair, std::string> kerns = test::ReadLigtableSteps(dir.Read("font.mf")).kerns;
 
   LoadedFont font;
   BufferConsole console;
