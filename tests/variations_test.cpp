@@ -431,7 +431,9 @@ TEST(HostileVariations, BoundedInWorkAndMemory) {
     std::vector<std::string> words = {"korvel", "var.ttf", "out.mf", "-TTC", "list.ttc"};
     words.insert(words.end(), c.words.begin(), c.words.end());
     test::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
     options.addressSpaceLimit = uint64_t{256} << 20;
+#endif
     test::ProgramResult run = test::RunProgram(words, dir.path(), options);
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output.substr(0, 2000);
     EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << "\n" << run.output.substr(0, 2000);
