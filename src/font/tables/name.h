@@ -1,5 +1,5 @@
-// Strings of the name table, looked up by name ID (the subfamily names of a
-// variable font's instances).
+// The name table: the names a font family is installed under, and the
+// strings a variable font's instances name.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,19 @@
 #include "font/loaded_font.h"
 
 namespace korvel {
+
+// Names by their name ID, each as ASCII: characters beyond it are dropped
+// (the names only ever reach file names through a letters-and-digits
+// filter). Empty when the font does not give the name.
+struct FontNames {
+  std::string family;             // ID 1
+  std::string subfamily;          // ID 2
+  std::string typographicFamily;  // ID 16
+};
+
+// A font without a name table, or with records outside it, simply lacks
+// those names: nothing of this table is ever a reason to stop.
+FontNames ReadFontNames(const LoadedFont& font);
 
 // The name records are indexed once; each string is decoded once, to
 // UTF-8, cut to kMaxTextLength characters. A font without a name table has
