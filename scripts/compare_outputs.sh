@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root"/encodings/{ascii,latin1,t1}.ttc "$work/"
 packages=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-noto-core
-          fonts-texgyre fonts-lmodern fonts-noto-cjk fonts-urw-base35)
+          fonts-texgyre fonts-lmodern fonts-noto-cjk fonts-urw-base35 fonts-inter-variable)
 
 # Every run of one font, in a folder of its own; one line per run.
 compare_font() {

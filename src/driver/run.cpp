@@ -138,7 +138,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
   LoadFont(*inputs.font, settings.inputName, font, console,
-           {{settings.faceGiven, settings.faceText}, settings.textFont, features});
+           {{settings.faceGiven, settings.faceText}, settings.textFont, settings.instance, features});
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

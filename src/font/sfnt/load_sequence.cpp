@@ -14,13 +14,16 @@
 #include "font/tables/os2.h"
 #include "font/tables/post.h"
 #include "font/sfnt/table_directory.h"
+#include "font/variations/instance.h"
+#include "font/variations/variation_tables.h"
 
 namespace korvel {
 namespace {
 
 // When a step runs: always, for one kind of outlines, when the kern table
-// gave no pairs, or only for a text font (-TEXT).
-enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont };
+// gave no pairs, only for a text font (-TEXT), or only when an instance of
+// a variable font is asked for (for its kerning: when GPOS kerns).
+enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont, kInstance, kInstanceKerning };
 
 // What a font without the table gets: a refusal, a note in the progress
 // line, or nothing at all (not even the progress text).
@@ -42,6 +45,11 @@ void NoPost(LoadedFont& font, Console&) { font.postFound = false; }
 void NoOs2(LoadedFont& font, Console&) { font.os2Found = false; }
 void NoGsub(LoadedFont& font, Console&) { font.gsub = GsubTable(); }
 
+// An instance asked of a font without fvar.
+void NotVariable(LoadedFont& font, Console&) {
+  throw Refusal("ERROR: font file " + font.fileName + " is not a variable font!");
+}
+
 // The readers in the order they rely on: loca needs maxp and head, glyf
 // needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs; the
 // CFF table (in place of loca and glyf) needs maxp.
@@ -51,12 +59,18 @@ constexpr TableStep kLoadSequence[] = {
     {When::kAlways, "head...", "head", ReadHead, Absence::kRefused, nullptr},
     {When::kTrueType, "loca...", "loca", ReadGlyphLocations, Absence::kRefused, nullptr},
     {When::kTrueType, "glyf...", "glyf", ReadGlyphOutlines, Absence::kRefused, nullptr},
+    {When::kInstance, "fvar...", "fvar", ReadFvar, Absence::kPassedOver, NotVariable},
+    {When::kInstance, "avar...", "avar", ReadAvar, Absence::kPassedOver, nullptr},
+    {When::kInstance, "gvar...", "gvar", ReadGvar, Absence::kPassedOver, nullptr},
     {When::kCff, "CFF ...", "CFF ", ReadCff, Absence::kRefused, nullptr},
     {When::kAlways, "hhea...", "hhea", ReadHhea, Absence::kRefused, nullptr},
     {When::kAlways, "hmtx...", "hmtx", ReadHmtx, Absence::kRefused, nullptr},
+    {When::kInstance, "HVAR...", "HVAR", ReadHvar, Absence::kPassedOver, nullptr},
     {When::kAlways, "kern...", "kern", ReadKern, Absence::kNoted, NoKern},
     {When::kNoKernPairs, "GPOS...", "GPOS", ReadGpos, Absence::kPassedOver, nullptr},
+    {When::kInstanceKerning, "GDEF...", "GDEF", ReadGdefVariations, Absence::kPassedOver, nullptr},
     {When::kAlways, "PCLT...", "PCLT", ReadPclt, Absence::kNoted, NoPclt},
+    {When::kInstance, "MVAR...", "MVAR", ReadMvar, Absence::kPassedOver, nullptr},
     {When::kTextFont, nullptr, "post", ReadPost, Absence::kPassedOver, NoPost},
     {When::kTextFont, nullptr, "OS/2", ReadOs2, Absence::kPassedOver, NoOs2},
     {When::kTextFont, nullptr, "GSUB", ReadGsub, Absence::kPassedOver, NoGsub},
@@ -100,6 +114,8 @@ bool HasCffOutlines(const LoadedFont& font) {
 
 bool Applies(When when, const LoadedFont& font, bool cff, const LoadRequest& request) {
   switch (when) {
+    case When::kInstance: return request.instance.Given();
+    case When::kInstanceKerning: return request.instance.Given() && font.gpos.usable;
     case When::kAlways: return true;
     case When::kTrueType: return !cff;
     case When::kCff: return cff;
@@ -118,10 +134,20 @@ void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& reque
   ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
   const bool cff = HasCffOutlines(font);
+  std::vector<std::string> warnings;
   for (const TableStep& step : kLoadSequence) {
     if (Applies(step.when, font, cff, request)) RunStep(step, font, console, true);
+    // The instance is found among the axes and named instances before the
+    // rest is read, so that a name or axis the font lacks stops the load.
+    if (request.instance.Given() && std::string_view(step.tag) == "fvar") {
+      warnings = ResolveInstance(font, request.instance);
+    }
   }
   console.Line("");
+  if (request.instance.Given()) {
+    for (const std::string& warning : warnings) console.Line(warning);
+    console.Line(FinishInstance(font));
+  }
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
   FeatureRequest features = request.features;
   features.ligatures = request.textFont;
