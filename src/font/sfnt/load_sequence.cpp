@@ -154,4 +154,11 @@ void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& reque
   ReadGsubFeatures(font, features);
 }
 
+void ReadVariationAxes(LoadedFont& font) {
+  const TableRecord* record = FindTable(font.directory, "fvar");
+  if (record == nullptr) return;
+  BufferConsole unused;
+  ReadFvar(TableView(font, *record), font, unused);
+}
+
 }  // namespace korvel

@@ -33,4 +33,8 @@ struct LoadRequest {
 // Then it reads the features asked for.
 void ReadFontTables(LoadedFont& font, Console& console, const LoadRequest& request = {});
 
+// The axes and named instances of a variable font (fvar, with the names
+// they give), read without a progress line; nothing for a font without fvar.
+void ReadVariationAxes(LoadedFont& font);
+
 }  // namespace korvel
