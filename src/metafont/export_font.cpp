@@ -59,8 +59,7 @@ void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState&
     return;
   }
   if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
-  state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) /
-                                          static_cast<long double>(options.designSize));
+  state.scaleFactor = (ExtendedReal(state.maxHeight) / ExtendedReal(options.designSize)).ToDouble();
 }
 
 // What a text font's ligtable and parameters are formed from: its drawn

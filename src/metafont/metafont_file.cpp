@@ -98,9 +98,7 @@ void AppendStep(std::string& out, const LigtableStep& step, const WriterState& s
     return;
   }
   out.append(" kern ");
-  long double amount = static_cast<long double>(2 * int64_t{step.kern}) / 100.0L /
-                       static_cast<long double>(state.scaleFactor);
-  AppendReal(out, amount);
+  AppendReal(out, ExtendedReal(2 * int64_t{step.kern}) / ExtendedReal(100.0) / ExtendedReal(state.scaleFactor));
   out.append("u#");
 }
 
@@ -175,20 +173,22 @@ Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& li
 }
 
 void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {
-  long double scale = static_cast<long double>(state.scaleFactor);
-  long double size = static_cast<long double>(state.maxHeight) / scale;
-  double space = static_cast<double>(size / 2);
-  long double quad = static_cast<long double>(2 * uint32_t{font.head.unitsPerEm}) / 100.0L / scale;
+  const ExtendedReal scale(state.scaleFactor), hundred(100.0);
+  const ExtendedReal size = ExtendedReal(state.maxHeight) / scale;
+  const ExtendedReal space((size / ExtendedReal(2.0)).ToDouble());
+  // 1.67 as the nearest value of the format: the quotient is rounded once.
+  const ExtendedReal stretch = ExtendedReal(167.0) / hundred, shrink(2.5);
+  const ExtendedReal quad = ExtendedReal(int64_t{2} * font.head.unitsPerEm) / hundred / scale;
   const struct {
     const char* name;
-    long double value;
+    ExtendedReal value;
   } parameters[] = {
       {"font_size ", size},
       {"font_normal_space ", space},
-      {"font_normal_stretch ", static_cast<long double>(space) / 1.67L},
-      {"font_normal_shrink ", static_cast<long double>(space) / 2.5L},
+      {"font_normal_stretch ", space / stretch},
+      {"font_normal_shrink ", space / shrink},
       {"font_quad ", quad},
-      {"font_extra_space ", static_cast<long double>(space) / 2.5L},
+      {"font_extra_space ", space / shrink},
   };
   for (const auto& parameter : parameters) {
     out.append(parameter.name);

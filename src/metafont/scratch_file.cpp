@@ -48,13 +48,22 @@ struct ExactPoint {
   bool operator==(const ExactPoint&) const = default;
 };
 
+// v / 2^kCubicBits; the whole part fits 64 bits, as a charstring's
+// coordinates are sums of fewer than 2^23 operands below 2^15.
+void AppendExact(std::string& out, Exact v) {
+  using Magnitude = unsigned __int128;
+  const Magnitude magnitude = v < 0 ? -static_cast<Magnitude>(v) : static_cast<Magnitude>(v);
+  AppendExactBinary(out, v < 0, static_cast<uint64_t>(magnitude >> kCubicBits),
+                    static_cast<uint64_t>(magnitude & ((Magnitude{1} << kCubicBits) - 1)), kCubicBits);
+}
+
 void AppendExactSegment(std::string& out, const std::array<ExactPoint, 4>& p) {
   out.append("  ");
   for (const ExactPoint& point : p) {
     out.push_back(' ');
-    AppendExactBinary(out, point.x, kCubicBits);
+    AppendExact(out, point.x);
     out.push_back(' ');
-    AppendExactBinary(out, point.y, kCubicBits);
+    AppendExact(out, point.y);
   }
   out.push_back('\n');
 }

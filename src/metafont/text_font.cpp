@@ -38,8 +38,8 @@ int64_t BoxTop(const LoadedFont& font, uint16_t g) {
 }
 
 // A scratch length of 2 v font units in u#, as the characters get it.
-long double Points(double v, const WriterState& state) {
-  return static_cast<long double>(2 * v) / 100.0L / static_cast<long double>(state.scaleFactor);
+ExtendedReal Points(double v, const WriterState& state) {
+  return ExtendedReal(2 * v) / ExtendedReal(100.0) / ExtendedReal(state.scaleFactor);
 }
 
 struct TexLigature {
@@ -79,7 +79,7 @@ std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
 }
 
 double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
-  return static_cast<double>(2.0L * unitsPerEm / 100.0L / static_cast<long double>(designSize));
+  return (ExtendedReal(int64_t{2} * unitsPerEm) / ExtendedReal(100.0) / ExtendedReal(designSize)).ToDouble();
 }
 
 bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {

@@ -98,7 +98,7 @@ void CheckFont(FontCheck& check) {
     maxHeight = std::max(maxHeight, static_cast<double>(2 * (int64_t{glyph.yMax} - glyph.yMin)) / 100.0);
     byCode[entry.code] = entry;
   }
-  long double scaleFactor = static_cast<double>(static_cast<long double>(maxHeight) / 10.0L);
+  const ExtendedReal scaleFactor((ExtendedReal(maxHeight) / ExtendedReal(10.0)).ToDouble());
 
   hb_blob_t* blob = hb_blob_create_from_file(check.path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
@@ -120,7 +120,7 @@ void CheckFont(FontCheck& check) {
         continue;
       }
       std::string expected;
-      if (on != off) AppendReal(expected, static_cast<long double>(2 * (on - off)) / 100.0L / scaleFactor);
+      if (on != off) AppendReal(expected, ExtendedReal(int64_t{2} * (on - off)) / ExtendedReal(100.0) / scaleFactor);
       check.harfbuzzPairs += on != off;
       std::string got = inMf ? written->second : "";
       if (got != expected) {
