@@ -1,7 +1,6 @@
 #include "metafont/extended_real.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -21,13 +20,14 @@ struct Format {
 constexpr Format kExtended{64, -16445, 16383 - 63};
 constexpr Format kDouble{53, -1074, 1023 - 52};
 
+constexpr uint64_t kTop = uint64_t{1} << 63;
+
 struct Rounded {
   uint64_t significand;
   int exponent;
   bool overflow;
 };
 
-uint64_t High(U128 m) { return static_cast<uint64_t>(m >> 64); }
 uint64_t Low(U128 m) { return static_cast<uint64_t>(m); }
 
 int BitLength(U128 m) {
@@ -38,7 +38,24 @@ int BitLength(U128 m) {
 // m * 2^e (m not 0) rounded to the format, to the nearest and ties to even.
 // The lowest bit of m may stand for bits below it that are not all zero:
 // it is then never a tie nor an exact result, as the rounding needs.
-Rounded Round(U128 m, int e, const Format& format) {
+[[gnu::always_inline]] inline Rounded Round(U128 m, int e, const Format& format) {
+  const auto high = static_cast<uint64_t>(m >> 64);
+  if (format.precision == 64 && high != 0) {
+    // The common case, in 64-bit steps: 1 to 64 bits to round off.
+    const int shift = 64 - std::countl_zero(high);
+    if (e + shift >= format.minExponent) {
+      uint64_t kept = static_cast<uint64_t>(m >> shift);
+      const uint64_t lost = Low(m) & (UINT64_MAX >> (64 - shift));
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      kept += lost > half || (lost == half && (kept & 1) != 0);
+      int exponent = e + shift;
+      if (kept == 0) {  // 2^64 - 1 rounded up
+        kept = kTop;
+        ++exponent;
+      }
+      return {kept, exponent, exponent > format.maxExponent};
+    }
+  }
   int shift = BitLength(m) - format.precision;
   if (e + shift < format.minExponent) shift = format.minExponent - e;  // gradual underflow
   U128 kept = 0;
@@ -58,6 +75,44 @@ Rounded Round(U128 m, int e, const Format& format) {
   return {static_cast<uint64_t>(kept), exponent, exponent > format.maxExponent};
 }
 
+// floor((high * 2^64 + low) / divisor) and the remainder, for a divisor
+// with its top bit set and high below it, by Moeller and Granlund's method
+// ("Improved division by invariant integers", 2011): two multiplications by
+// the divisor's reciprocal instead of a hardware division. The writer
+// divides by the same few values all run (3, 100 and the scale), so the
+// last four reciprocals are kept.
+constexpr int kKeptReciprocals = 4;
+
+std::pair<uint64_t, uint64_t> DivideWide(uint64_t high, uint64_t low, uint64_t divisor) {
+  struct Reciprocal {
+    uint64_t divisor = 0, reciprocal = 0;
+  };
+  thread_local Reciprocal kept[kKeptReciprocals];
+  thread_local unsigned next = 0;
+  uint64_t reciprocal = 0;
+  int found = -1;
+  for (int i = 0; i < kKeptReciprocals; ++i) found = kept[i].divisor == divisor ? i : found;
+  if (found >= 0) {
+    reciprocal = kept[found].reciprocal;
+  } else {
+    // floor((2^128 - 1) / divisor) - 2^64, which fits 64 bits.
+    reciprocal = static_cast<uint64_t>((U128{~divisor} << 64 | UINT64_MAX) / divisor);
+    kept[next++ % kKeptReciprocals] = {divisor, reciprocal};
+  }
+  const U128 estimate = U128{reciprocal} * high + (U128{high} << 64 | low);
+  uint64_t quotient = static_cast<uint64_t>(estimate >> 64) + 1;
+  uint64_t remainder = low - quotient * divisor;
+  // One step back about half the time, without a branch to mispredict.
+  const uint64_t back = 0 - static_cast<uint64_t>(remainder > static_cast<uint64_t>(estimate));
+  quotient += back;
+  remainder += divisor & back;
+  if (remainder >= divisor) {  // rare
+    ++quotient;
+    remainder -= divisor;
+  }
+  return {quotient, remainder};
+}
+
 // A significand with its top bit set, for the division.
 std::pair<uint64_t, int> Normalized(uint64_t significand, int exponent) {
   const int leading = std::countl_zero(significand);
@@ -66,26 +121,48 @@ std::pair<uint64_t, int> Normalized(uint64_t significand, int exponent) {
 
 }  // namespace
 
-ExtendedReal ExtendedReal::Special(Kind kind, bool negative) {
-  ExtendedReal v;
-  v.kind_ = kind;
-  v.negative_ = negative;
-  return v;
-}
+struct ExtendedArithmetic {
+  using Kind = ExtendedReal::Kind;
 
-ExtendedReal::ExtendedReal(double v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  negative_ = bits >> 63 != 0;
-  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == 0x7ff) {
-    kind_ = fraction == 0 ? Kind::kInfinite : Kind::kNaN;
-    return;
+  static ExtendedReal Special(Kind kind, bool negative) {
+    ExtendedReal v;
+    v.kind_ = kind;
+    v.negative_ = negative;
+    return v;
   }
-  if (biased == 0 && fraction == 0) return;
-  const uint64_t significand = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
-  std::tie(significand_, exponent_) = Normalized(significand, (biased == 0 ? 1 : biased) - 1075);
+
+  // m * 2^e, rounded.
+  [[gnu::always_inline]] static ExtendedReal Pack(bool negative, U128 m, int e) {
+    ExtendedReal v;
+    v.negative_ = negative;
+    if (m == 0) return v;
+    const Rounded r = Round(m, e, kExtended);
+    if (r.overflow) return Special(Kind::kInfinite, negative);
+    if (r.significand != 0) {
+      v.significand_ = r.significand;
+      v.exponent_ = r.exponent;
+    }
+    return v;
+  }
+};
+
+namespace {
+
+using Arithmetic = ExtendedArithmetic;
+
+}  // namespace
+
+ExtendedReal ExtendedReal::OfUnusualDouble(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  ExtendedReal x;
+  x.negative_ = bits >> 63 != 0;
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if ((bits >> 52 & 0x7ff) == 0x7ff) {
+    x.kind_ = fraction == 0 ? Kind::kInfinite : Kind::kNaN;
+  } else if (fraction != 0) {  // subnormal: every one is normal here
+    std::tie(x.significand_, x.exponent_) = Normalized(fraction, -1074);
+  }
+  return x;
 }
 
 ExtendedReal::ExtendedReal(int64_t v) {
@@ -94,25 +171,11 @@ ExtendedReal::ExtendedReal(int64_t v) {
   if (magnitude != 0) std::tie(significand_, exponent_) = Normalized(magnitude, 0);
 }
 
-ExtendedReal ExtendedReal::Pack(bool negative, uint64_t high, uint64_t low, int e) {
-  const U128 m = U128{high} << 64 | low;
-  ExtendedReal v;
-  v.negative_ = negative;
-  if (m == 0) return v;
-  const Rounded r = Round(m, e, kExtended);
-  if (r.overflow) return Special(Kind::kInfinite, negative);
-  if (r.significand != 0) {
-    v.significand_ = r.significand;
-    v.exponent_ = r.exponent;
-  }
-  return v;
-}
-
 ExtendedReal ExtendedReal::FromParts(bool negative, uint64_t significand, int exponent) {
-  return Pack(negative, 0, significand, exponent);
+  return Arithmetic::Pack(negative, significand, exponent);
 }
 
-double ExtendedReal::ToDouble() const {
+double ExtendedReal::UnusualToDouble() const {
   uint64_t bits = uint64_t{negative_} << 63;
   if (kind_ != Kind::kFinite || significand_ == 0) {
     if (kind_ == Kind::kInfinite) bits |= uint64_t{0x7ff} << 52;
@@ -124,9 +187,7 @@ double ExtendedReal::ToDouble() const {
   } else {
     bits |= r.significand;  // subnormal, or 0
   }
-  double v = 0;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
+  return std::bit_cast<double>(bits);
 }
 
 ExtendedReal ExtendedReal::operator-() const {
@@ -135,90 +196,122 @@ ExtendedReal ExtendedReal::operator-() const {
   return v;
 }
 
-ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b) {
+// Both finite with the top bit of the significand set: a special value has
+// significand 0.
+bool BothNormal(const ExtendedReal& a, const ExtendedReal& b) {
+  return (a.Significand() & b.Significand() & kTop) != 0;
+}
+
+ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
   using Kind = ExtendedReal::Kind;
-  if (a.IsNaN()) return a;
-  if (b.IsNaN()) return b;
-  if (a.IsInfinite() || b.IsInfinite()) {
-    if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return ExtendedReal::Special(Kind::kNaN, true);
-    return a.IsInfinite() ? a : b;
+  if (!BothNormal(a, b)) {
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    if (a.IsInfinite() || b.IsInfinite()) {
+      if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return Arithmetic::Special(Kind::kNaN, true);
+      return a.IsInfinite() ? a : b;
+    }
+    if (b.significand_ == 0) return a.significand_ != 0 ? a : Arithmetic::Pack(a.negative_ && b.negative_, 0, 0);
+    if (a.significand_ == 0) return b;
   }
-  if (b.significand_ == 0) {
-    if (a.significand_ != 0) return a;
-    return ExtendedReal::Pack(a.negative_ && b.negative_, 0, 0, 0);
-  }
-  if (a.significand_ == 0) return b;
   // The larger exponent first: a subnormal has the smallest one, so the
   // first is the larger magnitude unless the exponents are equal.
-  const bool aFirst = a.exponent_ >= b.exponent_;
-  const ExtendedReal& x = aFirst ? a : b;
-  const ExtendedReal& y = aFirst ? b : a;
-  // 62 bits below each significand, and the bits of y shifted out kept as
-  // one sticky bit: enough for one correct rounding of the sum.
-  const U128 mx = U128{x.significand_} << 62;
-  U128 my = U128{y.significand_} << 62;
-  const int distance = x.exponent_ - y.exponent_;
-  if (distance >= 127) {
-    my = 1;
-  } else if (distance > 0) {
-    const bool sticky = (my & ((U128{1} << distance) - 1)) != 0;
-    my = my >> distance | U128{sticky};
+  if (a.exponent_ < b.exponent_) std::swap(a, b);
+  // Both significands over 2^(a's exponent - 62): 62 bits below a's, and
+  // of b's shifted one the bits shifted out kept as one sticky bit, enough
+  // for one correct rounding of the sum.
+  const U128 ma = U128{a.significand_} << 62;
+  U128 mb = 1;
+  const int distance = a.exponent_ - b.exponent_;
+  if (distance <= 62) {
+    mb = U128{b.significand_} << (62 - distance);  // exact
+  } else if (distance < 126) {
+    const uint64_t shifted = b.significand_ >> (distance - 62);
+    mb = shifted | U128{shifted << (distance - 62) != b.significand_};
   }
-  bool negative = x.negative_;
+  bool negative = a.negative_;
   U128 m = 0;
-  if (x.negative_ == y.negative_) {
-    m = mx + my;
-  } else if (mx >= my) {
-    m = mx - my;
+  if (a.negative_ == b.negative_) {
+    m = ma + mb;
+  } else if (ma >= mb) {
+    m = ma - mb;
   } else {
-    m = my - mx;
-    negative = y.negative_;
+    m = mb - ma;
+    negative = b.negative_;
   }
   if (m == 0) return ExtendedReal();  // an exact cancellation is +0
-  return ExtendedReal::Pack(negative, High(m), Low(m), x.exponent_ - 62);
+  return Arithmetic::Pack(negative, m, a.exponent_ - 62);
 }
 
-ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b) {
+ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
   if (b.IsNaN() && !a.IsNaN()) return b;  // a NaN keeps its sign
-  return a + -b;
+  b.negative_ = !b.negative_;
+  return a + b;
 }
 
-ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) {
+ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
   using Kind = ExtendedReal::Kind;
   const bool negative = a.negative_ != b.negative_;
-  if (a.IsNaN()) return a;
-  if (b.IsNaN()) return b;
-  const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
-  if (a.IsInfinite() || b.IsInfinite()) {
-    return ExtendedReal::Special(aZero || bZero ? Kind::kNaN : Kind::kInfinite, aZero || bZero ? true : negative);
+  if (!BothNormal(a, b)) {
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    const bool zero = (a.IsFinite() && a.significand_ == 0) || (b.IsFinite() && b.significand_ == 0);
+    if (a.IsInfinite() || b.IsInfinite()) return Arithmetic::Special(zero ? Kind::kNaN : Kind::kInfinite, zero || negative);
+    if (zero) return Arithmetic::Pack(negative, 0, 0);
+  } else if (b.significand_ == kTop || a.significand_ == kTop) {
+    // A power of two, as the writer's doublings are: only the exponent
+    // changes, unless it leaves the normal range.
+    const ExtendedReal& other = b.significand_ == kTop ? a : b;
+    const int exponent = a.exponent_ + b.exponent_ + 63;
+    if (exponent >= kExtended.minExponent && exponent <= kExtended.maxExponent) {
+      ExtendedReal v = other;
+      v.negative_ = negative;
+      v.exponent_ = exponent;
+      return v;
+    }
   }
-  if (aZero || bZero) return ExtendedReal::Pack(negative, 0, 0, 0);
   const U128 m = U128{a.significand_} * b.significand_;
-  return ExtendedReal::Pack(negative, High(m), Low(m), a.exponent_ + b.exponent_);
+  return Arithmetic::Pack(negative, m, a.exponent_ + b.exponent_);
 }
 
-ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) {
+ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
   using Kind = ExtendedReal::Kind;
   const bool negative = a.negative_ != b.negative_;
-  if (a.IsNaN()) return a;
-  if (b.IsNaN()) return b;
-  const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
-  if (a.IsInfinite()) return b.IsInfinite() ? ExtendedReal::Special(Kind::kNaN, true) : ExtendedReal::Special(Kind::kInfinite, negative);
-  if (b.IsInfinite()) return ExtendedReal::Pack(negative, 0, 0, 0);
-  if (bZero) return aZero ? ExtendedReal::Special(Kind::kNaN, true) : ExtendedReal::Special(Kind::kInfinite, negative);
-  if (aZero) return ExtendedReal::Pack(negative, 0, 0, 0);
-  const auto [sa, ea] = Normalized(a.significand_, a.exponent_);
-  const auto [sb, eb] = Normalized(b.significand_, b.exponent_);
-  // A dividend that makes a quotient of exactly 64 bits; the remainder
-  // gives the bit below it and whether anything is left.
-  const int headroom = sa < sb ? 64 : 63;
-  const U128 dividend = U128{sa} << headroom;
-  const auto quotient = static_cast<uint64_t>(dividend / sb);
-  const auto remainder = static_cast<uint64_t>(dividend - U128{quotient} * sb);
-  const bool half = remainder >= sb - remainder;
-  const bool rest = half ? remainder != sb - remainder : remainder != 0;
+  if (!BothNormal(a, b)) {
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
+    if (a.IsInfinite()) return Arithmetic::Special(b.IsInfinite() ? Kind::kNaN : Kind::kInfinite, b.IsInfinite() || negative);
+    if (b.IsInfinite()) return Arithmetic::Pack(negative, 0, 0);
+    if (bZero) return Arithmetic::Special(aZero ? Kind::kNaN : Kind::kInfinite, aZero || negative);
+    if (aZero) return Arithmetic::Pack(negative, 0, 0);
+    std::tie(a.significand_, a.exponent_) = Normalized(a.significand_, a.exponent_);  // subnormals
+    std::tie(b.significand_, b.exponent_) = Normalized(b.significand_, b.exponent_);
+  }
+  // A dividend that makes a quotient of exactly 64 bits: a's significand
+  // times 2^64, or 2^63 when it is not below b's. The remainder gives the
+  // bit below the quotient and whether anything is left.
+  const uint64_t sa = a.significand_, sb = b.significand_;
+  const uint64_t down = sa >= sb;
+  const auto [quotient, remainder] = DivideWide(sa >> down, (sa & down) << 63, sb);
+  const uint64_t complement = sb - remainder;
+  const bool half = remainder >= complement;
+  const bool rest = (remainder != 0) & (remainder != complement);
+  const int exponent = a.exponent_ - b.exponent_ - 64 + static_cast<int>(down);
+  if (exponent >= kExtended.minExponent && exponent < kExtended.maxExponent) {
+    // A normal result: the rounding is the quotient's alone.
+    ExtendedReal v;
+    v.negative_ = negative;
+    v.significand_ = quotient + (half & (rest | (quotient & 1)));
+    v.exponent_ = exponent;
+    if (v.significand_ == 0) {  // 2^64 - 1 rounded up
+      v.significand_ = kTop;
+      ++v.exponent_;
+    }
+    return v;
+  }
   const U128 m = U128{quotient} << 2 | U128{half} << 1 | U128{rest};
-  return ExtendedReal::Pack(negative, High(m), Low(m), ea - eb - headroom - 2);
+  return Arithmetic::Pack(negative, m, exponent - 2);
 }
 
 }  // namespace korvel

@@ -7,6 +7,7 @@
 // 80-bit extended format of IEEE 754.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace korvel {
@@ -15,18 +16,37 @@ class ExtendedReal {
  public:
   ExtendedReal() = default;  // +0
   // Exact: every double and every 64-bit integer has a value of the format.
-  explicit ExtendedReal(double v);
+  explicit ExtendedReal(double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) {
+      *this = OfUnusualDouble(v);
+      return;
+    }
+    negative_ = bits >> 63 != 0;
+    significand_ = (bits << 11 | uint64_t{1} << 63);
+    exponent_ = biased - 1075 - 11;
+  }
   explicit ExtendedReal(int64_t v);
   // significand * 2^exponent, rounded like the result of an operation.
   static ExtendedReal FromParts(bool negative, uint64_t significand, int exponent);
 
   // Rounded once to the nearest double, ties to even.
-  double ToDouble() const;
+  double ToDouble() const {
+    if ((significand_ >> 63) == 0 || exponent_ < -1022 - 63 || exponent_ >= 1023 - 63) return UnusualToDouble();
+    // A normal double: 11 bits to round off, ties to even.
+    const uint64_t lost = significand_ & 0x7ff;
+    uint64_t kept = significand_ >> 11;
+    kept += lost > 0x400 || (lost == 0x400 && (kept & 1) != 0);
+    const int biased = exponent_ + 63 + 1023 + static_cast<int>(kept >> 53);  // a carry to 2^53 raises it
+    return std::bit_cast<double>(uint64_t{negative_} << 63 | static_cast<uint64_t>(biased) << 52 |
+                                 (kept & ((uint64_t{1} << 52) - 1)));
+  }
 
-  friend ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b);
-  friend ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b);
-  friend ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b);
-  friend ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b);
+  friend ExtendedReal operator+(ExtendedReal a, ExtendedReal b);
+  friend ExtendedReal operator-(ExtendedReal a, ExtendedReal b);
+  friend ExtendedReal operator*(ExtendedReal a, ExtendedReal b);
+  friend ExtendedReal operator/(ExtendedReal a, ExtendedReal b);
   ExtendedReal operator-() const;
 
   bool IsNaN() const { return kind_ == Kind::kNaN; }
@@ -42,9 +62,10 @@ class ExtendedReal {
 
  private:
   enum class Kind : uint8_t { kFinite, kInfinite, kNaN };
-  static ExtendedReal Special(Kind kind, bool negative);
-  // (high * 2^64 + low) * 2^exponent, rounded.
-  static ExtendedReal Pack(bool negative, uint64_t high, uint64_t low, int exponent);
+  friend struct ExtendedArithmetic;  // the rounding, beside the operations
+  // Zeros, subnormals, infinities and NaNs, both ways.
+  static ExtendedReal OfUnusualDouble(double v);
+  double UnusualToDouble() const;
 
   uint64_t significand_ = 0;
   int32_t exponent_ = 0;
