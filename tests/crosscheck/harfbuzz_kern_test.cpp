@@ -18,7 +18,9 @@
 #include "driver/run.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
+#include "support/layout_tables.h"
 #include "support/run_program.h"
+#include "support/small_font.h"
 #include "system/console.h"
 #include "system/files.h"
 
@@ -75,22 +77,25 @@ struct Shaper {
 
 struct FontCheck {
   std::string path;
+  std::string exportList;  // Latin-1 when empty
   int mfPairs = 0, harfbuzzPairs = 0, mismatches = 0, notComparable = 0, notComparableKerned = 0;
 };
 
 void CheckFont(FontCheck& check) {
   test::TempDir dir;
-  dir.Write("latin1.ttc", test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc"));
+  dir.Write("list.ttc", check.exportList.empty()
+                           ? test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc")
+                           : check.exportList);
   // The font is linked into the folder, where the scratch and .mf files go.
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
-  test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "latin1.ttc"}, dir.path());
+  test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "list.ttc"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
   std::map<CodePair, std::string> kerns = LigtableKerns(dir.Read("font.mf"));
 
   LoadedFont font;
   BufferConsole console;
   LoadFont(check.path, font, console);
-  std::vector<ExportEntry> entries = ReadExportList(font, dir.Path("latin1.ttc"), console);
+  std::vector<ExportEntry> entries = ReadExportList(font, dir.Path("list.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {
@@ -146,6 +151,27 @@ TEST(HarfBuzzKernCheck, EveryExportedPairKernsAsHarfBuzzShapesIt) {
                 check.notComparableKerned);
   }
   if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// A built font that tells the readings of class 0 apart. One class pair
+// subtable covers A and B, B in first class 1; C in second class 1, A and B
+// in the second class 0, which has values: -11 after A and 0 after B. A
+// glyph pair subtable after it kerns A A, A B, B A and C A. Class 0 applied
+// decides A A and A B as -11 and B A as 0; class 0 passed over would leave
+// them to the glyph pairs (-55, -66, -70).
+TEST(HarfBuzzKernCheck, ClassZeroOfTheSecondGlyphKernsAsHarfBuzzShapesIt) {
+  using test::PairPosFormat2;
+  const test::Bytes classes = PairPosFormat2({1, 2}, test::ClassDefFormat2({{2, 2, 1}}),
+                                             test::ClassDefFormat2({{3, 3, 1}}), 2, 2, {-11, -22, 0, -44});
+  const test::Bytes glyphPairs = test::PairPosFormat1({{1, {{1, -55}, {2, -66}}}, {2, {{1, -70}}}, {3, {{1, -88}}}});
+  test::TempDir dir;
+  dir.Write("class0.ttf", test::SmallFont({{}, test::LayoutTable("kern", {{2, {classes, glyphPairs}}}), {}}));
+  FontCheck check{dir.Path("class0.ttf"), "65 $41\n66 $42\n67 $43\n"};
+  CheckFont(check);
+  EXPECT_EQ(check.mismatches, 0);
+  // A A, A B, A C, B C and C A; B A is decided as 0.
+  EXPECT_EQ(check.harfbuzzPairs, 5);
+  EXPECT_EQ(check.mfPairs, 5);
 }
 
 }  // namespace
