@@ -1,7 +1,6 @@
 #include "metafont/extended_real.h"
 
 #include <bit>
-#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -146,12 +145,6 @@ struct ExtendedArithmetic {
   }
 };
 
-namespace {
-
-using Arithmetic = ExtendedArithmetic;
-
-}  // namespace
-
 ExtendedReal ExtendedReal::OfUnusualDouble(double v) {
   const auto bits = std::bit_cast<uint64_t>(v);
   ExtendedReal x;
@@ -172,7 +165,7 @@ ExtendedReal::ExtendedReal(int64_t v) {
 }
 
 ExtendedReal ExtendedReal::FromParts(bool negative, uint64_t significand, int exponent) {
-  return Arithmetic::Pack(negative, significand, exponent);
+  return ExtendedArithmetic::Pack(negative, significand, exponent);
 }
 
 double ExtendedReal::UnusualToDouble() const {
@@ -208,10 +201,10 @@ ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
     if (a.IsNaN()) return a;
     if (b.IsNaN()) return b;
     if (a.IsInfinite() || b.IsInfinite()) {
-      if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return Arithmetic::Special(Kind::kNaN, true);
+      if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return ExtendedArithmetic::Special(Kind::kNaN, true);
       return a.IsInfinite() ? a : b;
     }
-    if (b.significand_ == 0) return a.significand_ != 0 ? a : Arithmetic::Pack(a.negative_ && b.negative_, 0, 0);
+    if (b.significand_ == 0) return a.significand_ != 0 ? a : ExtendedArithmetic::Pack(a.negative_ && b.negative_, 0, 0);
     if (a.significand_ == 0) return b;
   }
   // The larger exponent first: a subnormal has the smallest one, so the
@@ -240,7 +233,7 @@ ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
     negative = b.negative_;
   }
   if (m == 0) return ExtendedReal();  // an exact cancellation is +0
-  return Arithmetic::Pack(negative, m, a.exponent_ - 62);
+  return ExtendedArithmetic::Pack(negative, m, a.exponent_ - 62);
 }
 
 ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
@@ -256,8 +249,8 @@ ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
     if (a.IsNaN()) return a;
     if (b.IsNaN()) return b;
     const bool zero = (a.IsFinite() && a.significand_ == 0) || (b.IsFinite() && b.significand_ == 0);
-    if (a.IsInfinite() || b.IsInfinite()) return Arithmetic::Special(zero ? Kind::kNaN : Kind::kInfinite, zero || negative);
-    if (zero) return Arithmetic::Pack(negative, 0, 0);
+    if (a.IsInfinite() || b.IsInfinite()) return ExtendedArithmetic::Special(zero ? Kind::kNaN : Kind::kInfinite, zero || negative);
+    if (zero) return ExtendedArithmetic::Pack(negative, 0, 0);
   } else if (b.significand_ == kTop || a.significand_ == kTop) {
     // A power of two, as the writer's doublings are: only the exponent
     // changes, unless it leaves the normal range.
@@ -271,7 +264,7 @@ ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
     }
   }
   const U128 m = U128{a.significand_} * b.significand_;
-  return Arithmetic::Pack(negative, m, a.exponent_ + b.exponent_);
+  return ExtendedArithmetic::Pack(negative, m, a.exponent_ + b.exponent_);
 }
 
 ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
@@ -281,10 +274,10 @@ ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
     if (a.IsNaN()) return a;
     if (b.IsNaN()) return b;
     const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
-    if (a.IsInfinite()) return Arithmetic::Special(b.IsInfinite() ? Kind::kNaN : Kind::kInfinite, b.IsInfinite() || negative);
-    if (b.IsInfinite()) return Arithmetic::Pack(negative, 0, 0);
-    if (bZero) return Arithmetic::Special(aZero ? Kind::kNaN : Kind::kInfinite, aZero || negative);
-    if (aZero) return Arithmetic::Pack(negative, 0, 0);
+    if (a.IsInfinite()) return ExtendedArithmetic::Special(b.IsInfinite() ? Kind::kNaN : Kind::kInfinite, b.IsInfinite() || negative);
+    if (b.IsInfinite()) return ExtendedArithmetic::Pack(negative, 0, 0);
+    if (bZero) return ExtendedArithmetic::Special(aZero ? Kind::kNaN : Kind::kInfinite, aZero || negative);
+    if (aZero) return ExtendedArithmetic::Pack(negative, 0, 0);
     std::tie(a.significand_, a.exponent_) = Normalized(a.significand_, a.exponent_);  // subnormals
     std::tie(b.significand_, b.exponent_) = Normalized(b.significand_, b.exponent_);
   }
@@ -311,7 +304,7 @@ ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
     return v;
   }
   const U128 m = U128{quotient} << 2 | U128{half} << 1 | U128{rest};
-  return Arithmetic::Pack(negative, m, exponent - 2);
+  return ExtendedArithmetic::Pack(negative, m, exponent - 2);
 }
 
 }  // namespace korvel

@@ -24,7 +24,7 @@ class ExtendedReal {
       return;
     }
     negative_ = bits >> 63 != 0;
-    significand_ = (bits << 11 | uint64_t{1} << 63);
+    significand_ = bits << 11 | uint64_t{1} << 63;
     exponent_ = biased - 1075 - 11;
   }
   explicit ExtendedReal(int64_t v);
