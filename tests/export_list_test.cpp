@@ -52,7 +52,7 @@ class ReadExportListTest : public ::testing::Test {
   std::string Read(const std::string& text) {
     dir.Write("list.ttc", text);
     BufferConsole console;
-    entries = ReadExportList(font, dir.Path("list.ttc"), console);
+    entries = ReadExportList(GlyphFace(font), dir.Path("list.ttc"), console);
     return console.text();
   }
   std::string Loading() { return "\nLoading " + UpperCaseText(dir.Path("list.ttc")) + "...\n"; }

@@ -65,7 +65,7 @@ TEST(TextFontParametersTest, EachParameterFromItsSource) {
     TextFontParts parts = CommonParts();
     c.change(parts);
     LoadedFont font = Load(test::TextFont(parts));
-    TextFontParameters p = TextFontParametersOf(font, false);
+    TextFontParameters p = TextFontParametersOf(GlyphFace(font), false);
     EXPECT_NEAR(p.slant, c.expected.slant, 1e-12) << c.what;
     EXPECT_DOUBLE_EQ(p.space, c.expected.space) << c.what;
     EXPECT_DOUBLE_EQ(p.stretch, c.expected.stretch) << c.what;
@@ -83,8 +83,8 @@ TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
   LoadedFont font = Load(test::TextFont(parts));
   std::vector<ExportEntry> drawn;
   for (const test::TextGlyph& g : parts.glyphs) drawn.push_back({static_cast<uint8_t>(drawn.size() + 1), g.unicode, CommonGlyph(g.unicode)});
-  ASSERT_TRUE(IsMonospaced(font, drawn));
-  TextFontParameters p = TextFontParametersOf(font, true);
+  ASSERT_TRUE(IsMonospaced(GlyphFace(font), drawn));
+  TextFontParameters p = TextFontParametersOf(GlyphFace(font), true);
   EXPECT_EQ(p.stretch, 0);
   EXPECT_EQ(p.shrink, 0);
   EXPECT_EQ(p.extraSpace, p.space);
@@ -99,9 +99,9 @@ TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
   // space, which has none, may differ.
   parts.post = test::PostTableBytes(0, 0);
   for (test::TextGlyph& g : parts.glyphs) g.advance = g.unicode == ' ' ? 300 : 600;
-  EXPECT_TRUE(IsMonospaced(Load(test::TextFont(parts)), drawn));
+  EXPECT_TRUE(IsMonospaced(GlyphFace(Load(test::TextFont(parts))), drawn));
   parts.glyphs[CommonGlyph('A') - 1].advance = 601;
-  EXPECT_FALSE(IsMonospaced(Load(test::TextFont(parts)), drawn));
+  EXPECT_FALSE(IsMonospaced(GlyphFace(Load(test::TextFont(parts))), drawn));
 }
 
 // A whole -TEXT conversion by the program.

@@ -4,7 +4,7 @@
 
 #include "driver/run.h"
 #include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 
 namespace korvel {

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText, kFeature, kLang };
 
 // Names are compared from the word's second character, over exactly as many
 // characters as the name has; the first name that matches decides.
@@ -21,7 +21,7 @@ Option MatchOption(std::string_view word) {
   } kOptions[] = {
       {"TTC", Option::kTtc},   {"EXP", Option::kExp},   {"SIZE", Option::kSize},
       {"NOKERN", Option::kNoKern}, {"FACE", Option::kFace}, {"HELP", Option::kHelp},
-      {"TEXT", Option::kText},
+      {"TEXT", Option::kText}, {"FEAT", Option::kFeature}, {"LANG", Option::kLang},
   };
   if (word == "--help") return Option::kHelp;
   std::string upper = UpperCaseText(word.substr(1));
@@ -128,6 +128,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
       case Option::kFace:
         settings.faceGiven = true;
         settings.faceText = CutText(value);
+        break;
+      case Option::kFeature:
+        settings.featuresGiven = true;
+        settings.featureText = CutText(value);
+        break;
+      case Option::kLang:
+        settings.langSysGiven = true;
+        settings.langSysText = CutText(value);
         break;
       default: break;
     }

@@ -21,6 +21,10 @@ struct RunSettings {
   std::string sizeText;  // value text of the last -SIZE, as held
   bool faceGiven = false;  // -FACE was given
   std::string faceText;    // value text of the last -FACE
+  bool featuresGiven = false;  // -FEATURE was given
+  std::string featureText;     // value text of the last -FEATURE: tags separated by commas
+  bool langSysGiven = false;   // -LANG was given
+  std::string langSysText;     // value text of the last -LANG
 };
 
 // Parses the words after the program name. Returns false when no input

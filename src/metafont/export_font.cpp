@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "font/sfnt/table_directory.h"
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
 #include "metafont/number_text.h"
@@ -15,6 +14,7 @@
 #include "system/fatal_error.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -34,7 +34,7 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
 void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, const WriterState& state,
                       Console& console) {
   const double largest = std::max(state.maxLength, LargestKernLength(ligtable));
-  const double length = ScratchToPoints(largest, state);
+  const double length = ToPoints(ExtendedReal(largest), state).ToDouble();
   if (length >= kMetafontLimit + 1) {
     throw Refusal("ERROR: size " + RealText(options.designSize) + " makes lengths of " + RealText(length) +
                   " pt; METAFONT's limit is 4095 pt!");
@@ -51,11 +51,11 @@ void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, co
 // character is the design size, or, for a text font, the em is. The
 // measuring pass runs either way: it finds the largest length the file
 // will hold.
-void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState& state) {
+void SetScale(const GlyphFace& face, const ExportOptions& options, WriterState& state) {
   MeasureCharacters(options.scratchName, state);
   if (options.textFont) {
-    if (font.head.unitsPerEm == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + font.fileName + "!");
-    state.scaleFactor = TextScaleFactor(font.head.unitsPerEm, options.designSize);
+    if (face.UnitsPerEm() == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + face.FileName() + "!");
+    state.scaleFactor = TextScaleFactor(face.UnitsPerEm(), options.designSize);
     return;
   }
   if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
@@ -63,52 +63,51 @@ void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState&
 }
 
 // What a text font's ligtable and parameters are formed from: its drawn
-// characters, and whether they are monospaced (for a CFF font that runs
-// every drawn charstring, so it is found once).
+// characters, and whether they are monospaced.
 struct TextCharacters {
   std::vector<ExportEntry> drawn;
   bool monospaced = false;
 };
 
-TextCharacters TextCharactersOf(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
   TextCharacters characters{DrawnEntries(entries)};
-  characters.monospaced = IsMonospaced(font, characters.drawn);
+  characters.monospaced = IsMonospaced(face, characters.drawn);
   return characters;
 }
 
 // The ligtable the file ends with: the kerns (without -NOKERN), and for a
 // text font its ligatures before the kerns of each left character.
-Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries,
+Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const std::vector<ExportEntry>& entries,
                     const TextCharacters& text) {
-  if (!options.textFont) return options.kerning ? KernLigtable(font, entries) : Ligtable{};
-  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, text.drawn), text.drawn, text.monospaced);
-  return TextLigtable(options.kerning ? KernLigtable(font, text.drawn) : Ligtable{}, steps);
+  if (!options.textFont) return options.kerning ? KernLigtable(face, entries) : Ligtable{};
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(face, text.drawn), text.drawn, text.monospaced);
+  return TextLigtable(options.kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
 }
 
 // The font parameters, after the ligtable.
-void AppendParameters(std::string& out, const LoadedFont& font, const ExportOptions& options,
+void AppendParameters(std::string& out, const GlyphFace& face, const ExportOptions& options,
                       const TextCharacters& text, const WriterState& state) {
   out.push_back('\n');
   if (!options.textFont) {
-    AppendFontParameters(out, font, state);
+    AppendFontParameters(out, face.UnitsPerEm(), state);
     return;
   }
-  AppendTextFontParameters(out, TextFontParametersOf(font, text.monospaced), options.designSize, state);
+  AppendTextFontParameters(out, TextFontParametersOf(face, text.monospaced), options.designSize, state);
 }
 
 }  // namespace
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console) {
-  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
+void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& exportList, Console& console) {
+  std::vector<ExportEntry> entries = ReadExportList(face, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
-  WriteScratchFile(font, entries, options.scratchName, options.textFont);
+  WriteScratchFile(face, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 
   WriterState state;
-  SetScale(font, options, state);
-  const TextCharacters textCharacters = options.textFont ? TextCharactersOf(font, entries) : TextCharacters{};
-  const Ligtable ligtable = LigtableOf(font, options, entries, textCharacters);
+  SetScale(face, options, state);
+  const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
+  const Ligtable ligtable = LigtableOf(face, options, entries, textCharacters);
   CheckNumberLimit(ligtable, options, state, console);
 
   // design: [cut] (docs/design.md)
@@ -125,16 +124,16 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
     }
   }
   AppendLigtableStatements(text, ligtable, state);
-  AppendParameters(text, font, options, textCharacters, state);
+  AppendParameters(text, face, options, textCharacters, state);
   text.append("end;\n");
   output.Write(text);
   output.Close();
   scratch.Close();
 }
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
+void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console) {
   InputFile exportList(options.exportListName);
-  ExportFont(font, options, exportList, console);
+  ExportFont(face, options, exportList, console);
 }
 
 }  // namespace korvel

@@ -4,10 +4,9 @@
 #include <array>
 #include <charconv>
 
-#include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -157,11 +156,6 @@ ExportEntry ParseEntryLine(std::string_view line) {
   return entry;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
-  uint16_t glyph = GlyphIndexOf(font, unicode);
-  return glyph < font.maxp.numGlyphs ? glyph : 0;
-}
-
 namespace {
 
 void AnnounceList(const std::string& name, Console& console) {
@@ -169,7 +163,7 @@ void AnnounceList(const std::string& name, Console& console) {
   console.Line("Loading " + UpperCaseText(name) + "...");
 }
 
-std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
+std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
   LineReader reader(file);
   std::string line;
@@ -179,27 +173,28 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = ExportedGlyphOf(font, entry.unicode);
+    entry.glyph = face.DrawnGlyphOf(entry.unicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
+  for (const std::string& feature : face.FeatureLines()) console.Line(feature);
   return entries;
 }
 
 }  // namespace
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
                                         Console& console) {
   AnnounceList(name, console);
   InputFile file(name);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console) {
   AnnounceList(name, console);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {

@@ -12,12 +12,10 @@ const ExtendedReal kHundred(100.0);
 
 // A scratch value in u#: the division made in extended precision, the
 // result kept as a double.
-double Scaled(const ExtendedReal& v, const WriterState& state) {
-  return (v / kHundred / ExtendedReal(state.scaleFactor)).ToDouble();
-}
+double Scaled(const ExtendedReal& v, const WriterState& state) { return ToPoints(v, state).ToDouble(); }
 
 double ScaledShifted(const ExtendedReal& v, const WriterState& state, double shift) {
-  return (v / kHundred / ExtendedReal(state.scaleFactor) + ExtendedReal(shift)).ToDouble();
+  return (ToPoints(v, state) + ExtendedReal(shift)).ToDouble();
 }
 
 bool SamePoint(const double (&v)[8], int p, int q) {
@@ -112,8 +110,6 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
     out.append("..cycle;\n");
   }
 }
-
-double ScratchToPoints(double v, const WriterState& state) { return Scaled(ExtendedReal(v), state); }
 
 namespace {
 

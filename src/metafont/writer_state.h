@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "metafont/extended_real.h"
+
 namespace korvel {
 
 struct WriterState {
@@ -12,5 +14,11 @@ struct WriterState {
   double maxLength = 0;      // largest absolute scratch value a character puts in the file, first pass
   double scaleFactor = 0;    // maxHeight / designSize, set between the passes
 };
+
+// A scratch value (twice the font units) in u#: divided in extended
+// precision, as every length of the METAFONT file is.
+inline ExtendedReal ToPoints(const ExtendedReal& scratchValue, const WriterState& state) {
+  return scratchValue / ExtendedReal(100.0) / ExtendedReal(state.scaleFactor);
+}
 
 }  // namespace korvel
