@@ -82,16 +82,16 @@ int BitLength(U128 m) {
 // last four reciprocals are kept.
 constexpr int kKeptReciprocals = 4;
 
-std::pair<uint64_t, uint64_t> DivideWide(uint64_t high, uint64_t low, uint64_t divisor) {
+[[gnu::always_inline]] inline std::pair<uint64_t, uint64_t> DivideWide(uint64_t high, uint64_t low, uint64_t divisor) {
   struct Reciprocal {
     uint64_t divisor = 0, reciprocal = 0;
   };
   thread_local Reciprocal kept[kKeptReciprocals];
   thread_local unsigned next = 0;
   uint64_t reciprocal = 0;
-  int found = -1;
-  for (int i = 0; i < kKeptReciprocals; ++i) found = kept[i].divisor == divisor ? i : found;
-  if (found >= 0) {
+  int found = 0;
+  while (found < kKeptReciprocals && kept[found].divisor != divisor) ++found;
+  if (found < kKeptReciprocals) {
     reciprocal = kept[found].reciprocal;
   } else {
     // floor((2^128 - 1) / divisor) - 2^64, which fits 64 bits.
@@ -143,6 +143,116 @@ struct ExtendedArithmetic {
     }
     return v;
   }
+
+  // The larger exponent first: a subnormal has the smallest one, so the
+  // first is the larger magnitude unless the exponents are equal.
+  [[gnu::always_inline]] static ExtendedReal Sum(ExtendedReal a, ExtendedReal b) {
+    if (a.exponent_ < b.exponent_) std::swap(a, b);
+    // Both significands over 2^(a's exponent - 62): 62 bits below a's, and
+    // of b's shifted one the bits shifted out kept as one sticky bit,
+    // enough for one correct rounding of the sum.
+    const U128 ma = U128{a.significand_} << 62;
+    U128 mb = 1;
+    const int distance = a.exponent_ - b.exponent_;
+    if (distance <= 62) {
+      mb = U128{b.significand_} << (62 - distance);  // exact
+    } else if (distance < 126) {
+      const uint64_t shifted = b.significand_ >> (distance - 62);
+      mb = shifted | U128{shifted << (distance - 62) != b.significand_};
+    }
+    bool negative = a.negative_;
+    U128 m = 0;
+    if (a.negative_ == b.negative_) {
+      m = ma + mb;
+    } else if (ma >= mb) {
+      m = ma - mb;
+    } else {
+      m = mb - ma;
+      negative = b.negative_;
+    }
+    if (m == 0) return ExtendedReal();  // an exact cancellation is +0
+    return Pack(negative, m, a.exponent_ - 62);
+  }
+
+  [[gnu::noinline]] static ExtendedReal UnusualSum(ExtendedReal a, ExtendedReal b) {
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    if (a.IsInfinite() || b.IsInfinite()) {
+      if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return Special(Kind::kNaN, true);
+      return a.IsInfinite() ? a : b;
+    }
+    if (b.significand_ == 0) return a.significand_ != 0 ? a : Pack(a.negative_ && b.negative_, 0, 0);
+    if (a.significand_ == 0) return b;
+    return Sum(a, b);  // subnormals
+  }
+
+  [[gnu::always_inline]] static ExtendedReal Product(ExtendedReal a, ExtendedReal b) {
+    const bool negative = a.negative_ != b.negative_;
+    if (b.significand_ == kTop || a.significand_ == kTop) {
+      // A power of two, as the writer's doublings are: only the exponent
+      // changes, unless it leaves the normal range.
+      const int exponent = a.exponent_ + b.exponent_ + 63;
+      if (exponent >= kExtended.minExponent && exponent <= kExtended.maxExponent) {
+        ExtendedReal v = b.significand_ == kTop ? a : b;
+        v.negative_ = negative;
+        v.exponent_ = exponent;
+        return v;
+      }
+    }
+    return Pack(negative, U128{a.significand_} * b.significand_, a.exponent_ + b.exponent_);
+  }
+
+  [[gnu::noinline]] static ExtendedReal UnusualProduct(ExtendedReal a, ExtendedReal b) {
+    const bool negative = a.negative_ != b.negative_;
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    const bool zero = (a.IsFinite() && a.significand_ == 0) || (b.IsFinite() && b.significand_ == 0);
+    if (a.IsInfinite() || b.IsInfinite()) return Special(zero ? Kind::kNaN : Kind::kInfinite, zero || negative);
+    if (zero) return Pack(negative, 0, 0);
+    return Pack(negative, U128{a.significand_} * b.significand_, a.exponent_ + b.exponent_);  // subnormals
+  }
+
+  // Of two significands with their top bits set.
+  [[gnu::always_inline]] static ExtendedReal Quotient(ExtendedReal a, ExtendedReal b) {
+    const bool negative = a.negative_ != b.negative_;
+    // A dividend that makes a quotient of exactly 64 bits: a's significand
+    // times 2^64, or 2^63 when it is not below b's. The remainder gives the
+    // bit below the quotient and whether anything is left.
+    const uint64_t sa = a.significand_, sb = b.significand_;
+    const uint64_t down = sa >= sb;
+    const auto [quotient, remainder] = DivideWide(sa >> down, (sa & down) << 63, sb);
+    const uint64_t complement = sb - remainder;
+    const bool half = remainder >= complement;
+    const bool rest = (remainder != 0) & (remainder != complement);
+    const int exponent = a.exponent_ - b.exponent_ - 64 + static_cast<int>(down);
+    if (exponent < kExtended.minExponent || exponent >= kExtended.maxExponent) {
+      return Pack(negative, U128{quotient} << 2 | U128{half} << 1 | U128{rest}, exponent - 2);
+    }
+    // A normal result: the rounding is the quotient's alone.
+    ExtendedReal v;
+    v.negative_ = negative;
+    v.significand_ = quotient + (half & (rest | (quotient & 1)));
+    v.exponent_ = exponent;
+    if (v.significand_ == 0) {  // 2^64 - 1 rounded up
+      v.significand_ = kTop;
+      ++v.exponent_;
+    }
+    return v;
+  }
+
+  [[gnu::noinline]] static ExtendedReal UnusualQuotient(ExtendedReal a, ExtendedReal b) {
+    const bool negative = a.negative_ != b.negative_;
+    if (a.IsNaN()) return a;
+    if (b.IsNaN()) return b;
+    const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
+    if (a.IsInfinite()) return Special(b.IsInfinite() ? Kind::kNaN : Kind::kInfinite, b.IsInfinite() || negative);
+    if (b.IsInfinite()) return Pack(negative, 0, 0);
+    if (bZero) return Special(aZero ? Kind::kNaN : Kind::kInfinite, aZero || negative);
+    if (aZero) return Pack(negative, 0, 0);
+    std::tie(a.significand_, a.exponent_) = Normalized(a.significand_, a.exponent_);  // subnormals
+    std::tie(b.significand_, b.exponent_) = Normalized(b.significand_, b.exponent_);
+    return Quotient(a, b);
+  }
 };
 
 ExtendedReal ExtendedReal::OfUnusualDouble(double v) {
@@ -190,50 +300,15 @@ ExtendedReal ExtendedReal::operator-() const {
 }
 
 // Both finite with the top bit of the significand set: a special value has
-// significand 0.
+// significand 0. The operations take that case inline and leave every other
+// one (zeros, infinities, NaNs, subnormals) to a function of its own.
 bool BothNormal(const ExtendedReal& a, const ExtendedReal& b) {
   return (a.Significand() & b.Significand() & kTop) != 0;
 }
 
 ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
-  using Kind = ExtendedReal::Kind;
-  if (!BothNormal(a, b)) {
-    if (a.IsNaN()) return a;
-    if (b.IsNaN()) return b;
-    if (a.IsInfinite() || b.IsInfinite()) {
-      if (a.IsInfinite() && b.IsInfinite() && a.negative_ != b.negative_) return ExtendedArithmetic::Special(Kind::kNaN, true);
-      return a.IsInfinite() ? a : b;
-    }
-    if (b.significand_ == 0) return a.significand_ != 0 ? a : ExtendedArithmetic::Pack(a.negative_ && b.negative_, 0, 0);
-    if (a.significand_ == 0) return b;
-  }
-  // The larger exponent first: a subnormal has the smallest one, so the
-  // first is the larger magnitude unless the exponents are equal.
-  if (a.exponent_ < b.exponent_) std::swap(a, b);
-  // Both significands over 2^(a's exponent - 62): 62 bits below a's, and
-  // of b's shifted one the bits shifted out kept as one sticky bit, enough
-  // for one correct rounding of the sum.
-  const U128 ma = U128{a.significand_} << 62;
-  U128 mb = 1;
-  const int distance = a.exponent_ - b.exponent_;
-  if (distance <= 62) {
-    mb = U128{b.significand_} << (62 - distance);  // exact
-  } else if (distance < 126) {
-    const uint64_t shifted = b.significand_ >> (distance - 62);
-    mb = shifted | U128{shifted << (distance - 62) != b.significand_};
-  }
-  bool negative = a.negative_;
-  U128 m = 0;
-  if (a.negative_ == b.negative_) {
-    m = ma + mb;
-  } else if (ma >= mb) {
-    m = ma - mb;
-  } else {
-    m = mb - ma;
-    negative = b.negative_;
-  }
-  if (m == 0) return ExtendedReal();  // an exact cancellation is +0
-  return ExtendedArithmetic::Pack(negative, m, a.exponent_ - 62);
+  if (!BothNormal(a, b)) return ExtendedArithmetic::UnusualSum(a, b);
+  return ExtendedArithmetic::Sum(a, b);
 }
 
 ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
@@ -243,68 +318,13 @@ ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
 }
 
 ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
-  using Kind = ExtendedReal::Kind;
-  const bool negative = a.negative_ != b.negative_;
-  if (!BothNormal(a, b)) {
-    if (a.IsNaN()) return a;
-    if (b.IsNaN()) return b;
-    const bool zero = (a.IsFinite() && a.significand_ == 0) || (b.IsFinite() && b.significand_ == 0);
-    if (a.IsInfinite() || b.IsInfinite()) return ExtendedArithmetic::Special(zero ? Kind::kNaN : Kind::kInfinite, zero || negative);
-    if (zero) return ExtendedArithmetic::Pack(negative, 0, 0);
-  } else if (b.significand_ == kTop || a.significand_ == kTop) {
-    // A power of two, as the writer's doublings are: only the exponent
-    // changes, unless it leaves the normal range.
-    const ExtendedReal& other = b.significand_ == kTop ? a : b;
-    const int exponent = a.exponent_ + b.exponent_ + 63;
-    if (exponent >= kExtended.minExponent && exponent <= kExtended.maxExponent) {
-      ExtendedReal v = other;
-      v.negative_ = negative;
-      v.exponent_ = exponent;
-      return v;
-    }
-  }
-  const U128 m = U128{a.significand_} * b.significand_;
-  return ExtendedArithmetic::Pack(negative, m, a.exponent_ + b.exponent_);
+  if (!BothNormal(a, b)) return ExtendedArithmetic::UnusualProduct(a, b);
+  return ExtendedArithmetic::Product(a, b);
 }
 
 ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
-  using Kind = ExtendedReal::Kind;
-  const bool negative = a.negative_ != b.negative_;
-  if (!BothNormal(a, b)) {
-    if (a.IsNaN()) return a;
-    if (b.IsNaN()) return b;
-    const bool aZero = a.IsFinite() && a.significand_ == 0, bZero = b.IsFinite() && b.significand_ == 0;
-    if (a.IsInfinite()) return ExtendedArithmetic::Special(b.IsInfinite() ? Kind::kNaN : Kind::kInfinite, b.IsInfinite() || negative);
-    if (b.IsInfinite()) return ExtendedArithmetic::Pack(negative, 0, 0);
-    if (bZero) return ExtendedArithmetic::Special(aZero ? Kind::kNaN : Kind::kInfinite, aZero || negative);
-    if (aZero) return ExtendedArithmetic::Pack(negative, 0, 0);
-    std::tie(a.significand_, a.exponent_) = Normalized(a.significand_, a.exponent_);  // subnormals
-    std::tie(b.significand_, b.exponent_) = Normalized(b.significand_, b.exponent_);
-  }
-  // A dividend that makes a quotient of exactly 64 bits: a's significand
-  // times 2^64, or 2^63 when it is not below b's. The remainder gives the
-  // bit below the quotient and whether anything is left.
-  const uint64_t sa = a.significand_, sb = b.significand_;
-  const uint64_t down = sa >= sb;
-  const auto [quotient, remainder] = DivideWide(sa >> down, (sa & down) << 63, sb);
-  const uint64_t complement = sb - remainder;
-  const bool half = remainder >= complement;
-  const bool rest = (remainder != 0) & (remainder != complement);
-  const int exponent = a.exponent_ - b.exponent_ - 64 + static_cast<int>(down);
-  if (exponent >= kExtended.minExponent && exponent < kExtended.maxExponent) {
-    // A normal result: the rounding is the quotient's alone.
-    ExtendedReal v;
-    v.negative_ = negative;
-    v.significand_ = quotient + (half & (rest | (quotient & 1)));
-    v.exponent_ = exponent;
-    if (v.significand_ == 0) {  // 2^64 - 1 rounded up
-      v.significand_ = kTop;
-      ++v.exponent_;
-    }
-    return v;
-  }
-  const U128 m = U128{quotient} << 2 | U128{half} << 1 | U128{rest};
-  return ExtendedArithmetic::Pack(negative, m, exponent - 2);
+  if (!BothNormal(a, b)) return ExtendedArithmetic::UnusualQuotient(a, b);
+  return ExtendedArithmetic::Quotient(a, b);
 }
 
 }  // namespace korvel
