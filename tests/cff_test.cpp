@@ -402,7 +402,7 @@ TEST(CffRun, RefusalsAndFailures) {
   EXPECT_TRUE(run.transcript.ends_with("\nERROR: damaged outline of glyph 2 in font file " + name + "!\n"))
       << run.transcript;
   EXPECT_FALSE(dir.Exists("out.mf"));
-  EXPECT_FALSE(dir.Exists("font.exp"));
+  EXPECT_FALSE(dir.Exists("out.exp"));
   EXPECT_EQ(RunOn(dir, test::CffFontFile(damaged), "65 65\n").status, 0);
 
   Bytes file = test::CffFontFile(TwoGlyphs());

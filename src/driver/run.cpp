@@ -52,11 +52,12 @@ OpenInputs CheckFiles(const RunSettings& settings) {
   if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
-  if (!CanCreate(settings.scratchName)) {
-    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
-  }
+  // The output first: the scratch file is named after it and goes beside it.
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
+  }
+  if (!CanCreate(settings.scratchName)) {
+    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
   }
   return inputs;
 }

@@ -5,6 +5,7 @@
 
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "metafont/path_conversion.h"
 #include "metafont/scratch_file.h"
@@ -28,22 +29,32 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   scratch.Close();
 }
 
-// METAFONT holds no number of 4096 or more, and a mode multiplies every
-// length by its pixels per point: a file whose lengths reach the limit is
-// refused, one that a printer's resolution would push past it is flagged.
-void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, const WriterState& state,
+// METAFONT holds no number of 4096 or more, TFM no character dimension of
+// 2048 pt or more: a file that reaches either is refused. A mode multiplies
+// the lengths of the characters by its pixels per point: a file that a
+// printer's resolution would push past METAFONT's pixels is flagged.
+// `tail` is the text after the characters (ligtable and parameters).
+void CheckNumberLimit(const std::string& tail, const ExportOptions& options, const WriterState& state,
                       Console& console) {
-  const double largest = std::max(state.maxLength, LargestKernLength(ligtable));
-  const double length = ToPoints(ExtendedReal(largest), state).ToDouble();
-  if (length >= kMetafontLimit + 1) {
-    throw Refusal("ERROR: size " + RealText(options.designSize) + " makes lengths of " + RealText(length) +
+  const std::string size = RealText(options.designSize);
+  const int64_t drawn = WrittenTenThousandths(ToPoints(ExtendedReal(state.maxLength), state).ToDouble());
+  const int64_t largest = std::max(drawn, LargestNumberIn(tail));
+  if (largest >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) {
+    throw Refusal("ERROR: size " + size + " makes lengths of " + RealText(largest / 10000.0) +
                   " pt; METAFONT's limit is 4095 pt!");
   }
-  if (length <= 0) return;
-  const double resolution = std::floor(kMetafontLimit / length * kPointsPerInch);
+  const std::pair<const char*, double> dimensions[] = {
+      {"wide", state.tfmWidth}, {"high", state.tfmHeight}, {"deep", state.tfmDepth}};
+  for (const auto& [word, value] : dimensions) {
+    const int64_t dimension = WrittenTenThousandths(ToPoints(ExtendedReal(value), state).ToDouble());
+    if (dimension >= static_cast<int64_t>(kTfmLimit + 1) * 10000) {
+      throw Refusal("ERROR: size " + size + " makes a character " + RealText(dimension / 10000.0) + " pt " + word +
+                    "; TFM's limit is 2047 pt!");
+    }
+  }
+  const int resolution = HighestResolution(drawn, static_cast<int>(kHighestResolutionNeeded));
   if (resolution < kHighestResolutionNeeded) {
-    console.Line("WARNING: METAFONT can use this file up to " + std::to_string(static_cast<int64_t>(resolution)) +
-                 " dpi.");
+    console.Line("WARNING: METAFONT can use this file up to " + std::to_string(resolution) + " dpi.");
   }
 }
 
@@ -84,15 +95,20 @@ Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const s
   return TextLigtable(options.kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
 }
 
-// The font parameters, after the ligtable.
-void AppendParameters(std::string& out, const GlyphFace& face, const ExportOptions& options,
-                      const TextCharacters& text, const WriterState& state) {
+// The text after the characters: the ligtable, the font parameters and
+// "end;".
+std::string TailOf(const GlyphFace& face, const ExportOptions& options, const Ligtable& ligtable,
+                   const TextCharacters& text, const WriterState& state) {
+  std::string out;
+  AppendLigtableStatements(out, ligtable, state);
   out.push_back('\n');
-  if (!options.textFont) {
+  if (options.textFont) {
+    AppendTextFontParameters(out, TextFontParametersOf(face, text.monospaced), options.designSize, state);
+  } else {
     AppendFontParameters(out, face.UnitsPerEm(), state);
-    return;
   }
-  AppendTextFontParameters(out, TextFontParametersOf(face, text.monospaced), options.designSize, state);
+  out.append("end;\n");
+  return out;
 }
 
 }  // namespace
@@ -107,8 +123,9 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   WriterState state;
   SetScale(face, options, state);
   const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
-  const Ligtable ligtable = LigtableOf(face, options, entries, textCharacters);
-  CheckNumberLimit(ligtable, options, state, console);
+  const std::string tail = TailOf(face, options, LigtableOf(face, options, entries, textCharacters),
+                                  textCharacters, state);
+  CheckNumberLimit(tail, options, state, console);
 
   // design: [cut] (docs/design.md)
   OutputFile output(options.outputName);
@@ -123,9 +140,7 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
       text.clear();
     }
   }
-  AppendLigtableStatements(text, ligtable, state);
-  AppendParameters(text, face, options, textCharacters, state);
-  text.append("end;\n");
+  text.append(tail);
   output.Write(text);
   output.Close();
   scratch.Close();

@@ -7,6 +7,7 @@
 #include "system/files.h"
 #include "system/limits.h"
 #include "system/text.h"
+#include "system/unicode.h"
 
 namespace korvel {
 namespace {
@@ -77,11 +78,24 @@ void AppendPadded(std::string& line, unsigned v, size_t width) {
   line.append(digits, n);
 }
 
+// The character of the entry's Unicode value in UTF-8; a blank for a value
+// that shows nothing or would upset the terminal: a control, a surrogate, a
+// noncharacter, a default-ignorable character (bidirectional controls
+// among them) and the line and paragraph separators.
+void AppendShownCharacter(std::string& line, uint32_t unicode) {
+  if (IsControl(unicode) || IsSurrogate(unicode) || IsNoncharacter(unicode) || IsDefaultIgnorableCodePoint(unicode) ||
+      unicode == 0x2028 || unicode == 0x2029) {
+    line.push_back(' ');
+    return;
+  }
+  AppendUtf8(line, unicode);
+}
+
 std::string EntryEcho(const ExportEntry& entry) {
   std::string line = "CHAR: ";
   AppendPadded(line, entry.code, 3);
   line.append(" (");
-  line.push_back(static_cast<char>(entry.code));
+  AppendShownCharacter(line, entry.unicode);
   line.append(")   UNICODE: ");
   AppendPadded(line, entry.unicode, 5);
   line.append("   GLYPH: ");

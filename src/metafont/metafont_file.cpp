@@ -142,16 +142,6 @@ void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<E
   AppendLigtableStatements(out, KernLigtable(face, entries), state);
 }
 
-double LargestKernLength(const Ligtable& ligtable) {
-  int64_t largest = 0;
-  for (const LigtableStatement& statement : ligtable.statements) {
-    for (const LigtableStep& step : statement.steps) {
-      if (!step.ligature) largest = std::max(largest, std::abs(2 * int64_t{step.kern}));
-    }
-  }
-  return static_cast<double>(largest);
-}
-
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
   std::array<LigtableStatement, 256> byLeft;
   std::set<std::pair<int, int>> ligated;

@@ -48,10 +48,6 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
 void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
 
-// The largest absolute kerning amount of a ligtable, in scratch units
-// (twice the font units); 0 when it holds none.
-double LargestKernLength(const Ligtable& ligtable);
-
 // The ligtable of a text font: for each left code in increasing order, its
 // ligature steps, then its kerns, a pair with a ligature getting no kern.
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);

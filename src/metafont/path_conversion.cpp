@@ -139,6 +139,9 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
   // beginchar holds the width, height + depth and -depth.
+  state.tfmWidth = std::max(state.tfmWidth, std::fabs(w));
+  state.tfmHeight = std::max(state.tfmHeight, std::fabs(rawHeight + d));
+  state.tfmDepth = std::max(state.tfmDepth, std::fabs(d));
   double largest = std::max({std::fabs(w), std::fabs(rawHeight + d), std::fabs(d)});
   for (int64_t k = 0; k < contours; ++k) largest = std::max(largest, MeasureContour(scratch, d));
   state.maxLength = std::max(state.maxLength, largest);

@@ -8,7 +8,9 @@
 #include <span>
 #include <utility>
 
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -82,6 +84,8 @@ TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced) 
   if (face.ItalicAngle() != 0) {
     double degrees = face.ItalicAngle() / 65536.0;
     p.slant = -std::tan(degrees * std::numbers::pi / 180.0);
+    // design: [post-slant] (docs/design.md)
+    if (WrittenTenThousandths(p.slant) >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) p.slant = 0;
   }
   p.quad = face.UnitsPerEm();
   std::optional<uint16_t> space = face.SpaceAdvance();

@@ -12,6 +12,11 @@ namespace korvel {
 struct WriterState {
   double maxHeight = 0;      // largest H / 100 of the first pass
   double maxLength = 0;      // largest absolute scratch value a character puts in the file, first pass
+  // The largest absolute charwd, charht and chardp of the first pass, in
+  // scratch units.
+  double tfmWidth = 0;
+  double tfmHeight = 0;
+  double tfmDepth = 0;
   double scaleFactor = 0;    // maxHeight / designSize, set between the passes
 };
 
