@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "metafont/extended_real.h"
+
 namespace korvel {
 
-// The absolute value of v as the file holds it (four decimals), in
-// ten-thousandths.
+// v as the file holds it (four decimals), in ten-thousandths; negative for
+// a negative v.
+int64_t WrittenTenThousandths(const ExtendedReal& v);
 int64_t WrittenTenThousandths(double v);
 
 // The largest absolute value of the numbers written in text, in
