@@ -166,7 +166,7 @@ void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState&
   out.append("u#);\n");
   if (italicCorrection > 0) {
     out.append("charic:=");
-    AppendReal(out, Scaled(italicCorrection, state));
+    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state));
     out.append("u#;\n");
   }
   for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, out, state, d);
