@@ -17,6 +17,8 @@
 
 #include "crosscheck/ligtable_steps.h"
 #include "driver/run.h"
+#include "font/glyph_face.h"
+#include "font/variations/instance.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
 #include "support/layout_tables.h"
@@ -59,7 +61,8 @@ struct Shaper {
 
 struct FontCheck {
   std::string path;
-  std::string exportList;  // Latin-1 when empty
+  std::string axes = {};  // an instance of a variable font: -AXIS and HarfBuzz's variations
+  std::string exportList = {};  // Latin-1 when empty
   int mfPairs = 0, harfbuzzPairs = 0, mismatches = 0, notComparable = 0, notComparableKerned = 0;
 };
 
@@ -70,19 +73,27 @@ void CheckFont(FontCheck& check) {
                            : check.exportList);
   // The font is linked into the folder, where the scratch and .mf files go.
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
-  test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "list.ttc"}, dir.path());
+  std::vector<std::string> words = {"korvel", "font.ttf", "-TTC", "list.ttc"};
+  InstanceRequest instance;
+  if (!check.axes.empty()) {
+    words.insert(words.end(), {"-AXIS", check.axes});
+    instance.axesGiven = true;
+    instance.axes = ParseAxisSettings(check.axes);
+  }
+  test::ProgramResult run = test::RunProgram(words, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
   std::map<CodePair, std::string> kerns = test::ReadLigtableSteps(dir.Read("font.mf")).kerns;
 
   LoadedFont font;
   BufferConsole console;
-  LoadFont(check.path, font, console);
-  std::vector<ExportEntry> entries = ReadExportList(GlyphFace(font), dir.Path("list.ttc"), console);
+  LoadFont(check.path, font, console, {}, instance);
+  GlyphFace glyphFace(font);
+  std::vector<ExportEntry> entries = ReadExportList(glyphFace, dir.Path("list.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {
-    const GlyphOutline& glyph = font.glyphs[entry.glyph];
-    maxHeight = std::max(maxHeight, static_cast<double>(2 * (int64_t{glyph.yMax} - glyph.yMin)) / 100.0);
+    const GlyphBox box = glyphFace.Box(entry.glyph);
+    maxHeight = std::max(maxHeight, static_cast<double>(2 * (box.yMax - box.yMin)) / 100.0);
     byCode[entry.code] = entry;
   }
   const ExtendedReal scaleFactor((ExtendedReal(maxHeight) / ExtendedReal(10.0)).ToDouble());
@@ -90,6 +101,15 @@ void CheckFont(FontCheck& check) {
   hb_blob_t* blob = hb_blob_create_from_file(check.path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   Shaper shaper{hb_font_create(face)};
+  std::vector<hb_variation_t> variations;
+  for (size_t start = 0; start < check.axes.size();) {
+    size_t end = std::min(check.axes.find(',', start), check.axes.size());
+    hb_variation_t variation;
+    ASSERT_TRUE(hb_variation_from_string(check.axes.c_str() + start, static_cast<int>(end - start), &variation));
+    variations.push_back(variation);
+    start = end + 1;
+  }
+  hb_font_set_variations(shaper.font, variations.data(), static_cast<unsigned>(variations.size()));
   hb_face_destroy(face);
   hb_blob_destroy(blob);
   for (const auto& [leftCode, left] : byCode) {
@@ -111,7 +131,7 @@ void CheckFont(FontCheck& check) {
       check.harfbuzzPairs += on != off;
       std::string got = inMf ? written->second : "";
       if (got != expected) {
-        if (++check.mismatches <= 10) ADD_FAILURE() << check.path << " " << leftCode << " " << rightCode << ": .mf "
+        if (++check.mismatches <= 10) ADD_FAILURE() << check.path << " " << check.axes << " " << leftCode << " " << rightCode << ": .mf "
                                                     << got << ", HarfBuzz " << expected;
       }
     }
@@ -119,9 +139,9 @@ void CheckFont(FontCheck& check) {
 }
 
 TEST(HarfBuzzKernCheck, EveryExportedPairKernsAsHarfBuzzShapesIt) {
-  std::vector<FontCheck> checks = {{"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", ""},
-                                   {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", ""},
-                                   {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", ""}};
+  std::vector<FontCheck> checks = {{"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
+                                   {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
+                                   {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}};
   int checked = 0;
   for (FontCheck& check : checks) {
     if (!CanOpen(check.path)) continue;
@@ -148,12 +168,33 @@ TEST(HarfBuzzKernCheck, ClassZeroOfTheSecondGlyphKernsAsHarfBuzzShapesIt) {
   const test::Bytes glyphPairs = test::PairPosFormat1({{1, {{1, -55}, {2, -66}}}, {2, {{1, -70}}}, {3, {{1, -88}}}});
   test::TempDir dir;
   dir.Write("class0.ttf", test::SmallFont({{}, test::LayoutTable("kern", {{2, {classes, glyphPairs}}}), {}}));
-  FontCheck check{dir.Path("class0.ttf"), "65 $41\n66 $42\n67 $43\n"};
+  FontCheck check{dir.Path("class0.ttf"), {}, "65 $41\n66 $42\n67 $43\n"};
   CheckFont(check);
   EXPECT_EQ(check.mismatches, 0);
   // A A, A B, A C, B C and C A; B A is decided as 0.
   EXPECT_EQ(check.harfbuzzPairs, 5);
   EXPECT_EQ(check.mfPairs, 5);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(HarfBuzzKernCheck, InterKernsAtItsInstancesAsHarfBuzzShapesThem) {
+  const std::string roman = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+  const std::string both = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+  if (!CanOpen(both)) GTEST_SKIP() << "install fonts-inter-variable";
+  std::vector<FontCheck> checks = {{roman, "wght=100"}, {roman, "wght=400"}, {roman, "wght=700"},
+                                   {roman, "wght=900"}, {both, "wght=900,slnt=-10"}};
+  for (FontCheck& check : checks) {
+    CheckFont(check);
+    EXPECT_GT(check.harfbuzzPairs, 0) << check.axes;
+    std::printf("%s %s: pairs in the .mf %d, HarfBuzz %d, differing %d; not set as their glyphs by HarfBuzz %d\n",
+                check.path.c_str(), check.axes.c_str(), check.mfPairs, check.harfbuzzPairs, check.mismatches,
+                check.notComparable);
+  }
 }
 
 }  // namespace
