@@ -298,5 +298,23 @@ TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {
   }
 }
 
+TEST_F(DriverTest, ATranscriptCutByAClosedPipeIsWriteFault) {
+  // Some 500 KiB of comment echoes: far more than a pipe holds, so the
+  // program is still writing when its reader goes.
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += ";;" + std::string(250, 'a' + i % 26) + "\n";
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", list + "65 65\n");
+  ProgramResult whole = Run({"small.ttf"});
+  ASSERT_EQ(whole.status, 0) << whole.output.substr(0, 2000);
+  test::RunOptions options;
+  options.stdoutReadLimit = 100000;
+  ProgramResult cut = RunProgram({"korvel", "small.ttf"}, dir.path(), options);
+  EXPECT_EQ(cut.status, 101);
+  // What the reader got is the transcript as it began, byte for byte.
+  EXPECT_EQ(cut.output, whole.output.substr(0, options.stdoutReadLimit));
+  EXPECT_FALSE(dir.Exists("small.exp"));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -127,6 +127,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
   LoadedFont font;
   LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
   if (settings.textFont) ReadTextFontTables(font);
+  console.Flush();
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;
@@ -137,6 +138,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
 void ReportQuietly(Console& console, const std::string& text) {
   try {
     console.Write(text);
+    console.Flush();
   } catch (const FatalError&) {
   }
 }
@@ -145,7 +147,9 @@ void ReportQuietly(Console& console, const std::string& text) {
 
 int RunReportingFailures(Console& console, const std::function<int()>& run) {
   try {
-    return run();
+    const int status = run();
+    console.Flush();
+    return status;
   } catch (const FatalError& failure) {
     ReportQuietly(console, FatalReport(failure.number(), failure.locations(), failure.place()));
     return failure.number();

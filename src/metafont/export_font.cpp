@@ -103,8 +103,10 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
   std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
+  console.Flush();
   WriteScratchFile(font, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
+  console.Flush();
 
   WriterState state;
   SetScale(font, options, state);
