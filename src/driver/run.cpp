@@ -91,7 +91,7 @@ void LoadFont(const std::string& name, LoadedFont& font, Console& console, const
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
               const FaceRequest& face) {
   font.fileName = name;
-  font.bytes = file.ReadToEnd();
+  font.bytes = file.MapOrReadToEnd();
   file.Close();
   ReadFontTables(font, console, face);
 }
@@ -110,7 +110,7 @@ void Export(const LoadedFont& font, const RunSettings& settings, InputFile& expo
   }
 }
 
-int Run(const std::vector<std::string>& words, Console& console) {
+int Run(const std::vector<std::string>& words, Console& console, const SharedFont* shared) {
   console.Line(kBanner);
   RunSettings settings;
   std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
@@ -124,11 +124,17 @@ int Run(const std::vector<std::string>& words, Console& console) {
   DeriveDefaultNames(settings);
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
-  LoadedFont font;
-  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
-  if (settings.textFont) ReadTextFontTables(font);
+  LoadedFont loaded;
+  const LoadedFont* font = &loaded;
+  if (shared) {
+    console.Write(shared->loadTranscript);
+    font = &shared->font;
+  } else {
+    LoadFont(*inputs.font, settings.inputName, loaded, console, {settings.faceGiven, settings.faceText});
+    if (settings.textFont) ReadTextFontTables(loaded);
+  }
   console.Flush();
-  Export(font, settings, *inputs.exportList, console);
+  Export(*font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;
 }
@@ -170,7 +176,19 @@ int RunReportingFailures(Console& console, const std::function<int()>& run) {
 }
 
 int RunKorvel(const std::vector<std::string>& words, Console& console) {
-  return RunReportingFailures(console, [&] { return Run(words, console); });
+  return RunReportingFailures(console, [&] { return Run(words, console, nullptr); });
+}
+
+int RunKorvel(const std::vector<std::string>& words, Console& console, const SharedFont& shared) {
+  return RunReportingFailures(console, [&] { return Run(words, console, &shared); });
+}
+
+void LoadSharedFont(const RunSettings& settings, SharedFont& shared) {
+  BufferConsole transcript;
+  shared.name = settings.inputName;
+  LoadFont(settings.inputName, shared.font, transcript, {settings.faceGiven, settings.faceText});
+  if (settings.textFont) ReadTextFontTables(shared.font);
+  shared.loadTranscript = transcript.text();
 }
 
 }  // namespace korvel

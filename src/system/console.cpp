@@ -25,9 +25,9 @@ void Console::Line(std::string_view text) {
 
 namespace {
 
-void WriteOut(std::string_view text) {
+void WriteOut(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t written = ::write(STDOUT_FILENO, text.data(), std::min(text.size(), kConsoleBlockSize));
+    ssize_t written = ::write(fd, text.data(), std::min(text.size(), kConsoleBlockSize));
     if (written < 0) {
       if (errno == EINTR) continue;
       RaiseFatal(kWriteFault);
@@ -39,7 +39,7 @@ void WriteOut(std::string_view text) {
 
 }  // namespace
 
-StdoutConsole::StdoutConsole() { buffer_.reserve(kConsoleBlockSize); }
+StdoutConsole::StdoutConsole(int fd) : fd_(fd) { buffer_.reserve(kConsoleBlockSize); }
 
 void StdoutConsole::Emit(std::string_view text) {
   if (buffer_.size() + text.size() <= kConsoleBlockSize) {
@@ -50,7 +50,7 @@ void StdoutConsole::Emit(std::string_view text) {
   if (text.size() < kConsoleBlockSize) {
     buffer_.append(text);
   } else {
-    WriteOut(text);
+    WriteOut(fd_, text);
   }
 }
 
@@ -58,7 +58,7 @@ void StdoutConsole::Flush() {
   // What a failed write could not hand over is dropped, so that the report
   // of the failure does not try to write it again.
   try {
-    WriteOut(buffer_);
+    WriteOut(fd_, buffer_);
   } catch (...) {
     buffer_.clear();
     throw;

@@ -28,18 +28,19 @@ class Console {
   bool lineOpen_ = false;
 };
 
-// Standard output, written with write(2) in blocks of at most
-// kConsoleBlockSize bytes: a transcript of hundreds of lines costs a few
-// system calls, not one per line.
+// Standard output (or another descriptor: standard error), written with
+// write(2) in blocks of at most kConsoleBlockSize bytes: a transcript of
+// hundreds of lines costs a few system calls, not one per line.
 class StdoutConsole : public Console {
  public:
-  StdoutConsole();
+  explicit StdoutConsole(int fd = 1);
   void Flush() override;
 
  protected:
   void Emit(std::string_view text) override;
 
  private:
+  int fd_;
   std::string buffer_;
 };
 
