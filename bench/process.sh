@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKORVEL_BENCHMARK=ON >/dev/null
-cmake --build build-bench -j6 --target korvel process_cpu freetype_load >/dev/null
+cmake --build build-bench -j6 --target korvel korvel-subfonts process_cpu freetype_load >/dev/null
 korvel=${korvel:-$root/build-bench/korvel}
 timer=$root/build-bench/bench/process_cpu
 freetype=$root/build-bench/bench/freetype_load
@@ -63,3 +63,68 @@ for row in "${rows[@]}"; do
   printf '%-34s %12s %14s %9s\n' "$label" "$mine" "$theirs" "$ratio"
 done
 
+
+[ $subfonts = yes ] || exit 0
+
+# Wall seconds of a command, as text with two decimals.
+wall() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.2f", b - a}'
+}
+# The median of three runs of a whole comparison step (its folder made anew).
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
+droid=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+[ -f "$droid" ] || { echo "Droid Sans Fallback is not installed: no subfont comparison"; exit 0; }
+subfonts=${korvel%/korvel}/korvel-subfonts
+[ -x "$subfonts" ] || subfonts=$root/build-bench/korvel-subfonts
+echo
+echo "== Droid Sans Fallback, every Unicode subfont to PK at 600 dpi, 8 jobs (wall s, median of 3) =="
+
+# korvel: the subfonts, then METAFONT and gftopk for each, 8 at a time.
+korvel_side() {
+  rm -rf "$work/k" && mkdir "$work/k" && cd "$work/k"
+  convert=$(wall "$subfonts" "$droid" cyberb -j 8)
+  metafont=$(wall bash -c "ls cyberb*.mf | sed 's/\.mf\$//' | xargs -P 8 -I{} sh -c \
+    'mf \"\\\\mode=ljfour; mag=1; batchmode; input {}\" >/dev/null && gftopk {}.600gf {}.600pk >/dev/null'")
+  pk=$(ls cyberb*.600pk | wc -l)
+  cd "$root"
+}
+declare -a kc km
+for r in 1 2 3; do korvel_side; kc+=("$convert"); km+=("$metafont"); done
+kconvert=$(median3 "${kc[@]}") kmetafont=$(median3 "${km[@]}")
+printf 'korvel-subfonts        %6s s, METAFONT and gftopk %6s s, in all %6s s (%d PK files)\n' \
+  "$kconvert" "$kmetafont" "$(awk -v a="$kconvert" -v b="$kmetafont" 'BEGIN {printf "%.2f", a + b}')" "$pk"
+
+if ! command -v ttf2tfm >/dev/null || ! command -v ttf2pk >/dev/null; then
+  echo "ttf2tfm and ttf2pk are not installed: no comparison"
+  exit 0
+fi
+sfd=$(kpsewhich Unicode.sfd 2>/dev/null || true)
+[ -n "$sfd" ] || sfd=$(find /usr/share/texlive /usr/share/texmf /usr/share/texmf-dist -name Unicode.sfd 2>/dev/null | head -n 1 || true)
+# ttf2tfm + ttf2pk: all the subfonts' TFM files from one run, then the PK
+# file of each, 8 at a time.
+peer_side() {
+  rm -rf "$work/p" && mkdir "$work/p" && cd "$work/p"
+  ln -s "$droid" dsf.ttf
+  if [ -n "$sfd" ]; then
+    cp "$sfd" Unicode.sfd
+  else
+    # Not installed: the same definition, block XX as subfont XX.
+    for ((b = 0; b < 256; b++)); do printf '%02x 0x%02X00_0x%02XFF\n' $b $b $b; done > Unicode.sfd
+  fi
+  echo "dsf@Unicode@ dsf.ttf" > ttfonts.map
+  tfm=$(wall ttf2tfm dsf.ttf -q dsf@Unicode@)
+  pkwall=$(wall bash -c "ls dsf*.tfm | sed 's/\.tfm\$//' | xargs -P 8 -I{} ttf2pk -q {} 600")
+  ppk=$(ls dsf*.600pk | wc -l)
+  cd "$root"
+}
+declare -a pt pp
+for r in 1 2 3; do peer_side; pt+=("$tfm"); pp+=("$pkwall"); done
+ptfm=$(median3 "${pt[@]}") ppkwall=$(median3 "${pp[@]}")
+ptotal=$(awk -v a="$ptfm" -v b="$ppkwall" 'BEGIN {printf "%.2f", a + b}')
+ktotal=$(awk -v a="$kconvert" -v b="$kmetafont" 'BEGIN {printf "%.2f", a + b}')
+printf 'ttf2tfm                %6s s, ttf2pk               %6s s, in all %6s s (%d PK files)%s\n' \
+  "$ptfm" "$ppkwall" "$ptotal" "$ppk" "$([ -n "$sfd" ] || echo '; Unicode.sfd not installed, its equivalent written')"
+echo "korvel ÷ ttf2tfm + ttf2pk (wall): $(awk -v a="$ktotal" -v b="$ptotal" 'BEGIN {printf "%.2f", a / b}')"

@@ -1,7 +1,7 @@
 #include "system/fatal_error.h"
 
 #include <dlfcn.h>
-#include <execinfo.h>
+#include <unwind.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,16 +32,33 @@ bool IsOwnFrame(void* address) {
 
 [[noreturn]] void OutOfMemoryHandler() { throw OutOfMemory(CaptureLocations()); }
 
+struct Frames {
+  void** addresses;
+  int count;
+  int capacity;
+};
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* data) {
+  Frames& frames = *static_cast<Frames*>(data);
+  if (frames.count == frames.capacity) return _URC_END_OF_STACK;
+  frames.addresses[frames.count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
+
 }  // namespace
 
 std::vector<uint32_t> CaptureLocations() {
   void* frames[kMaxLocations + 4];
-  int count = backtrace(frames, kMaxLocations + 4);
+  // The return addresses of the calls in progress, from the unwinder the
+  // program links anyway for its exceptions (the C library's backtrace
+  // would load a shared copy of it at start-up); this function's first.
+  Frames chain{frames, 0, kMaxLocations + 4};
+  _Unwind_Backtrace(CollectFrame, &chain);
+  const int count = chain.count;
   std::vector<uint32_t> locations;
   // The first own frame is this function and the next one the raiser
   // (RaiseFatal and kin): the failing location is the caller of the raiser.
-  // Frames before them belong to whoever answered backtrace (the address
-  // sanitizer puts its own frame first).
+  // Frames before them belong to the unwinder.
   int first = 0;
   while (first < count && !IsOwnFrame(frames[first])) ++first;
   for (int i = first + 2; i < count && static_cast<int>(locations.size()) < kMaxLocations; ++i) {
