@@ -86,7 +86,7 @@ void KorvelConversion(const FileBytes& bytes, const ExportOptions& options) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
-  ExportFont(font, options, console);
+  ExportFont(GlyphFace(font), options, console);
   EraseFile(options.scratchName);
   EraseFile(options.outputName);
 }

@@ -18,17 +18,25 @@ using test::ProgramResult;
 using test::TempDir;
 
 // Glyphs 1 to 4 under U+0041, U+0042, U+4E00 and U+1D49C (the last through
-// the format-12 map only); glyph 5 exists but is mapped by nothing.
-Bytes ThreeBlockFont() {
+// the format-12 map only); glyph 5 exists but is mapped by nothing, unless
+// the font also maps surrogates and noncharacters, all to glyph 5.
+Bytes ThreeBlockFont(bool noncharacters = false) {
   std::vector<Bytes> glyphs = {{}};
   for (int16_t k = 1; k <= 5; ++k) {
     glyphs.push_back(test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 100, int16_t(100 * k)}, {1, 0, 100}}},
                                                    {0, 0, 100, int16_t(100 * k)}));
   }
   test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
-  const Bytes format4 = test::CmapFormat4Subtable(
-      {{0x41, 0x42, uint16_t(1 - 0x41), 0}, {0x4E00, 0x4E00, uint16_t(3 - 0x4E00), 0}, {65535, 65535, 1, 0}});
-  const Bytes format12 = test::CmapFormat12Subtable({{0x41, 0x42, 1}, {0x4E00, 0x4E00, 3}, {0x1D49C, 0x1D49C, 4}});
+  std::vector<test::CmapSegment> segments = {{0x41, 0x42, uint16_t(1 - 0x41), 0},
+                                             {0x4E00, 0x4E00, uint16_t(3 - 0x4E00), 0}};
+  std::vector<test::CmapGroupSpec> groups = {{0x41, 0x42, 1}, {0x4E00, 0x4E00, 3}, {0x1D49C, 0x1D49C, 4}};
+  if (noncharacters) {
+    for (uint16_t c : {0xD800, 0xDFFF, 0xFDD0, 0xFDEF, 0xFFFE}) segments.push_back({c, c, uint16_t(5 - c), 0});
+    for (uint32_t c : {0x1FFFEu, 0x10FFFFu}) groups.push_back({c, c, 5});
+  }
+  segments.push_back({65535, 65535, 1, 0});
+  const Bytes format4 = test::CmapFormat4Subtable(segments);
+  const Bytes format12 = test::CmapFormat12Subtable(groups);
   return test::FontBuilder()
       .Add("cmap", test::CmapTable({{3, 1, format4}, {3, 10, format12}}))
       .Add("glyf", tables.glyf)
@@ -46,6 +54,12 @@ TEST(Charmap, ListsTheMappedValues) {
   BufferConsole console;
   EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("three.ttf")}, console), 0);
   EXPECT_EQ(console.text(), "0041\n0042\n4E00\n1D49C\n");
+
+  // Surrogates and noncharacters are no characters, even when mapped.
+  dir.Write("odd.ttf", ThreeBlockFont(true));
+  BufferConsole odd;
+  EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("odd.ttf")}, odd), 0);
+  EXPECT_EQ(odd.text(), "0041\n0042\n4E00\n1D49C\n");
 
   BufferConsole missing;
   EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("none.ttf")}, missing), 1);
@@ -111,6 +125,20 @@ TEST(Subfonts, EveryBlockIsWhatKorvelMakesOfItsList) {
       EXPECT_EQ(made[block + ".out"], one.output) << block;
     }
   }
+}
+
+// Mapped surrogates and noncharacters make no subfont and no entry.
+TEST(Subfonts, NoSubfontHoldsSurrogatesOrNoncharacters) {
+  TempDir plain, odd;
+  plain.Write("three.ttf", ThreeBlockFont());
+  odd.Write("three.ttf", ThreeBlockFont(true));
+  ProgramResult plainRun = RunSubfonts(plain, {"three.ttf", "sub"});
+  ProgramResult oddRun = RunSubfonts(odd, {"three.ttf", "sub"});
+  ASSERT_EQ(oddRun.status, 0) << oddRun.output << oddRun.errors;
+  EXPECT_EQ(oddRun.output, plainRun.output);
+  for (const std::string list : {"sub00.ttc", "sub4e.ttc", "sub1d4.ttc"}) EXPECT_EQ(odd.Read(list), plain.Read(list));
+  EXPECT_FALSE(odd.Exists("subd8.ttc"));
+  EXPECT_FALSE(odd.Exists("sub1ff.ttc"));
 }
 
 TEST(Subfonts, OneThreadOrEightMakeTheSameFiles) {

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "driver/command_line.h"
+#include "font/layout/gsub_features.h"
 #include "font/sfnt/load_sequence.h"
+#include "font/glyph_face.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -50,11 +52,12 @@ OpenInputs CheckFiles(const RunSettings& settings) {
   if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
-  if (!CanCreate(settings.scratchName)) {
-    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
-  }
+  // The output first: the scratch file is named after it and goes beside it.
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
+  }
+  if (!CanCreate(settings.scratchName)) {
+    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
   }
   return inputs;
 }
@@ -102,12 +105,35 @@ void Export(const LoadedFont& font, const RunSettings& settings, InputFile& expo
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
                         settings.designSize, settings.kerning, settings.textFont};
   try {
-    ExportFont(font, options, exportList, console);
+    const GlyphFace face(font);
+    ExportFont(face, options, exportList, console);
   } catch (const Refusal&) {
     // A refused export leaves no scratch file the user did not ask to keep.
     if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);
     throw;
   }
+}
+
+// The features of -FEATURE and the language system of -LANG, each refused
+// before anything is read when it cannot be a tag.
+FeatureRequest FeatureRequestOf(const RunSettings& settings) {
+  FeatureRequest request;
+  if (settings.featuresGiven) request.features = ParseFeatureList(settings.featureText);
+  if (settings.langSysGiven) {
+    request.langSysTag = ParseLangSysTag(settings.langSysText);
+    request.langSysText = settings.langSysText;
+  }
+  request.ligatures = settings.textFont;
+  return request;
+}
+
+// The load of the run: the font's tables, those of a text font, and the
+// substitutions of the features asked for.
+void PrepareFont(InputFile& file, const RunSettings& settings, const FeatureRequest& features, LoadedFont& font,
+                 Console& console) {
+  LoadFont(file, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  if (settings.textFont) ReadTextFontTables(font);
+  ReadGsubFeatures(font, features);
 }
 
 int Run(const std::vector<std::string>& words, Console& console, const SharedFont* shared) {
@@ -121,6 +147,7 @@ int Run(const std::vector<std::string>& words, Console& console, const SharedFon
   if (!IsValidDesignSize(settings.designSize)) {
     throw Refusal("ERROR: invalid size " + settings.sizeText + "!");
   }
+  const FeatureRequest features = FeatureRequestOf(settings);
   DeriveDefaultNames(settings);
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
@@ -130,8 +157,7 @@ int Run(const std::vector<std::string>& words, Console& console, const SharedFon
     console.Write(shared->loadTranscript);
     font = &shared->font;
   } else {
-    LoadFont(*inputs.font, settings.inputName, loaded, console, {settings.faceGiven, settings.faceText});
-    if (settings.textFont) ReadTextFontTables(loaded);
+    PrepareFont(*inputs.font, settings, features, loaded, console);
   }
   console.Flush();
   Export(*font, settings, *inputs.exportList, console);
@@ -184,10 +210,11 @@ int RunKorvel(const std::vector<std::string>& words, Console& console, const Sha
 }
 
 void LoadSharedFont(const RunSettings& settings, SharedFont& shared) {
+  const FeatureRequest features = FeatureRequestOf(settings);
   BufferConsole transcript;
   shared.name = settings.inputName;
-  LoadFont(settings.inputName, shared.font, transcript, {settings.faceGiven, settings.faceText});
-  if (settings.textFont) ReadTextFontTables(shared.font);
+  InputFile file(settings.inputName);
+  PrepareFont(file, settings, features, shared.font, transcript);
   shared.loadTranscript = transcript.text();
 }
 

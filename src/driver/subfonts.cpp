@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include "driver/charmap.h"
 #include "driver/run.h"
 #include "driver/texmf_tree.h"
 #include "font/sfnt/table_directory.h"
-#include "font/tables/cmap.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
 
@@ -228,7 +228,7 @@ int Subfonts(const std::vector<std::string>& words, Console& out, Console& error
   if (!CanOpen(command.font)) throw Refusal("ERROR: cannot open input file " + command.font + "!");
   SharedFont shared;
   LoadSharedFont(settings, shared);
-  const std::vector<Block> blocks = BlocksOf(MappedCodes(shared.font), command.prefix);
+  const std::vector<Block> blocks = BlocksOf(CharacterCodes(shared.font), command.prefix);
   for (const Block& block : blocks) WriteTextFile(block.name + ".ttc", block.list);
 
   unsigned jobs = command.jobs != 0 ? command.jobs : std::max(1u, std::thread::hardware_concurrency());

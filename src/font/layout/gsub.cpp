@@ -102,17 +102,38 @@ void CollectLigatures(LayoutReader& reader, const LigatureSubst& subst, const st
   }
 }
 
-std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
-  LayoutReader reader(table);
+// liga's lookups under the default language system; with -FEATURE, those
+// of liga and of the requested features under the language system chosen.
+std::vector<LayoutLookup> LigatureLookups(LayoutReader& reader, const LayoutHeader& header,
+                                          const GsubFeatures& features) {
+  if (!features.requested) return FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst);
+  LookupIndexSet indices;
+  std::optional<std::vector<uint16_t>> featureIndices = LangSysFeatureIndices(reader, header, features.langSysTag);
+  if (featureIndices) MarkFeatureLookups(reader, header, *featureIndices, TagOf("liga"), indices);
+  for (uint16_t index : features.ligatureLookups) indices.Mark(index);
+  std::vector<LayoutLookup> lookups;
+  for (LayoutLookup& lookup : MarkedLookups(reader, header, indices, kExtensionSubst, 1u << kLigatureSubst)) {
+    if (!lookup.subtables.empty()) lookups.push_back(std::move(lookup));
+  }
+  return lookups;
+}
+
+std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader, const GsubFeatures& features) {
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
-  for (const LayoutLookup& lookup :
-       FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst)) {
+  for (const LayoutLookup& lookup : LigatureLookups(reader, header, features)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
       substs.push_back(ReadLigatureSubst(reader, subtable.offset));
       CheckLigatureSubst(reader, substs.back());
     }
   }
+  return substs;
+}
+
+std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const GsubFeatures& features,
+                                         const std::vector<uint16_t>& glyphs) {
+  LayoutReader reader(table);
+  std::vector<LigatureSubst> substs = ReadLigatureSubsts(reader, features);
   std::vector<uint16_t> exported = Distinct(glyphs);
   std::vector<GlyphLigature> ligatures;
   for (const LigatureSubst& subst : substs) CollectLigatures(reader, subst, exported, ligatures);
@@ -125,9 +146,21 @@ std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vect
   try {
     std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
     if (!table) return {};
-    return ReadLigatures(*table, glyphs);
+    return ReadLigatures(*table, font.gsubFeatures, glyphs);
   } catch (const LayoutDamage&) {
     return {};
+  }
+}
+
+bool GsubLigaturesWhole(const LoadedFont& font) {
+  try {
+    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
+    if (!table) return true;
+    LayoutReader reader(*table);
+    ReadLigatureSubsts(reader, font.gsubFeatures);
+    return true;
+  } catch (const LayoutDamage&) {
+    return false;
   }
 }
 
