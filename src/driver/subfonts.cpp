@@ -11,7 +11,7 @@
 #include "driver/charmap.h"
 #include "driver/run.h"
 #include "driver/texmf_tree.h"
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 #include "system/files.h"
 
