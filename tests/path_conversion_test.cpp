@@ -6,6 +6,7 @@
 #include <random>
 
 #include "metafont/path_conversion.h"
+#include "metafont/scratch_reader.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
 

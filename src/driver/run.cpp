@@ -52,31 +52,34 @@ OpenInputs CheckFiles(const RunSettings& settings) {
   if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
-  // The output first: the scratch file is named after it and goes beside it.
+  // The output first: a scratch file (-EXP) is named after it and goes beside it.
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
   }
-  if (!CanCreate(settings.scratchName)) {
+  if (!settings.eraseScratch && !CanCreate(settings.scratchName)) {
     throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
   }
   return inputs;
 }
 
 // A file the run writes must not be one it reads or writes otherwise.
+// Without -EXP there is no scratch file to compare.
 void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
   struct Pair {
     const char* written;
     const std::string& writtenName;
     const char* other;
     const std::string& otherName;
+    bool scratch;  // a pair with the scratch file
   } pairs[] = {
-      {"temporary", s.scratchName, "input", s.inputName},
-      {"temporary", s.scratchName, "TTC", exportListPath},
-      {"output", s.outputName, "input", s.inputName},
-      {"output", s.outputName, "TTC", exportListPath},
-      {"output", s.outputName, "temporary", s.scratchName},
+      {"temporary", s.scratchName, "input", s.inputName, true},
+      {"temporary", s.scratchName, "TTC", exportListPath, true},
+      {"output", s.outputName, "input", s.inputName, false},
+      {"output", s.outputName, "TTC", exportListPath, false},
+      {"output", s.outputName, "temporary", s.scratchName, true},
   };
   for (const Pair& pair : pairs) {
+    if (pair.scratch && s.eraseScratch) continue;
     if (SameFile(pair.writtenName, pair.otherName)) {
       throw Refusal(std::string("ERROR: ") + pair.written + " file " + pair.writtenName +
                     " would overwrite " + pair.other + " file " + pair.otherName + "!");
@@ -103,15 +106,9 @@ namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning, settings.textFont};
-  try {
-    const GlyphFace face(font);
-    ExportFont(face, options, exportList, console);
-  } catch (const Refusal&) {
-    // A refused export leaves no scratch file the user did not ask to keep.
-    if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);
-    throw;
-  }
+                        settings.designSize, settings.kerning, settings.textFont, !settings.eraseScratch};
+  const GlyphFace face(font);
+  ExportFont(face, options, exportList, console);
 }
 
 // The features of -FEATURE and the language system of -LANG, each refused
@@ -161,7 +158,6 @@ int Run(const std::vector<std::string>& words, Console& console, const SharedFon
   }
   console.Flush();
   Export(*font, settings, *inputs.exportList, console);
-  if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;
 }
 

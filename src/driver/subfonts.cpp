@@ -64,10 +64,8 @@ bool ParseSubfontsCommand(const std::vector<std::string>& words, SubfontsCommand
 }
 
 // A block's conversion, as a run of korvel would be given it.
-std::vector<std::string> ConversionWords(const SubfontsCommand& command, const std::string& name,
-                                         bool ownScratch = true) {
+std::vector<std::string> ConversionWords(const SubfontsCommand& command, const std::string& name) {
   std::vector<std::string> words = {"korvel", command.font, name + ".mf", "-TTC", name + ".ttc"};
-  if (ownScratch) words.insert(words.end(), {"-EXP", name + ".exp"});
   if (command.textFonts) words.push_back("-TEXT");
   words.insert(words.end(), command.options.begin(), command.options.end());
   return words;
@@ -140,7 +138,6 @@ void ConvertBlock(const SubfontsCommand& command, const SharedFont& shared, cons
   result.status = RunKorvel(ConversionWords(command, block.name), transcript, shared);
   result.transcript = transcript.text();
   try {
-    if (CanOpen(block.name + ".exp")) EraseFile(block.name + ".exp");
     if (result.status == 1 && IsLastLine(result.transcript, "ERROR: no exported character has a height!")) {
       result.leftOut = true;
       EraseFile(block.name + ".ttc");
@@ -214,11 +211,12 @@ int Subfonts(const std::vector<std::string>& words, Console& out, Console& error
   if (usable) {
     // Every conversion loads the font as this one does: the face, and the
     // text-font tables, are the same for all.
-    const std::vector<std::string> conversion = ConversionWords(command, command.prefix, false);
+    const std::vector<std::string> conversion = ConversionWords(command, command.prefix);
     usable = ParseCommandLine(std::vector<std::string>(conversion.begin() + 1, conversion.end()), settings);
   }
   if (usable && !settings.eraseScratch) {
-    // Conversions that run at once cannot share one scratch file.
+    // Conversions that run at once cannot share one scratch file; without
+    // -EXP each keeps its records in memory.
     throw Refusal("ERROR: korvel-subfonts keeps no scratch file; -EXP cannot be given!");
   }
   if (!usable) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
 #include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "metafont/path_conversion.h"
+#include "metafont/records.h"
 #include "metafont/scratch_file.h"
 #include "metafont/scratch_reader.h"
 #include "metafont/text_font.h"
@@ -20,13 +22,37 @@
 namespace korvel {
 namespace {
 
+// The exported characters' records as the two passes read them: kept in
+// memory, or with -EXP written to the scratch file and read back from it.
+class CharacterRecords {
+ public:
+  CharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>& entries, const ExportOptions& options)
+      : scratchName_(options.keepScratch ? options.scratchName : std::string()) {
+    if (options.keepScratch) {
+      WriteScratchFile(face, entries, scratchName_, options.textFont);
+    } else {
+      CheckEntriesDrawable(face, entries);
+      WriteCharacterRecords(face, entries, memory_, options.textFont);
+    }
+  }
+  // A reader from the first record on.
+  std::unique_ptr<RecordReader> Read() const {
+    if (!scratchName_.empty()) return std::make_unique<ScratchReader>(scratchName_);
+    return std::make_unique<MemoryRecords::Reader>(memory_.Read());
+  }
+
+ private:
+  std::string scratchName_;  // empty: in memory
+  MemoryRecords memory_;
+};
+
 // First pass: the tallest character. Made before the output file exists,
 // so that a font with nothing to scale by leaves no file behind.
-void MeasureCharacters(const std::string& scratchName, WriterState& state) {
+void MeasureCharacters(const CharacterRecords& records, WriterState& state) {
   state.maxHeight = 0;
-  ScratchReader scratch(scratchName);
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left) MeasureCharacter(scratch, state);
-  scratch.Close();
+  std::unique_ptr<RecordReader> scratch = records.Read();
+  for (int64_t left = scratch->ReadInteger(); left > 0; --left) MeasureCharacter(*scratch, state);
+  scratch->Close();
 }
 
 // METAFONT holds no number of 4096 or more, TFM no character dimension of
@@ -62,8 +88,9 @@ void CheckNumberLimit(const std::string& tail, const ExportOptions& options, con
 // character is the design size, or, for a text font, the em is. The
 // measuring pass runs either way: it finds the largest length the file
 // will hold.
-void SetScale(const GlyphFace& face, const ExportOptions& options, WriterState& state) {
-  MeasureCharacters(options.scratchName, state);
+void SetScale(const GlyphFace& face, const ExportOptions& options, const CharacterRecords& records,
+              WriterState& state) {
+  MeasureCharacters(records, state);
   if (options.textFont) {
     if (face.UnitsPerEm() == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + face.FileName() + "!");
     state.scaleFactor = TextScaleFactor(face.UnitsPerEm(), options.designSize);
@@ -119,12 +146,12 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
   console.Flush();
-  WriteScratchFile(face, entries, options.scratchName, options.textFont);
+  const CharacterRecords records(face, entries, options);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
   console.Flush();
 
   WriterState state;
-  SetScale(face, options, state);
+  SetScale(face, options, records, state);
   const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
   const std::string tail = TailOf(face, options, LigtableOf(face, options, entries, textCharacters),
                                   textCharacters, state);
@@ -135,9 +162,9 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
   text = kPreamble;
-  ScratchReader scratch(options.scratchName);
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left) {
-    WriteCharacter(scratch, text, state, console);
+  std::unique_ptr<RecordReader> scratch = records.Read();
+  for (int64_t left = scratch->ReadInteger(); left > 0; --left) {
+    WriteCharacter(*scratch, text, state, console);
     if (text.size() >= kFlushSize) {
       output.Write(text);
       text.clear();
@@ -146,7 +173,7 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   text.append(tail);
   output.Write(text);
   output.Close();
-  scratch.Close();
+  scratch->Close();
 }
 
 void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console) {
