@@ -78,16 +78,15 @@ void KorvelFullDecode(const FileBytes& bytes) {
   pointSink = pointSink + sum;
 }
 
-// The load and the export a run makes after it, scratch file erased. The
-// METAFONT file is erased too, so that each repetition writes a new file
-// as a first run in a folder does (truncating a file that has data makes
-// the file system write it out at once).
+// The load and the export a run makes after it, the records in memory. The
+// METAFONT file is erased, so that each repetition writes a new file as a
+// first run in a folder does (truncating a file that has data makes the
+// file system write it out at once).
 void KorvelConversion(const FileBytes& bytes, const ExportOptions& options) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
   ExportFont(GlyphFace(font), options, console);
-  EraseFile(options.scratchName);
   EraseFile(options.outputName);
 }
 

@@ -82,11 +82,27 @@ void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
   for (int64_t v : values) values_.push_back(static_cast<double>(v));
 }
 
+namespace {
+
+// The nearest double of numerator / 2^fractionBits, as reading its exact
+// decimal text gives it: the conversion to double rounds once, the scaling
+// by a power of two is exact.
+double NearestDouble(__int128 numerator, double scale) {
+  const bool narrow = numerator >= INT64_MIN && numerator <= INT64_MAX;  // the common case, converted faster
+  return (narrow ? static_cast<double>(static_cast<int64_t>(numerator)) : static_cast<double>(numerator)) * scale;
+}
+
+}  // namespace
+
+MemoryRecords::MemoryRecords() {
+  // Address space, not memory: only the pages written are used, and the
+  // records of a usual run never move.
+  values_.reserve(kRecordValuesReserved);
+}
+
 void MemoryRecords::Segment(const std::array<__int128, 8>& numerators, int fractionBits) {
-  // The nearest double of the exact value, as reading its exact decimal
-  // text gives it: the conversion rounds once, the scaling by a power of
-  // two is exact.
-  for (__int128 v : numerators) values_.push_back(std::ldexp(static_cast<double>(v), -fractionBits));
+  const double scale = std::ldexp(1.0, -fractionBits);
+  for (__int128 v : numerators) values_.push_back(NearestDouble(v, scale));
 }
 
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {

@@ -84,6 +84,7 @@ class ScratchFileRecords : public TextRecords {
 // reads back as (an integer exactly, a fraction rounded to the nearest).
 class MemoryRecords : public RecordWriter {
  public:
+  MemoryRecords();
   void Integers(int indent, std::initializer_list<int64_t> values) override;
   void Segment(const std::array<__int128, 8>& numerators, int fractionBits) override;
   void EndRecord() override {}

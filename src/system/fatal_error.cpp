@@ -1,6 +1,5 @@
 #include "system/fatal_error.h"
 
-#include <dlfcn.h>
 #include <unwind.h>
 
 #include <cerrno>
@@ -11,23 +10,26 @@
 namespace korvel {
 namespace {
 
-// Load address of this executable (or of the shared object the converter is
-// linked into), found through one of its own functions.
-uintptr_t OwnBase() {
-  static const uintptr_t base = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnBase), &info) == 0) return uintptr_t{0};
-    return reinterpret_cast<uintptr_t>(info.dli_fbase);
-  }();
-  return base;
-}
+}  // namespace
+}  // namespace korvel
 
-// Frames outside the executable (the C library's start-up code) have no
-// meaning for addr2line -e korvel, so only our own frames are kept.
+// Where the linker put the executable's image and the end of its code, in
+// a static executable as in a dynamic one (the dynamic linker's own tables,
+// which dladdr reads, exist only in the second).
+extern "C" const char __executable_start;
+extern "C" const char etext;
+
+namespace korvel {
+namespace {
+
+// Load address of this executable.
+uintptr_t OwnBase() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+
+// Frames outside the executable's code (shared libraries) have no meaning
+// for addr2line -e korvel, so only our own frames are kept.
 bool IsOwnFrame(void* address) {
-  Dl_info info{};
-  return dladdr(address, &info) != 0 &&
-         reinterpret_cast<uintptr_t>(info.dli_fbase) == OwnBase();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  return at >= OwnBase() && at < reinterpret_cast<uintptr_t>(&etext);
 }
 
 [[noreturn]] void OutOfMemoryHandler() { throw OutOfMemory(CaptureLocations()); }

@@ -29,6 +29,10 @@ constexpr size_t kOutputBufferSize = size_t{1} << 16;
 constexpr size_t kConsoleBlockSize = size_t{1} << 16;
 // The scratch and METAFONT texts are handed to their file once they pass this size.
 constexpr size_t kFlushSize = size_t{1} << 16;
+// The character records kept in memory reserve room for this many values
+// (8 MiB of address space, of which only the pages written are used): the
+// records of a run of thousands of characters are never moved.
+constexpr size_t kRecordValuesReserved = size_t{1} << 20;
 // The scratch file is read back in chunks of this size; no token is longer.
 constexpr size_t kScratchChunkSize = size_t{1} << 16;
 
