@@ -29,7 +29,7 @@ std::string Usage(const std::string& invocation) {
          "  " + invocation + " [options] <input file> [<output file>] [options]\n"
          "     where options are:\n"
          "       -TTC <filename>     export the characters this list names\n"
-         "       -EXP <filename>     keep the temporary file, under this name\n"
+         "       -EXP <filename>     write the records to this file, kept\n"
          "       -SIZE <size>        design size in points, 1 to below 2048\n"
          "       -NOKERN             turn off kerning\n"
          "       -TEXT               make a text font: the em is the size, with ligatures\n"
@@ -41,7 +41,7 @@ std::string Usage(const std::string& invocation) {
          "  Defaults:\n"
          "     SIZE: 10pt\n"
          "     OUT filename: <input>.mf, in the current folder\n"
-         "     EXP filename: <output>.exp  (auto-erased)\n"
+         "     EXP filename: none, the records stay in memory\n"
          "     TTC filename: export.ttc\n";
 }
 
