@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -203,6 +204,22 @@ std::string CjkFontDefinition(const std::string& family) {
          "\\DeclareFontShape{C70}{" + family + "}{bx}{n}{<-> CJKb * " + family + "}{\\CJKbold}\n";
 }
 
+// The sources and the font definition into the tree, as korvel-latex
+// installs a family: each folder holds what this install made.
+void Install(const std::string& tree, const std::string& family, const std::vector<std::string>& sources,
+             const std::map<std::string, std::string>& tex, Console& out) {
+  if (!CanWriteUnder(tree)) throw Refusal("ERROR: cannot write to " + tree + "!");
+  std::map<std::string, std::string> files;
+  for (const std::string& source : sources) {
+    const std::vector<uint8_t> text = ReadWholeFile(source);
+    files[fs::path(source).filename().string()] = std::string(text.begin(), text.end());
+  }
+  WriteFolder(tree, SourceFolder(tree, family), files);
+  WriteFolder(tree, TexFolder(tree, family), tex);
+  EraseFamilyFonts(tree, family);
+  if (!RefreshFileDatabase(tree)) out.Line("WARNING: mktexlsr " + tree + " failed; run it yourself.");
+}
+
 int Subfonts(const std::vector<std::string>& words, Console& out, Console& errors) {
   SubfontsCommand command;
   RunSettings settings;
@@ -256,13 +273,10 @@ int Subfonts(const std::vector<std::string>& words, Console& out, Console& error
 
   const fs::path prefix(command.prefix);
   const std::string family = prefix.filename().string();
-  const std::string definition = (prefix.parent_path() / ("c70" + family + ".fd")).string();
-  WriteTextFile(definition, CjkFontDefinition(family));
-  if (!command.texmf.empty()) {
-    InstallIntoTree(command.texmf, "fonts/source/public/korvel/" + family, sources);
-    InstallIntoTree(command.texmf, "tex/latex/korvel/" + family, {definition});
-    RefreshFileDatabase(command.texmf);
-  }
+  const std::string definitionName = "c70" + family + ".fd";
+  const std::string definition = CjkFontDefinition(family);
+  WriteTextFile((prefix.parent_path() / definitionName).string(), definition);
+  if (!command.texmf.empty()) Install(command.texmf, family, sources, {{definitionName, definition}}, out);
   out.Line(std::to_string(made) + " subfonts");
   return 0;
 }

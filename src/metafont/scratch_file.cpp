@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "metafont/glyph_pair.h"
 #include "metafont/text_font.h"
 #include "system/files.h"
 #include "system/limits.h"
@@ -123,7 +124,10 @@ struct WrittenBody {
 std::vector<uint16_t> GlyphsOf(const std::vector<ExportEntry>& entries) {
   std::vector<uint16_t> glyphs;
   glyphs.reserve(entries.size());
-  for (const ExportEntry& entry : entries) glyphs.push_back(entry.glyph);
+  for (const ExportEntry& entry : entries) {
+    glyphs.push_back(entry.glyph);
+    if (entry.IsPair()) glyphs.push_back(entry.secondGlyph);
+  }
   return glyphs;
 }
 
@@ -142,6 +146,8 @@ void WriteCharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>
     out.Integers(1, {int64_t{entry.code}});
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendCharacterBody(out, HorMetric{}, GlyphBox{}, 0, 0, [](OutlineSink&) {});
+    } else if (entry.IsPair()) {
+      AppendPairBody(out, face, entry, referenceBottom);
     } else if (auto body = written.find(entry.glyph); body != written.end()) {
       // A glyph exported under several codes is built once; later records
       // repeat the first one's body.
