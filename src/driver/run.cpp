@@ -89,17 +89,18 @@ void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
 
 }  // namespace
 
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face) {
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face,
+              const InstanceRequest& instance) {
   InputFile file(name);
-  LoadFont(file, name, font, console, face);
+  LoadFont(file, name, font, console, face, instance);
 }
 
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
-              const FaceRequest& face) {
+              const FaceRequest& face, const InstanceRequest& instance) {
   font.fileName = name;
   font.bytes = file.MapOrReadToEnd();
   file.Close();
-  ReadFontTables(font, console, face);
+  ReadFontTables(font, console, face, instance);
 }
 
 namespace {
@@ -128,7 +129,7 @@ FeatureRequest FeatureRequestOf(const RunSettings& settings) {
 // substitutions of the features asked for.
 void PrepareFont(InputFile& file, const RunSettings& settings, const FeatureRequest& features, LoadedFont& font,
                  Console& console) {
-  LoadFont(file, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  LoadFont(file, settings.inputName, font, console, {settings.faceGiven, settings.faceText}, settings.instance);
   if (settings.textFont) ReadTextFontTables(font);
   ReadGsubFeatures(font, features);
 }
