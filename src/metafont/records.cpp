@@ -22,21 +22,21 @@ void TextRecords::Integers(int indent, std::initializer_list<int64_t> values) {
   out_.append(text, static_cast<size_t>(end - text));
 }
 
-void TextRecords::Segment(const std::array<__int128, 8>& numerators, int fractionBits) {
-  const __int128 fraction = (static_cast<__int128>(1) << fractionBits) - 1;
+void TextRecords::Segment(const std::array<ExactValue, 8>& values, int fractionBits) {
   char text[8 * 22 + 8] = "   ";
   char* end = text + 3;
-  for (size_t i = 0; i < numerators.size(); ++i) {
+  for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) *end++ = ' ';
-    const __int128 v = numerators[i];
-    if ((v & fraction) == 0 && (v >> fractionBits) >= INT64_MIN && (v >> fractionBits) <= INT64_MAX) {
-      end = WriteInteger(end, static_cast<int64_t>(v >> fractionBits));
+    const ExactValue& v = values[i];
+    if (v.fraction == 0 && v.whole <= static_cast<uint64_t>(INT64_MAX)) {
+      const int64_t whole = static_cast<int64_t>(v.whole);
+      end = WriteInteger(end, v.negative ? -whole : whole);
       continue;
     }
     // A value with a fraction (a CFF outline's): written exactly.
     out_.append(text, static_cast<size_t>(end - text));
     end = text;
-    AppendExactBinary(out_, v, fractionBits);
+    AppendExactBinary(out_, v.negative, v.whole, v.fraction, fractionBits);
   }
   *end++ = '\n';
   out_.append(text, static_cast<size_t>(end - text));
@@ -84,12 +84,18 @@ void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
 
 namespace {
 
-// The nearest double of numerator / 2^fractionBits, as reading its exact
-// decimal text gives it: the conversion to double rounds once, the scaling
-// by a power of two is exact.
-double NearestDouble(__int128 numerator, double scale) {
-  const bool narrow = numerator >= INT64_MIN && numerator <= INT64_MAX;  // the common case, converted faster
-  return (narrow ? static_cast<double>(static_cast<int64_t>(numerator)) : static_cast<double>(numerator)) * scale;
+// The nearest double of the value, as reading its exact decimal text gives
+// it: the conversion to double rounds once, the scaling by a power of two
+// is exact.
+double NearestDouble(const ExactValue& v, int fractionBits, double scale) {
+  double magnitude;
+  if (v.whole < (uint64_t{1} << (62 - fractionBits))) {  // the common case: one 64-bit numerator
+    magnitude = static_cast<double>(static_cast<int64_t>(v.whole << fractionBits | v.fraction));
+  } else {
+    const unsigned __int128 numerator = static_cast<unsigned __int128>(v.whole) << fractionBits | v.fraction;
+    magnitude = static_cast<double>(numerator);
+  }
+  return (v.negative ? -magnitude : magnitude) * scale;
 }
 
 }  // namespace
@@ -100,9 +106,9 @@ MemoryRecords::MemoryRecords() {
   values_.reserve(kRecordValuesReserved);
 }
 
-void MemoryRecords::Segment(const std::array<__int128, 8>& numerators, int fractionBits) {
+void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractionBits) {
   const double scale = std::ldexp(1.0, -fractionBits);
-  for (__int128 v : numerators) values_.push_back(NearestDouble(v, scale));
+  for (const ExactValue& v : values) values_.push_back(NearestDouble(v, fractionBits, scale));
 }
 
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {

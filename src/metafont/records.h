@@ -16,15 +16,23 @@
 
 namespace korvel {
 
+// A value of a record exactly: its sign, its whole part and its fraction
+// over 2^fractionBits (below 2^fractionBits, at most 60 bits).
+struct ExactValue {
+  bool negative = false;
+  uint64_t whole = 0;
+  uint64_t fraction = 0;
+};
+
 class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
   // One line of whole values after `indent` blanks: a code, the metrics, a
   // count.
   virtual void Integers(int indent, std::initializer_list<int64_t> values) = 0;
-  // One segment line: x0 y0 x1 y1 x2 y2 x3 y3, each numerator /
-  // 2^fractionBits exactly.
-  virtual void Segment(const std::array<__int128, 8>& numerators, int fractionBits) = 0;
+  // One segment line: x0 y0 x1 y1 x2 y2 x3 y3, each with its fraction over
+  // 2^fractionBits.
+  virtual void Segment(const std::array<ExactValue, 8>& values, int fractionBits) = 0;
   // The empty line that ends a record.
   virtual void EndRecord() = 0;
   // Where the next value goes; the values written between two positions,
@@ -48,7 +56,7 @@ class TextRecords : public RecordWriter {
  public:
   explicit TextRecords(std::string& out) : out_(out) {}
   void Integers(int indent, std::initializer_list<int64_t> values) override;
-  void Segment(const std::array<__int128, 8>& numerators, int fractionBits) override;
+  void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
   void EndRecord() override { out_.push_back('\n'); }
   uint64_t Position() const override { return flushed_ + out_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;
@@ -86,7 +94,7 @@ class MemoryRecords : public RecordWriter {
  public:
   MemoryRecords();
   void Integers(int indent, std::initializer_list<int64_t> values) override;
-  void Segment(const std::array<__int128, 8>& numerators, int fractionBits) override;
+  void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
   void EndRecord() override {}
   uint64_t Position() const override { return values_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;

@@ -23,6 +23,16 @@ struct ExactPoint {
   Exact x = 0, y = 0;
 };
 
+// v / 2^bits as its sign, whole part and fraction; the whole part fits 64
+// bits, as a charstring's coordinates are sums of fewer than 2^23 operands
+// below 2^15.
+ExactValue Split(Exact v, int bits) {
+  using Magnitude = unsigned __int128;
+  const Magnitude magnitude = v < 0 ? -static_cast<Magnitude>(v) : static_cast<Magnitude>(v);
+  return {v < 0, static_cast<uint64_t>(magnitude >> bits),
+          static_cast<uint64_t>(magnitude & ((Magnitude{1} << bits) - 1))};
+}
+
 ExactPoint Widened(const FacePoint& p) { return {Exact{p.x} << (kCutBits - kFaceFractionBits), Exact{p.y} << (kCutBits - kFaceFractionBits)}; }
 
 ExactPoint Between(const ExactPoint& a, const ExactPoint& b) {  // a + 63/64 (b - a)
@@ -39,8 +49,10 @@ bool NeedsCut(const FacePoint& a, const FacePoint& c1, const FacePoint& c2, cons
   return c2 == b && !(c1 == a) && !(c1 == b);
 }
 
-std::array<Exact, 8> Numerators(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c, const ExactPoint& d) {
-  return {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+std::array<ExactValue, 8> CutValues(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c,
+                                    const ExactPoint& d) {
+  return {Split(a.x, kCutBits), Split(a.y, kCutBits), Split(b.x, kCutBits), Split(b.y, kCutBits),
+          Split(c.x, kCutBits), Split(c.y, kCutBits), Split(d.x, kCutBits), Split(d.y, kCutBits)};
 }
 
 }  // namespace
@@ -55,7 +67,11 @@ FacePoint ScratchOutline::Placed(const FacePoint& p) const { return {2 * (p.x + 
 void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c,
                                    const FacePoint& d) {
   const FacePoint p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
-  segments_.push_back({{p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y}, kFaceFractionBits});
+  segments_.push_back({{Split(p[0].x, kFaceFractionBits), Split(p[0].y, kFaceFractionBits),
+                        Split(p[1].x, kFaceFractionBits), Split(p[1].y, kFaceFractionBits),
+                        Split(p[2].x, kFaceFractionBits), Split(p[2].y, kFaceFractionBits),
+                        Split(p[3].x, kFaceFractionBits), Split(p[3].y, kFaceFractionBits)},
+                       kFaceFractionBits});
 }
 
 void ScratchOutline::Line(const FacePoint& from, const FacePoint& to) { AppendSegment(from, from, to, to); }
@@ -72,15 +88,15 @@ void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, con
   ExactPoint l1 = Between(p[0], p[1]), l2 = Between(p[1], p[2]), l3 = Between(p[2], p[3]);
   ExactPoint m1 = Between(l1, l2), m2 = Between(l2, l3);
   ExactPoint middle = Between(m1, m2);
-  segments_.push_back({Numerators(p[0], l1, m1, middle), kCutBits});
-  segments_.push_back({Numerators(middle, m2, l3, p[3]), kCutBits});
+  segments_.push_back({CutValues(p[0], l1, m1, middle), kCutBits});
+  segments_.push_back({CutValues(middle, m2, l3, p[3]), kCutBits});
 }
 
 // The count goes before the segments, which are only counted as they are
 // drawn: they wait until the contour ends.
 void ScratchOutline::EndContour() {
   out_.Integers(2, {static_cast<int64_t>(segments_.size())});
-  for (const Segment& segment : segments_) out_.Segment(segment.numerators, segment.fractionBits);
+  for (const Segment& segment : segments_) out_.Segment(segment.values, segment.fractionBits);
 }
 
 void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,

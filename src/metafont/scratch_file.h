@@ -34,7 +34,7 @@ class ScratchOutline : public OutlineSink {
 
  private:
   struct Segment {
-    std::array<__int128, 8> numerators;
+    std::array<ExactValue, 8> values;
     int fractionBits;
   };
   FacePoint Placed(const FacePoint& p) const;
