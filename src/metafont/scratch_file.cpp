@@ -24,7 +24,7 @@ struct ExactPoint {
 };
 
 // v / 2^bits as its sign, whole part and fraction; the whole part fits 64
-// bits, as a charstring's coordinates are sums of fewer than 2^23 operands
+// bits, as a drawn outline's coordinates are sums of fewer than 2^23 values
 // below 2^15.
 ExactValue Split(Exact v, int bits) {
   using Magnitude = unsigned __int128;
