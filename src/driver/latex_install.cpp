@@ -227,13 +227,17 @@ struct FigureFamily {
 };
 
 // The digits the features draw in each face.
-std::vector<uint16_t> DrawnDigits(std::vector<InputFont*>& fonts, const std::vector<FeatureSetting>& features) {
+std::vector<uint16_t> DrawnDigits(const std::string& package, std::vector<InputFont*>& fonts,
+                                  const std::vector<FeatureSetting>& features) {
   std::vector<uint16_t> digits;
   for (InputFont* input : fonts) {
-    ReadGsubFeatures(input->font, Features(features));
-    const GlyphFace face(input->font);
-    for (uint32_t digit = '0'; digit <= '9'; ++digit) digits.push_back(face.DrawnGlyphOf(digit));
-    input->font.gsubFeatures = GsubFeatures();
+    OnFont(input->file, package + " not installed", [&] {
+      ReadGsubFeatures(input->font, Features(features));
+      const GlyphFace face(input->font);
+      for (uint32_t digit = '0'; digit <= '9'; ++digit) digits.push_back(face.DrawnGlyphOf(digit));
+      input->font.gsubFeatures = GsubFeatures();
+      return 0;
+    });
   }
   return digits;
 }
@@ -265,7 +269,7 @@ std::vector<FigureFamily> FigureFamilies(const std::string& package, std::vector
       if (!has) continue;
       const std::string key =
           std::string(figure.key) + (*figure.key && *spacing.key ? "-" : "") + spacing.key;
-      std::vector<uint16_t> drawn = DrawnDigits(fonts, WithFeatures(extra, tags));
+      std::vector<uint16_t> drawn = DrawnDigits(package, fonts, WithFeatures(extra, tags));
       auto same = std::find(digits.begin(), digits.end(), drawn);
       if (same != digits.end()) {
         families[static_cast<size_t>(same - digits.begin())].keys.push_back(key);
