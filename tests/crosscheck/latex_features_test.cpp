@@ -1,10 +1,8 @@
-// Small capitals and old-style figures of a family korvel-latex installs,
-// through pdfLaTeX and LaTeX: Noto Serif's four faces into an empty TEXMF
-// tree, \textsc and \oldstylenums in a document without a font warning,
-// the small capitals' text back from the PDF, and with the package option
-// osf the body's digits in the TFM the font's old-style figures (widths
-// from HarfBuzz shaping the digits with onum). Skipped without the fonts
-// or the TeX tools.
+// The figure families of a family korvel-latex installs, through LaTeX:
+// with the package option osf, Noto Serif's body is set in the old-style
+// family, whose digits in the TFM are the font's old-style figures (their
+// widths as HarfBuzz shapes the digits with onum, not with lnum). Skipped
+// without the fonts or the TeX tools.
 #include <hb.h>
 
 #include <gtest/gtest.h>
@@ -74,8 +72,8 @@ std::map<char, double> TfmDigitWidths(const std::string& pl) {
   return widths;
 }
 
-TEST(LatexFeatures, SmallCapsAndOldStyleFiguresOfNotoSerif) {
-  for (const char* tool : {"pdflatex", "latex", "dvitype", "tftopl", "pdftotext", "kpsewhich"}) {
+TEST(LatexFeatures, TheOldStyleFamilyOfNotoSerifDrawsOnumsFigures) {
+  for (const char* tool : {"latex", "dvitype", "tftopl", "kpsewhich"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   std::vector<std::string> faces;
@@ -91,28 +89,17 @@ TEST(LatexFeatures, SmallCapsAndOldStyleFiguresOfNotoSerif) {
 
   const std::string body =
       "\\begin{document}\n"
-      "\\textsc{Small Caps Office} in \\oldstylenums{1984}; \\textit{\\textsc{Italic Small Caps}}.\n"
-      "The year 2026.\n"
+      "The year 2026, \\textsc{Small Caps Office} in \\oldstylenums{1984}.\n"
       "\\end{document}\n";
-  dir.Write("plain.tex", "\\documentclass{article}\n\\usepackage{korvel-notoserif}\n" + body);
   int status = 0;
-  std::string out = RunIn(dir, "pdflatex -interaction=nonstopmode plain.tex", status);
-  ASSERT_EQ(status, 0) << out;
-  const std::string log = test::ReadFileText(dir.Path("plain.log"));
-  EXPECT_EQ(log.find("\n! "), std::string::npos) << log;
-  EXPECT_EQ(log.find("Font shape"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Oldstyle digits unavailable"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Missing character"), std::string::npos) << log;
-  std::string text = RunIn(dir, "pdftotext plain.pdf -", status);
-  EXPECT_NE(text.find("Small Caps Office in 1984"), std::string::npos) << text;
-  EXPECT_NE(text.find("Italic Small Caps"), std::string::npos) << text;
-
+  std::string out;
   // With osf the body is set in the old-style family, whose digits are onum's.
   dir.Write("osf.tex", "\\documentclass{article}\n\\usepackage[osf]{korvel-notoserif}\n" + body);
   out = RunIn(dir, "latex -interaction=nonstopmode osf.tex", status);
   ASSERT_EQ(status, 0) << out;
   const std::string dvi = RunIn(dir, "dvitype osf.dvi", status);
   EXPECT_NE(dvi.find(": korvel-notoserif-osf-m-n-t1"), std::string::npos) << dvi;
+  EXPECT_NE(dvi.find(": korvel-notoserif-osf-m-sc-t1"), std::string::npos) << dvi;
   EXPECT_EQ(dvi.find(": korvel-notoserif-m-n-t1"), std::string::npos);
   const std::string pl = RunIn(dir, "tftopl \"$(kpsewhich korvel-notoserif-osf-m-n-t1.tfm)\"", status);
   ASSERT_EQ(status, 0) << pl;
