@@ -113,6 +113,8 @@ class GlyphFace {
   std::optional<uint16_t> SpaceAdvance() const;
 
  private:
+  void CheckTransformBudget(const std::vector<uint16_t>& glyphs) const;
+
   struct Cache;
   const LoadedFont& font_;
   std::unique_ptr<Cache> cache_;
