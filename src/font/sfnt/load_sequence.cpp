@@ -172,6 +172,13 @@ void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face,
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
 }
 
+void ReadVariationAxes(LoadedFont& font) {
+  const int number = FindTable(font.directory, "fvar");
+  if (number < 0) return;
+  BufferConsole unused;
+  ReadFvar(TableView(font, font.directory.records[number - 1]), font, unused);
+}
+
 void ReadTextFontTables(LoadedFont& font) {
   BufferConsole unused;
   for (const TableStep& step : kLoadSequence) {

@@ -19,6 +19,10 @@ namespace korvel {
 void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {},
                     const InstanceRequest& instance = {});
 
+// The axes and named instances of a variable font (fvar, with the names
+// they give), read without a progress line; nothing for a font without fvar.
+void ReadVariationAxes(LoadedFont& font);
+
 // The tables only a text font (-TEXT) uses, post and OS/2, read without a
 // progress line; both are optional.
 void ReadTextFontTables(LoadedFont& font);
