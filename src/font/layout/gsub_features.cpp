@@ -252,6 +252,20 @@ void ReadGsubFeatures(LoadedFont& font, const FeatureRequest& request) {
   if (request.ligatures && !ReadGsubLigatures(view, font)) RefuseDamaged(font);
 }
 
+bool HasGsubFeature(const LoadedFont& font, std::string_view tag) {
+  try {
+    const TableRecord* record = FindTable(font.directory, "GSUB");
+    if (record == nullptr) return false;
+    LayoutReader reader(LayoutTableBytes(TableView(font, *record)));
+    LayoutHeader header = ReadLayoutHeader(reader);
+    std::optional<std::vector<uint16_t>> featureIndices = LangSysFeatureIndices(reader, header, 0);
+    LookupIndexSet unused;
+    return featureIndices && MarkFeatureLookups(reader, header, *featureIndices, TagOf(tag), unused);
+  } catch (const LayoutDamage&) {
+    return false;
+  }
+}
+
 uint16_t SubstitutedGlyph(const LoadedFont& font, uint16_t glyph, std::vector<bool>* replacedBy) {
   const GsubFeatures& features = font.gsubFeatures;
   if (features.lookups.empty()) return glyph;
