@@ -55,6 +55,11 @@ constexpr int kMaxSubrNesting = 10;
 // The most operators one glyph may run: a chain of subroutines can
 // otherwise repeat work without end.
 constexpr uint32_t kMaxCharStringOperators = 100000;
+// The most segments one glyph may draw, its accented character's parts
+// included: as many as a TrueType glyph can have points. The operator
+// limit alone lets a glyph draw millions (a 48-argument rlineto draws 24
+// lines, and subroutines repeat it).
+constexpr uint64_t kMaxCharStringSegments = 65535;
 
 // The box of a CFF outline: curve extremes are found in floating point.
 // A value within this of a whole unit is that unit...

@@ -54,6 +54,25 @@ class FlagIndex {
   std::vector<Node> nodes_;  // one per byte from `from` on, and the end
 };
 
+// The number of points of a simple glyph (one more than its largest end
+// point) for end points starting anywhere from `from` on, from the largest
+// 16-bit word of each block of words built once over the file: a glyph's
+// count costs its two partial blocks and one step per whole block.
+class EndPointIndex {
+ public:
+  EndPointIndex(std::span<const uint8_t> file, uint64_t from);
+  // The count for the n end points at start; a read past the end fails at place.
+  uint32_t PointCount(uint64_t start, uint32_t n, const ReadPlace& place = {}) const;
+
+ private:
+  static constexpr uint64_t kBlockWords = 128;
+  uint16_t WordAt(uint64_t at) const { return LoadU16(&file_[at]); }
+  std::span<const uint8_t> file_;
+  uint64_t from_;
+  // blockMax_[parity][b]: the largest word at from + parity + 2 * (b * kBlockWords + k).
+  std::vector<uint16_t> blockMax_[2];
+};
+
 // The end points and points of glyphs after the load: a simple glyph as
 // decoded, an assembled composite from its components, and nothing for an
 // empty glyph or a composite that was not assembled. The glyph table is

@@ -1,6 +1,8 @@
 #include "font/layout/gsub.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "font/layout/layout.h"
@@ -42,18 +44,25 @@ std::vector<uint32_t> LigatureOffsets(LayoutReader& reader, uint32_t setOffset) 
   return offsets;
 }
 
+// design: [gsub-short-ligatures] (docs/design.md)
+// Only ligatures of two and three glyphs are used: a longer one is checked
+// to lie inside the table and its components are not read.
+constexpr uint16_t kLongestUsedLigature = 3;
+
 struct Ligature {
   uint16_t ligatureGlyph = 0;
-  std::vector<uint16_t> componentGlyphIDs;  // the components after the first
+  uint16_t componentCount = 0;
+  std::vector<uint16_t> componentGlyphIDs;  // the components after the first; none when not used
 };
 
 Ligature ReadLigature(LayoutReader& reader, uint32_t offset) {
   Ligature ligature;
   reader.Seek(offset);
   ligature.ligatureGlyph = reader.U16();
-  uint16_t componentCount = reader.U16();
-  uint64_t rest = componentCount == 0 ? 0 : componentCount - 1u;
+  ligature.componentCount = reader.U16();
+  uint64_t rest = ligature.componentCount == 0 ? 0 : ligature.componentCount - 1u;
   reader.Need(rest * 2);
+  if (ligature.componentCount > kLongestUsedLigature) return ligature;
   ligature.componentGlyphIDs.resize(rest);
   for (uint16_t& glyph : ligature.componentGlyphIDs) glyph = reader.U16();
   return ligature;
@@ -76,47 +85,94 @@ bool AllIn(const std::vector<uint16_t>& sorted, const std::vector<uint16_t>& gly
                      [&](uint16_t g) { return std::binary_search(sorted.begin(), sorted.end(), g); });
 }
 
-// The subtable's ligatures whose first component is one of the exported
-// glyphs, in the order of their sets (coverage order) and within a set.
-void CollectLigatures(LayoutReader& reader, const LigatureSubst& subst, const std::vector<uint16_t>& exported,
-                      std::vector<GlyphLigature>& out) {
-  std::vector<std::pair<int32_t, uint16_t>> firsts;  // (coverage index, glyph)
-  for (uint16_t glyph : exported) {
-    int32_t index = CoverageIndex(reader, subst.coverageOffset, glyph);
-    if (index >= 0 && size_t(index) < subst.ligatureSetOffsets.size()) firsts.push_back({index, glyph});
-  }
-  std::sort(firsts.begin(), firsts.end());
-  for (const auto& [index, first] : firsts) {
-    for (uint32_t offset : LigatureOffsets(reader, subst.ligatureSetOffsets[index])) {
-      Ligature ligature = ReadLigature(reader, offset);
-      if (ligature.componentGlyphIDs.empty()) continue;  // a single substitution, not a ligature
-      GlyphLigature found;
-      found.components.push_back(first);
-      found.components.insert(found.components.end(), ligature.componentGlyphIDs.begin(),
-                              ligature.componentGlyphIDs.end());
-      found.ligature = ligature.ligatureGlyph;
-      if (AllIn(exported, found.components) && AllIn(exported, {found.ligature})) {
-        out.push_back(std::move(found));
-      }
+// The ligatures of a set that can be used, in set order: two or three
+// glyphs, each component after the first and the result exported, each
+// ligature record once.
+std::vector<Ligature> UsableLigatures(LayoutReader& reader, uint32_t setOffset,
+                                      const std::vector<uint16_t>& exported) {
+  std::vector<Ligature> usable;
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t offset : LigatureOffsets(reader, setOffset)) {
+    if (!seen.insert(offset).second) continue;
+    Ligature ligature = ReadLigature(reader, offset);
+    if (ligature.componentGlyphIDs.empty()) continue;  // a single substitution, or too long
+    if (AllIn(exported, ligature.componentGlyphIDs) && AllIn(exported, {ligature.ligatureGlyph})) {
+      usable.push_back(std::move(ligature));
     }
   }
+  return usable;
 }
+
+// A component sequence of up to three glyphs as one number.
+uint64_t SequenceKey(const std::vector<uint16_t>& components) {
+  uint64_t key = components.size();
+  for (uint16_t glyph : components) key = key << 16 | glyph;
+  return key;
+}
+
+// Collects the ligatures of the subtables, in their order, then the order
+// of their sets (coverage order) and within a set, for the exported first
+// glyphs. A set that several first glyphs share is read once; a component
+// sequence seen before is passed over, since its first ligature always
+// forms instead.
+class LigatureCollector {
+ public:
+  LigatureCollector(LayoutReader& reader, std::vector<uint16_t> exported)
+      : reader_(reader), exported_(std::move(exported)) {}
+
+  void Collect(const LigatureSubst& subst) {
+    std::vector<std::pair<int32_t, uint16_t>> firsts;  // (coverage index, glyph)
+    for (uint16_t glyph : exported_) {
+      int32_t index = CoverageIndex(reader_, subst.coverageOffset, glyph);
+      if (index >= 0 && size_t(index) < subst.ligatureSetOffsets.size()) firsts.push_back({index, glyph});
+    }
+    std::sort(firsts.begin(), firsts.end());
+    for (const auto& [index, first] : firsts) {
+      const uint32_t set = subst.ligatureSetOffsets[index];
+      if (set == 0) continue;
+      auto known = sets_.find(set);
+      if (known == sets_.end()) known = sets_.emplace(set, UsableLigatures(reader_, set, exported_)).first;
+      for (const Ligature& ligature : known->second) Add(first, ligature);
+    }
+  }
+  std::vector<GlyphLigature> Take() { return std::move(ligatures_); }
+
+ private:
+  void Add(uint16_t first, const Ligature& ligature) {
+    GlyphLigature found;
+    found.components.push_back(first);
+    found.components.insert(found.components.end(), ligature.componentGlyphIDs.begin(),
+                            ligature.componentGlyphIDs.end());
+    found.ligature = ligature.ligatureGlyph;
+    if (!sequences_.insert(SequenceKey(found.components)).second) return;
+    ligatures_.push_back(std::move(found));
+  }
+
+  LayoutReader& reader_;
+  std::vector<uint16_t> exported_;
+  std::unordered_map<uint32_t, std::vector<Ligature>> sets_;
+  std::unordered_set<uint64_t> sequences_;
+  std::vector<GlyphLigature> ligatures_;
+};
 
 std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
   LayoutReader reader(table);
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
+  // design: [layout-duplicates] (docs/design.md)
+  // A subtable that an earlier lookup applied gives nothing new.
+  std::unordered_set<uint32_t> read;
   for (const LayoutLookup& lookup :
        FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
+      if (!read.insert(subtable.offset).second) continue;
       substs.push_back(ReadLigatureSubst(reader, subtable.offset));
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  std::vector<uint16_t> exported = Distinct(glyphs);
-  std::vector<GlyphLigature> ligatures;
-  for (const LigatureSubst& subst : substs) CollectLigatures(reader, subst, exported, ligatures);
-  return ligatures;
+  LigatureCollector collector(reader, Distinct(glyphs));
+  for (const LigatureSubst& subst : substs) collector.Collect(subst);
+  return collector.Take();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "font/layout/layout.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,7 +40,26 @@ uint32_t ChooseScript(LayoutReader& reader, uint32_t scriptListOffset) {
   return records.empty() ? kNoScript : records[0].scriptOffset;
 }
 
-// The featureIndices of the script's default language system.
+// Marks of 16-bit indices, each index once however often a list names it,
+// given back in increasing order.
+class IndexMarks {
+ public:
+  IndexMarks() : marked_(65536, false) {}
+  void Mark(uint16_t index) { marked_[index] = true; }
+  std::vector<uint16_t> Marked() const {
+    std::vector<uint16_t> indices;
+    for (uint32_t k = 0; k < marked_.size(); ++k) {
+      if (marked_[k]) indices.push_back(static_cast<uint16_t>(k));
+    }
+    return indices;
+  }
+
+ private:
+  std::vector<bool> marked_;
+};
+
+// design: [layout-indices] (docs/design.md)
+// The featureIndices of the script's default language system, each once.
 std::vector<uint16_t> DefaultFeatureIndices(LayoutReader& reader, uint32_t scriptOffset) {
   reader.Seek(scriptOffset);
   uint16_t defaultLangSysOffset = reader.U16();
@@ -49,21 +69,21 @@ std::vector<uint16_t> DefaultFeatureIndices(LayoutReader& reader, uint32_t scrip
   reader.U16();  // requiredFeatureIndex
   uint16_t featureIndexCount = reader.U16();
   reader.Need(uint64_t{featureIndexCount} * 2);
-  std::vector<uint16_t> featureIndices(featureIndexCount);
-  for (uint16_t& index : featureIndices) index = reader.U16();
-  return featureIndices;
+  IndexMarks features;
+  for (uint16_t k = 0; k < featureIndexCount; ++k) features.Mark(reader.U16());
+  return features.Marked();
 }
 
-// The lookupListIndices of every listed feature tagged featureTag; indices
-// past the feature list are passed over.
+// The lookupListIndices of every listed feature tagged featureTag, each
+// once, in increasing order; indices past the feature list are passed over.
 std::vector<uint16_t> FeatureLookupIndices(LayoutReader& reader, uint32_t featureListOffset,
                                            const std::vector<uint16_t>& featureIndices,
                                            uint32_t featureTag) {
-  std::vector<uint16_t> lookupIndices;
-  if (featureListOffset == 0) return lookupIndices;
+  if (featureListOffset == 0) return {};
   reader.Seek(featureListOffset);
   uint16_t featureCount = reader.U16();
   reader.Need(uint64_t{featureCount} * 6);
+  IndexMarks lookups;
   for (uint16_t index : featureIndices) {
     if (index >= featureCount) continue;
     reader.Seek(featureListOffset + 2 + uint64_t{index} * 6);
@@ -73,9 +93,9 @@ std::vector<uint16_t> FeatureLookupIndices(LayoutReader& reader, uint32_t featur
     reader.U16();  // featureParamsOffset
     uint16_t lookupIndexCount = reader.U16();
     reader.Need(uint64_t{lookupIndexCount} * 2);
-    for (uint16_t i = 0; i < lookupIndexCount; ++i) lookupIndices.push_back(reader.U16());
+    for (uint16_t i = 0; i < lookupIndexCount; ++i) lookups.Mark(reader.U16());
   }
-  return Distinct(std::move(lookupIndices));
+  return lookups.Marked();
 }
 
 // An extension subtable (format 1) as the subtable it wraps; any other
@@ -102,16 +122,25 @@ LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t ex
   std::vector<uint32_t> offsets(subTableCount);
   for (uint32_t& offset : offsets) offset = lookupOffset + reader.U16();
   if (lookup.lookupType != wantedType && lookup.lookupType != extensionType) return lookup;
-  // A subtable named again is passed over: within a lookup it cannot apply
-  // where it did not the first time.
-  std::unordered_set<uint32_t> seen;
+  // design: [layout-duplicates] (docs/design.md)
+  // A subtable named again, directly or through another extension, is
+  // passed over: within a lookup it cannot apply where it did not the
+  // first time.
+  std::unordered_set<uint32_t> named, wrapped;
   for (uint32_t offset : offsets) {
-    if (!seen.insert(offset).second) continue;
+    if (!named.insert(offset).second) continue;
     LayoutSubtable subtable{lookup.lookupType, offset};
     if (subtable.lookupType == extensionType) subtable = Unwrap(reader, offset);
-    if (subtable.lookupType == wantedType) lookup.subtables.push_back(subtable);
+    if (subtable.lookupType != wantedType || !wrapped.insert(subtable.offset).second) continue;
+    lookup.subtables.push_back(subtable);
   }
   return lookup;
+}
+
+std::vector<uint32_t> SubtableOffsets(const LayoutLookup& lookup) {
+  std::vector<uint32_t> offsets;
+  for (const LayoutSubtable& subtable : lookup.subtables) offsets.push_back(subtable.offset);
+  return offsets;
 }
 
 }  // namespace
@@ -147,9 +176,11 @@ std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeade
   reader.Seek(header.lookupListOffset);
   uint16_t lookupCount = reader.U16();
   reader.Need(uint64_t{lookupCount} * 2);
-  // A lookup table that several lookups share is read once and counted as
-  // often as it is named; -1: read, and of no use.
+  // A lookup table that several lookups share is read once, and lookups
+  // made of the same subtables are one lookup, both counted as often as
+  // they are named; -1: read, and of no use.
   std::unordered_map<uint32_t, int64_t> readAt;
+  std::map<std::vector<uint32_t>, size_t> sameSubtables;
   for (uint16_t index : lookupIndices) {
     if (index >= lookupCount) continue;  // names no lookup: passed over
     reader.Seek(header.lookupListOffset + 2 + uint64_t{index} * 2);
@@ -162,7 +193,12 @@ std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeade
     LayoutLookup lookup = ReadLookup(reader, lookupOffset, extensionType, wantedType);
     lookup.lookupIndex = index;
     if (lookup.subtables.empty()) continue;
-    at->second = static_cast<int64_t>(lookups.size());
+    auto [same, first] = sameSubtables.try_emplace(SubtableOffsets(lookup), lookups.size());
+    at->second = static_cast<int64_t>(same->second);
+    if (!first) {
+      lookups[same->second].repeats += 1;
+      continue;
+    }
     lookups.push_back(std::move(lookup));
   }
   return lookups;
