@@ -1,7 +1,8 @@
 // The corpus: the font files of tests/corpus and the hostile fonts of the
 // test support, each run through the whole program with its expected
 // outcome in tests/corpus/expected.txt: the exit status, the last line of
-// the transcript and a checksum of the METAFONT file when one is written.
+// the transcript and a checksum of the METAFONT file when one is written
+// (for a font listed by korvel-charmap, of its listing).
 // Conversions of real fonts change with the path conversion; after such a
 // change, bash tests/corpus/update.sh writes the expected outcomes anew
 // (review the difference before committing it).
@@ -55,6 +56,8 @@ struct Case {
   std::string fontPath;  // empty: written from font
   test::Bytes font;
   std::string exportList;
+  std::vector<std::string> options;
+  std::string program = "korvel";
 };
 
 std::vector<Case> Cases() {
@@ -69,7 +72,7 @@ std::vector<Case> Cases() {
   }
   std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
   for (test::HostileFont& f : test::HostileFonts()) {
-    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList});
+    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList, f.options, f.program});
   }
   return cases;
 }
@@ -86,8 +89,15 @@ Outcome RunCase(const Case& c) {
 #if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = uint64_t{256} << 20;
 #endif
-  const test::ProgramResult run =
-      test::RunProgram({"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"}, dir.path(), options);
+  // korvel-charmap takes the font alone; its listing is its output.
+  if (c.program == "korvel-charmap") {
+    options.program = KORVEL_CHARMAP_BINARY;
+    const test::ProgramResult run = test::RunProgram({c.program, "font.ttf"}, dir.path(), options);
+    return {run.status, Checksum(run.output), LastLine(run.output)};
+  }
+  std::vector<std::string> words = {"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"};
+  words.insert(words.end(), c.options.begin(), c.options.end());
+  const test::ProgramResult run = test::RunProgram(words, dir.path(), options);
   Outcome outcome{run.status, "-", LastLine(run.output)};
   if (dir.Exists("font.mf")) outcome.checksum = Checksum(dir.Read("font.mf"));
   return outcome;

@@ -110,6 +110,7 @@ uint64_t SequenceKey(const std::vector<uint16_t>& components) {
   return key;
 }
 
+// design: [gsub-shared-sets] (docs/design.md)
 // Collects the ligatures of the subtables, in their order, then the order
 // of their sets (coverage order) and within a set, for the exported first
 // glyphs. A set that several first glyphs share is read once; a component
