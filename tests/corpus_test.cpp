@@ -1,8 +1,11 @@
-// The corpus: the font files of tests/corpus and the hostile fonts of the
-// test support, each run through the whole program with its expected
-// outcome in tests/corpus/expected.txt: the exit status, the last line of
-// the transcript and a checksum of the METAFONT file when one is written
-// (for a font listed by korvel-charmap, of its listing).
+// The corpus: the font files of tests/corpus (each with the export list
+// <stem>.ttc beside it, else ascii.ttc, and the options of <stem>.options
+// when there is one; fuzz findings are kept there as the fonts the fuzz
+// target made of them) and the hostile fonts of the test support, each run
+// through the whole program with its expected outcome in
+// tests/corpus/expected.txt: the exit status, the last line of the
+// transcript and a checksum of the METAFONT file when one is written (for a
+// font listed by korvel-charmap, of its listing).
 // Conversions of real fonts change with the path conversion; after such a
 // change, bash tests/corpus/update.sh writes the expected outcomes anew
 // (review the difference before committing it).
@@ -63,12 +66,17 @@ struct Case {
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
-    if (entry.path().extension() != ".ttf") continue;
-    const std::string list = entry.path().parent_path() / (entry.path().stem().string() + ".ttc");
-    cases.push_back({entry.path().filename().string(), entry.path().string(), {},
-                     test::ReadFileText(std::filesystem::exists(list)
-                                            ? list
-                                            : std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc")});
+    if (entry.path().extension() != ".ttf" && entry.path().extension() != ".otf") continue;
+    const std::string stem = entry.path().parent_path() / entry.path().stem().string();
+    const std::string list = stem + ".ttc", options = stem + ".options";
+    Case c{entry.path().filename().string(), entry.path().string(), {},
+           test::ReadFileText(std::filesystem::exists(list) ? list
+                                                            : std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc")};
+    if (std::filesystem::exists(options)) {
+      std::istringstream words(test::ReadFileText(options));
+      for (std::string word; words >> word;) c.options.push_back(word);
+    }
+    cases.push_back(std::move(c));
   }
   std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
   for (test::HostileFont& f : test::HostileFonts()) {

@@ -199,12 +199,30 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphOutline& o
 
 namespace {
 
+// design: [export-budget] (docs/design.md)
+// The glyphs of one export, each counted once, draw at most so many points
+// (TrueType) or segments (CFF) in all: 256 distinct composites of one large
+// glyph, or CFF glyphs each near their own budget, would otherwise write
+// gigabytes from a small file.
+void CheckExportedSize(const LoadedFont& font, uint64_t drawn) {
+  if (drawn > kMaxExportedSegments) {
+    throw Refusal("ERROR: the exported glyphs of font file " + font.fileName + " are too complex to convert!");
+  }
+}
+
+uint64_t SegmentCount(const CubicOutline& outline) {
+  uint64_t count = 0;
+  for (const CubicContour& contour : outline.contours) count += contour.segments.size();
+  return count;
+}
+
 // design: [composite-budget] (docs/design.md)
 // Refuses the export before any file is made when building one of its
 // glyphs would transform too many points.
 void CheckGlyphsBuildable(const LoadedFont& font, const std::vector<ExportEntry>& entries,
                           GlyphBuilder& builder) {
   std::vector<bool> checked(font.glyphs.size());
+  uint64_t points = 0;
   for (const ExportEntry& entry : entries) {
     if (checked[entry.glyph]) continue;
     checked[entry.glyph] = true;
@@ -212,7 +230,10 @@ void CheckGlyphsBuildable(const LoadedFont& font, const std::vector<ExportEntry>
       throw Refusal("ERROR: glyph " + std::to_string(entry.glyph) + " in font file " + font.fileName +
                     " is too complex to convert!");
     }
+    const GlyphOutline& outline = font.glyphs[entry.glyph];
+    if (outline.contours > 0) points += outline.numPoints;
   }
+  CheckExportedSize(font, points);
 }
 
 // Where the record of a glyph already written stands in the scratch file,
@@ -240,6 +261,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
                                        : font.glyphs[reference].yMin;
   }
   std::unordered_map<uint16_t, WrittenBody> written;
+  uint64_t segments = 0;  // of the CFF glyphs drawn
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
@@ -260,6 +282,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
       const size_t start = text.size();
       if (font.cffOutlines) {
         CubicOutline outline = InterpretCharString(font, entry.glyph);
+        CheckExportedSize(font, segments += SegmentCount(outline));
         AppendCubicCharacterRecord(text, entry.code, outline, BoxOf(outline), font.hmtx[entry.glyph],
                                    referenceBottom);
       } else {

@@ -61,6 +61,13 @@ constexpr uint32_t kMaxCharStringOperators = 100000;
 // lines, and subroutines repeat it).
 constexpr uint64_t kMaxCharStringSegments = 65535;
 
+// Export.
+// The glyphs of one export, each counted once, draw at most this many
+// points (TrueType) or segments (CFF) in all: some 30 MB of METAFONT file.
+// 256 characters of 4096 points each, more than the most complex glyphs of
+// the CJK fonts have.
+constexpr uint64_t kMaxExportedSegments = uint64_t{1} << 20;
+
 // The box of a CFF outline: curve extremes are found in floating point.
 // A value within this of a whole unit is that unit...
 constexpr double kBoxRoundingNoise = 1e-7;

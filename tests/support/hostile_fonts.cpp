@@ -178,6 +178,17 @@ HostileFont TooComplexChain() {
           FontOf(glyphs, {{0x41, 0x41, top}, {0x43, 0x43, 1}}), Lines({{67, 0x43}, {65, 0x41}})};
 }
 
+// 256 composites, each glyph 1 of 65000 points shifted, 17 of them
+// exported: 1.1 million points in all, more than one export may draw.
+HostileFont CompositesOfOneLargeGlyph() {
+  std::vector<Bytes> glyphs = {{}, ManyPointGlyph(65000)};
+  for (int k = 0; k < 256; ++k) glyphs.push_back(CompositeGlyphBytes({{0x0000, 1, k, -k}}, {0, -300, 1300, 1000}));
+  std::vector<std::pair<int, uint16_t>> list = {{67, 0x43}};
+  for (int k = 0; k < 17; ++k) list.push_back({97 + k, static_cast<uint16_t>(0x61 + k)});
+  return {"composites-of-one-large-glyph", "17 composites of one 65000-point glyph exported: refused",
+          FontOf(glyphs, {{0x43, 0x43, 1}, {0x61, 0x61 + 255, 2}}), Lines(list)};
+}
+
 // CFF. Operators of a charstring.
 constexpr uint8_t kRmoveto = 21, kRlineto = 5, kCallgsubr = 29, kReturn = 11, kEndchar = 14;
 
@@ -449,7 +460,7 @@ HostileFont OverlappingEndPoints() {
 
 std::vector<HostileFont> HostileFonts() {
   return {OverlappingFlags(), LongDirectory(), SharedComponentRun(), MirroredChain(),
-          ComponentsOfADeepChain(), TooComplexChain(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
+          ComponentsOfADeepChain(), TooComplexChain(), CompositesOfOneLargeGlyph(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
           GposLookupsOfOnePairPos(false), GposLookupsOfOnePairPos(true), GposRepeatedIndices(),
           GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), UnsortedFormat12Groups(),
           OverlappingEndPoints()};

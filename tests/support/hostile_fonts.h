@@ -14,7 +14,7 @@ struct HostileFont {
   std::string what;  // one line: what the font does
   Bytes font;
   std::string exportList;
-  std::vector<std::string> options;  // after the file names, such as -TEXT
+  std::vector<std::string> options = {};  // after the file names, such as -TEXT
   std::string program = "korvel";    // or korvel-charmap, which takes the font alone
 };
 
