@@ -418,6 +418,33 @@ HostileFont GsubManyThreeGlyphLigatures() {
           ListOf(glyphs), {"-TEXT"}};
 }
 
+// Every exported glyph's set holds 6000 distinct three-glyph ligatures
+// (about as many as the offsets of a set reach) and then a two-glyph one
+// for each second glyph: 1.1 million three-glyph ligatures whose prefix
+// forms after them.
+HostileFont GsubSharedSetOfManyLigatures() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kLatin1);
+  const uint16_t n = static_cast<uint16_t>(glyphs.size());
+  BigEndian set, records;
+  const uint32_t count = 6000 + n;
+  set.U16(count);
+  uint32_t at = 2 + 2 * count;
+  for (uint32_t k = 0; k < count; ++k) {
+    set.U16(at);
+    if (k < 6000) {
+      records.U16(1 + (k * 7) % n).U16(3).U16(1 + k % n).U16(1 + k / n % n);
+      at += 8;
+    } else {
+      records.U16(1 + (k - 6000)).U16(2).U16(1 + (k - 6000));
+      at += 6;
+    }
+  }
+  set.Append(records);
+  return {"gsub-shared-set-of-many-ligatures", "6000 three-glyph ligatures and their prefixes in every set",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GSUB", LayoutTable("liga", {{4, {SharedSetLigatureSubst(n, set)}}})}}}),
+          ListOf(glyphs), {"-TEXT"}};
+}
+
 // 86000 one-character groups beyond U+FFFF in scattered order, after a
 // format-4 map of ASCII.
 HostileFont UnsortedFormat12Groups() {
@@ -462,7 +489,7 @@ std::vector<HostileFont> HostileFonts() {
   return {OverlappingFlags(), LongDirectory(), SharedComponentRun(), MirroredChain(),
           ComponentsOfADeepChain(), TooComplexChain(), CompositesOfOneLargeGlyph(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
           GposLookupsOfOnePairPos(false), GposLookupsOfOnePairPos(true), GposRepeatedIndices(),
-          GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), UnsortedFormat12Groups(),
+          GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), GsubSharedSetOfManyLigatures(), UnsortedFormat12Groups(),
           OverlappingEndPoints()};
 }
 

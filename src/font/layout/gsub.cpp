@@ -103,58 +103,84 @@ std::vector<Ligature> UsableLigatures(LayoutReader& reader, uint32_t setOffset,
   return usable;
 }
 
-// A component sequence of up to three glyphs as one number.
-uint64_t SequenceKey(const std::vector<uint16_t>& components) {
-  uint64_t key = components.size();
-  for (uint16_t glyph : components) key = key << 16 | glyph;
-  return key;
-}
-
 // design: [gsub-shared-sets] (docs/design.md)
-// Collects the ligatures of the subtables, in their order, then the order
-// of their sets (coverage order) and within a set, for the exported first
-// glyphs. A set that several first glyphs share is read once; a component
-// sequence seen before is passed over, since its first ligature always
-// forms instead.
-class LigatureCollector {
+// Walks the ligatures of the subtables, in their order, then the order of
+// their sets (coverage order) and within a set, for the exported first
+// glyphs, numbering them in that order. A set that several first glyphs
+// share is read once.
+class LigatureWalk {
  public:
-  LigatureCollector(LayoutReader& reader, std::vector<uint16_t> exported)
-      : reader_(reader), exported_(std::move(exported)) {}
+  LigatureWalk(LayoutReader& reader, const std::vector<LigatureSubst>& substs, std::vector<uint16_t> exported)
+      : reader_(reader), substs_(substs), exported_(std::move(exported)) {}
 
-  void Collect(const LigatureSubst& subst) {
-    std::vector<std::pair<int32_t, uint16_t>> firsts;  // (coverage index, glyph)
+  // visit(first glyph, ligature, number) for each.
+  template <typename Visit>
+  void Walk(Visit visit) {
+    uint64_t number = 0;
+    for (const LigatureSubst& subst : substs_) {
+      for (const auto& [index, first] : Firsts(subst)) {
+        const uint32_t set = subst.ligatureSetOffsets[index];
+        if (set == 0) continue;
+        auto known = sets_.find(set);
+        if (known == sets_.end()) known = sets_.emplace(set, UsableLigatures(reader_, set, exported_)).first;
+        for (const Ligature& ligature : known->second) visit(first, ligature, number++);
+      }
+    }
+  }
+
+ private:
+  // (coverage index, glyph) of the exported glyphs the subtable covers, in coverage order.
+  std::vector<std::pair<int32_t, uint16_t>> Firsts(const LigatureSubst& subst) {
+    std::vector<std::pair<int32_t, uint16_t>> firsts;
     for (uint16_t glyph : exported_) {
       int32_t index = CoverageIndex(reader_, subst.coverageOffset, glyph);
       if (index >= 0 && size_t(index) < subst.ligatureSetOffsets.size()) firsts.push_back({index, glyph});
     }
     std::sort(firsts.begin(), firsts.end());
-    for (const auto& [index, first] : firsts) {
-      const uint32_t set = subst.ligatureSetOffsets[index];
-      if (set == 0) continue;
-      auto known = sets_.find(set);
-      if (known == sets_.end()) known = sets_.emplace(set, UsableLigatures(reader_, set, exported_)).first;
-      for (const Ligature& ligature : known->second) Add(first, ligature);
-    }
-  }
-  std::vector<GlyphLigature> Take() { return std::move(ligatures_); }
-
- private:
-  void Add(uint16_t first, const Ligature& ligature) {
-    GlyphLigature found;
-    found.components.push_back(first);
-    found.components.insert(found.components.end(), ligature.componentGlyphIDs.begin(),
-                            ligature.componentGlyphIDs.end());
-    found.ligature = ligature.ligatureGlyph;
-    if (!sequences_.insert(SequenceKey(found.components)).second) return;
-    ligatures_.push_back(std::move(found));
+    return firsts;
   }
 
   LayoutReader& reader_;
+  const std::vector<LigatureSubst>& substs_;
   std::vector<uint16_t> exported_;
   std::unordered_map<uint32_t, std::vector<Ligature>> sets_;
-  std::unordered_set<uint64_t> sequences_;
-  std::vector<GlyphLigature> ligatures_;
 };
+
+uint32_t PairKey(uint16_t first, uint16_t second) { return uint32_t{first} << 16 | second; }
+
+// design: [gsub-dead-ligature] (docs/design.md)
+// The ligatures the TFM can form, in their order: of the two-glyph ones,
+// the first of each pair; of the three-glyph ones, those whose two-glyph
+// prefix forms after them (a prefix before them forms instead, and without
+// one the TFM has nothing to chain them through), the first of each
+// prefix ligature and last glyph. Their number stays below twice the
+// square of the exported glyphs however many ligatures the sets repeat.
+std::vector<GlyphLigature> FormedLigatures(LigatureWalk& walk) {
+  struct Pair {
+    uint64_t number;
+    uint16_t ligature;
+  };
+  std::unordered_map<uint32_t, Pair> pairs;  // the first ligature of each pair
+  walk.Walk([&](uint16_t first, const Ligature& l, uint64_t number) {
+    if (l.componentGlyphIDs.size() == 1) pairs.try_emplace(PairKey(first, l.componentGlyphIDs[0]), Pair{number, l.ligatureGlyph});
+  });
+  std::vector<GlyphLigature> formed;
+  std::unordered_set<uint32_t> chains;  // prefix ligature and last glyph of the three-glyph ones kept
+  walk.Walk([&](uint16_t first, const Ligature& l, uint64_t number) {
+    const std::vector<uint16_t>& rest = l.componentGlyphIDs;
+    auto prefix = pairs.find(PairKey(first, rest[0]));
+    if (rest.size() == 1) {
+      if (prefix->second.number != number) return;
+    } else if (prefix == pairs.end() || prefix->second.number < number ||
+               !chains.insert(PairKey(prefix->second.ligature, rest[1])).second) {
+      return;
+    }
+    GlyphLigature found{{first}, l.ligatureGlyph};
+    found.components.insert(found.components.end(), rest.begin(), rest.end());
+    formed.push_back(std::move(found));
+  });
+  return formed;
+}
 
 std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
   LayoutReader reader(table);
@@ -171,9 +197,8 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  LigatureCollector collector(reader, Distinct(glyphs));
-  for (const LigatureSubst& subst : substs) collector.Collect(subst);
-  return collector.Take();
+  LigatureWalk walk(reader, substs, Distinct(glyphs));
+  return FormedLigatures(walk);
 }
 
 }  // namespace

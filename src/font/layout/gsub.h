@@ -15,10 +15,10 @@ struct GlyphLigature {
 
 // The ligatures (lookup type 4, and type 7 extensions of it) of the GSUB feature `liga`
 // under the chosen script, in lookup-list order then file order, whose components and
-// result are all in `glyphs` (exported glyph indices, any order, duplicates allowed).
-// Only ligatures of two and three glyphs are given, each component sequence once
-// (its first ligature: a later one of the same components never forms).
-// Empty when the font has no usable GSUB.
+// result are all in `glyphs` (exported glyph indices, any order, duplicates allowed),
+// and of those only the ones a TFM can form: the first two-glyph ligature of each pair,
+// and the three-glyph ligatures whose two-glyph prefix comes after them (the first of
+// each prefix ligature and last glyph). Empty when the font has no usable GSUB.
 std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs);
 
 }  // namespace korvel
