@@ -201,11 +201,14 @@ namespace {
 
 // design: [export-budget] (docs/design.md)
 // The glyphs of one export, each counted once, draw at most so many points
-// (TrueType) or segments (CFF) in all: 256 distinct composites of one large
-// glyph, or CFF glyphs each near their own budget, would otherwise write
-// gigabytes from a small file.
-void CheckExportedSize(const LoadedFont& font, uint64_t drawn) {
-  if (drawn > kMaxExportedSegments) {
+// (TrueType) or segments (CFF) in all, by the size of the font file: 256
+// distinct composites of one large glyph, or CFF glyphs each near their
+// own budget, would otherwise write gigabytes from a small file. The
+// charstrings of CFF glyphs run a bounded number of numbers and operators
+// in all, for the same reason.
+void CheckExportedSize(const LoadedFont& font, uint64_t drawn, uint64_t charStringSteps = 0) {
+  const uint64_t budget = std::max<uint64_t>(kMinExportedSegmentBudget, font.bytes.size() / 2);
+  if (drawn > budget || charStringSteps > kMaxExportedCharStringSteps) {
     throw Refusal("ERROR: the exported glyphs of font file " + font.fileName + " are too complex to convert!");
   }
 }
@@ -262,6 +265,7 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
   }
   std::unordered_map<uint16_t, WrittenBody> written;
   uint64_t segments = 0;  // of the CFF glyphs drawn
+  CharStringWork work;    // of their charstrings
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendCharacterRecord(text, entry.code, GlyphOutline{}, HorMetric{}, GlyphShape{}, 0);
@@ -281,8 +285,8 @@ void WriteScratchFile(const LoadedFont& font, const std::vector<ExportEntry>& en
     } else {
       const size_t start = text.size();
       if (font.cffOutlines) {
-        CubicOutline outline = InterpretCharString(font, entry.glyph);
-        CheckExportedSize(font, segments += SegmentCount(outline));
+        CubicOutline outline = InterpretCharString(font, entry.glyph, &work);
+        CheckExportedSize(font, segments += SegmentCount(outline), work.steps);
         AppendCubicCharacterRecord(text, entry.code, outline, BoxOf(outline), font.hmtx[entry.glyph],
                                    referenceBottom);
       } else {

@@ -79,6 +79,7 @@ PairPosSubtable ReadPairPos(LayoutReader& reader, uint32_t offset) {
 // read once. Returns the number of pair adjustment subtables they use.
 uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposTable& gpos) {
   uint64_t count = 0;
+  size_t applied = 0;  // subtables of the lookups kept, each lookup once
   std::unordered_map<uint32_t, int64_t> readAt;  // subtable offset -> into pairPos; -1: not one
   for (const LayoutLookup& lookup : FeatureLookups(reader, header, TagOf("kern"), kExtensionPos, kPairAdjustment)) {
     GposLookup kept{lookup.lookupIndex, lookup.repeats, {}};
@@ -93,6 +94,9 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
       if (at->second >= 0) kept.subtables.push_back(static_cast<uint32_t>(at->second));
     }
     count += uint64_t{kept.repeats} * kept.subtables.size();
+    applied += kept.subtables.size();
+    // design: [layout-subtables] (docs/design.md)
+    if (applied > kMaxLayoutSubtables) throw LayoutDamage();
     if (!kept.subtables.empty()) gpos.lookups.push_back(std::move(kept));
   }
   return count;
@@ -198,7 +202,7 @@ void ReadGpos(LoadedFont& font, Console& console) {
   try {
     std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GPOS");
     if (!table) return;
-    LayoutReader reader(*table);
+    LayoutReader reader(*table, LayoutReader::kStructure);
     LayoutHeader header = ReadLayoutHeader(reader);
     GposTable& gpos = font.gpos;
     gpos.offset = static_cast<uint32_t>(table->data() - font.bytes.data());

@@ -183,7 +183,7 @@ std::vector<GlyphLigature> FormedLigatures(LigatureWalk& walk) {
 }
 
 std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
-  LayoutReader reader(table);
+  LayoutReader reader(table, LayoutReader::kStructure);
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
   // design: [layout-duplicates] (docs/design.md)
@@ -193,11 +193,15 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
        FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
       if (!read.insert(subtable.offset).second) continue;
+      // design: [layout-subtables] (docs/design.md)
+      if (substs.size() == kMaxLayoutSubtables) throw LayoutDamage();
       substs.push_back(ReadLigatureSubst(reader, subtable.offset));
       CheckLigatureSubst(reader, substs.back());
     }
   }
-  LigatureWalk walk(reader, substs, Distinct(glyphs));
+  // The ligatures of the exported glyphs, among the parts found above.
+  LayoutReader parts(table);
+  LigatureWalk walk(parts, substs, Distinct(glyphs));
   return FormedLigatures(walk);
 }
 
