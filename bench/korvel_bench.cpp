@@ -88,7 +88,7 @@ void KorvelConversion(std::vector<uint8_t>& bytes, const ExportOptions& options)
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
-  ExportFont(font, options, console);
+  ExportFont(GlyphFace(font), options, console);
   EraseFile(options.scratchName);
   EraseFile(options.outputName);
   bytes = std::move(font.bytes);

@@ -23,8 +23,8 @@ command -v mf >/dev/null || { echo "mf not found (Debian package texlive-binarie
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One font in a folder of its own, linked in under a relative name, so that
-# the scratch and .mf files land beside it.
+# One font in a folder of its own, linked in under a relative name; the
+# .mf file and the scratch file named after it land in that folder.
 compile_one() {
   local font=$1 dir
   dir=$(mktemp -d -p "$work")

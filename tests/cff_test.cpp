@@ -445,7 +445,7 @@ TEST(CffRun, RefusalsAndFailures) {
   EXPECT_TRUE(run.transcript.ends_with("\nERROR: damaged outline of glyph 2 in font file " + name + "!\n"))
       << run.transcript;
   EXPECT_FALSE(dir.Exists("out.mf"));
-  EXPECT_FALSE(dir.Exists("font.exp"));
+  EXPECT_FALSE(dir.Exists("out.exp"));
   EXPECT_EQ(RunOn(dir, test::CffFontFile(damaged), "65 65\n").status, 0);
 
   Bytes file = test::CffFontFile(TwoGlyphs());
@@ -498,7 +498,8 @@ TEST(CffScratch, CubicRecordKeepsFractionsAndTheBox) {
   EXPECT_EQ(box.xMax, 100);
   EXPECT_EQ(box.yMax, 29);
   std::string text;
-  AppendCubicCharacterRecord(text, 65, outline, box, HorMetric{600, 5}, -10);
+  AppendCharacterRecord(text, 65, HorMetric{600, 5}, GlyphBox{box.xMin, box.yMin, box.xMax, box.yMax}, 1, -10,
+                        [&](OutlineSink& sink) { DrawCubicOutline(outline, sink); });
   // x is placed at 2 (x - xMin + lsb); the curve is cut at t = 63/64.
   EXPECT_EQ(text,
             " 65\n 1200 58 20\n  1\n  3\n"

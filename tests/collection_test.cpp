@@ -52,6 +52,7 @@ TEST_F(CollectionTest, EachFaceConvertsAsTheFontAlone) {
 TEST_F(CollectionTest, AFaceThatIsNotInTheFileIsRefused) {
   dir.Write("both.ttc", CollectionOf({kFaces[0], kFaces[1]}));
   dir.Write("one.ttf", kFaces[0]);
+  dir.Write("none.ttc", CollectionOf({kFaces[0]}, 0));  // a header that says 0 fonts
   const struct {
     const char* font;
     std::vector<std::string> words;
@@ -63,6 +64,8 @@ TEST_F(CollectionTest, AFaceThatIsNotInTheFileIsRefused) {
       {"both.ttc", {"-FACE", "99999999999999999999"}, "ERROR: font file both.ttc holds 2 fonts; -FACE must be 0 to 1!"},
       {"both.ttc", {"-FACE"}, "ERROR: font file both.ttc holds 2 fonts; -FACE must be 0 to 1!"},
       {"one.ttf", {"-FACE", "1"}, "ERROR: font file one.ttf holds 1 fonts; -FACE must be 0 to 0!"},
+      {"none.ttc", {"-TTC", "export.ttc"}, "ERROR: font file none.ttc holds no fonts!"},
+      {"none.ttc", {"-FACE", "0"}, "ERROR: font file none.ttc holds no fonts!"},
       {"one.ttf", {"-FACE", "0"}, nullptr},
       {"both.ttc", {"-FACE", "01"}, nullptr},
   };

@@ -112,7 +112,28 @@ TEST(ParseCommandLine, PositionalWordsAndDefaults) {
 
   EXPECT_FALSE(Parse({}).hasInput);
   EXPECT_FALSE(Parse({"-NOKERN"}).hasInput);
-  EXPECT_EQ(Parse({"/tmp/times.ttf"}).settings.outputName, "/tmp/times.mf");
+}
+
+// The output goes into the working folder, the scratch file beside the output.
+TEST(ParseCommandLine, DefaultNamesAreTheInputsFileNameInTheWorkingFolder) {
+  const struct {
+    std::vector<std::string> words;
+    const char* output;
+    const char* scratch;
+  } cases[] = {
+      {{"/usr/share/fonts/times.ttf"}, "times.mf", "times.exp"},
+      {{"fonts/a.b.ttf"}, "a.b.mf", "a.b.exp"},
+      {{"my.fonts/times"}, "times.mf", "times.exp"},
+      {{"fonts\\times.ttf"}, "times.mf", "times.exp"},
+      {{"fonts/times.ttf", "out/t.mf"}, "out/t.mf", "out/t.exp"},
+      {{"fonts/times.ttf", "out"}, "out", "out.exp"},
+      {{"fonts/times.ttf", "-EXP", "keep.tmp"}, "times.mf", "keep.tmp"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = Parse(c.words);
+    EXPECT_EQ(parsed.settings.outputName, c.output) << c.words[0];
+    EXPECT_EQ(parsed.settings.scratchName, c.scratch) << c.words[0];
+  }
 }
 
 TEST(ParseCommandLine, ValueWordsAreTakenWhateverTheyAre) {

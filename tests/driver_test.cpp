@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "font/sfnt/font_reader.h"
@@ -27,17 +28,20 @@ std::string Usage(const std::string& invocation) {
          "\n"
          "  " + invocation + " [options] <input file> [<output file>] [options]\n"
          "     where options are:\n"
-         "       -TTC <filename>     use filename as specification of chars\n"
-         "                           to be exported\n"
-         "       -EXP <filename>     use filename for temporary storage; will\n"
-         "                           not be erased automatically in this case!\n"
+         "       -TTC <filename>     export the characters this list names\n"
+         "       -EXP <filename>     keep the temporary file, under this name\n"
+         "       -SIZE <size>        design size in points, 1 to below 2048\n"
          "       -NOKERN             turn off kerning\n"
-         "       -SIZE <size>        set default font size to <size>pt\n"
+         "       -TEXT               make a text font: the em is the size, with ligatures\n"
+         "       -FACE <n>           the face of a TrueType collection, from 0\n"
+         "       -FEATURE <tags>     OpenType features to draw with: smcp, onum,tnum\n"
+         "       -LANG <tag>         the language system of the features\n"
+         "       -HELP, --help       print this text and do nothing else\n"
          "\n"
          "  Defaults:\n"
          "     SIZE: 10pt\n"
-         "     OUT filename: <input>.mf\n"
-         "     EXP filename: <input>.exp  (auto-erased)\n"
+         "     OUT filename: <input>.mf, in the current folder\n"
+         "     EXP filename: <output>.exp  (auto-erased)\n"
          "     TTC filename: export.ttc\n";
 }
 
@@ -245,6 +249,38 @@ TEST_F(DriverTest, AFontAndListTheUserMayReadButNotWriteAreConverted) {
   EXPECT_NE(result.output.find("Font loaded, 4 glyphs.\n"), std::string::npos);
   EXPECT_TRUE(dir.Exists("small.mf"));
   EXPECT_FALSE(dir.Exists("small.exp"));
+}
+
+// A system font: the output and the scratch file go into the working
+// folder, nothing into the font's, which the user may not write.
+TEST_F(DriverTest, AFontInAFolderTheUserMayNotWriteIsConvertedIntoTheWorkingFolder) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Path("fonts").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Path("work").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.Path("work").c_str(), 0777), 0);
+  dir.Write("fonts/small.ttf", test::SmallFont());
+  dir.Write("work/export.ttc", std::string("65 65\n66 66\n"));
+  ASSERT_EQ(::chmod(dir.Path("fonts").c_str(), 0555), 0);
+  test::RunOptions options;
+  options.asUnprivileged = true;
+  ProgramResult result = RunProgram({"korvel", dir.Path("fonts/small.ttf")}, dir.Path("work"), options);
+  ::chmod(dir.Path("fonts").c_str(), 0755);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Creating MetaFont file... (SMALL.MF)\n"), std::string::npos) << result.output;
+  EXPECT_TRUE(dir.Exists("work/small.mf"));
+  EXPECT_FALSE(dir.Exists("work/small.exp"));
+  EXPECT_FALSE(dir.Exists("fonts/small.mf"));
+
+  // A -EXP without a value keeps the scratch file of the default name:
+  // the output's, beside it.
+  ASSERT_EQ(::mkdir(dir.Path("work/out").c_str(), 0755), 0);
+  ProgramResult kept = RunProgram({"korvel", dir.Path("fonts/small.ttf"), "out/sub.mf", "-EXP"}, dir.Path("work"));
+  EXPECT_EQ(kept.status, 0) << kept.output;
+  EXPECT_TRUE(dir.Exists("work/out/sub.mf"));
+  EXPECT_TRUE(dir.Exists("work/out/sub.exp"));
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path("fonts"))) files += entry.exists();
+  EXPECT_EQ(files, 1u) << "the font's folder holds the font alone";
 }
 
 TEST_F(DriverTest, AFullDiskIsWriteFault) {

@@ -79,7 +79,7 @@ TEST(Encodings, EveryListReadsAsItsLayout) {
   for (const auto& list : lists) {
     BufferConsole console;
     std::vector<ExportEntry> entries =
-        ReadExportList(noFont, std::string(KORVEL_SOURCE_DIR) + "/encodings/" + list.file, console);
+        ReadExportList(GlyphFace(noFont), std::string(KORVEL_SOURCE_DIR) + "/encodings/" + list.file, console);
     std::vector<ExportEntry> expected;
     for (auto [code, unicode] : list.layout) {
       expected.push_back({static_cast<uint8_t>(code), unicode, 0});

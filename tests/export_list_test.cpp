@@ -52,7 +52,7 @@ class ReadExportListTest : public ::testing::Test {
   std::string Read(const std::string& text) {
     dir.Write("list.ttc", text);
     BufferConsole console;
-    entries = ReadExportList(font, dir.Path("list.ttc"), console);
+    entries = ReadExportList(GlyphFace(font), dir.Path("list.ttc"), console);
     return console.text();
   }
   std::string Loading() { return "\nLoading " + UpperCaseText(dir.Path("list.ttc")) + "...\n"; }
@@ -70,12 +70,38 @@ TEST_F(ReadExportListTest, EchoesCommentsAndEntriesWithEveryKindOfLineEnd) {
   const std::string expected = Loading() +
                                "REM: Latin capitals\n"
                                "CHAR:  65 (A)   UNICODE:    65   GLYPH:     0\n"
-                               "CHAR:  66 (B)   UNICODE: 65535   GLYPH:     0\n"
-                               "CHAR: 200 (\xC8)   UNICODE:     7   GLYPH:     0\n";
+                               "CHAR:  66 ( )   UNICODE: 65535   GLYPH:     0\n"
+                               "CHAR: 200 ( )   UNICODE:     7   GLYPH:     0\n";
   for (const char* end : {"\n", "\r", "\r\n"}) {
     std::string e = end;
     EXPECT_EQ(Read(";;Latin capitals" + e + "`A 65" + e + "66 $FFFF" + e + "200 7" + e), expected) << e.size();
     EXPECT_EQ(entries, (std::vector<ExportEntry>{{65, 65, 0}, {66, 65535, 0}, {200, 7, 0}}));
+  }
+}
+
+// The character shown is the Unicode value's, in UTF-8, whatever the code;
+// a blank for what shows nothing or would upset a terminal.
+TEST_F(ReadExportListTest, EchoesTheCharacterOfTheUnicodeValueInUtf8) {
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"233 $E9", "\xC3\xA9"},             {"0 $60", "`"},
+      {"1 $B4", "\xC2\xB4"},               {"65 $4E00", "\xE4\xB8\x80"},
+      {"66 $1D49C", "\xF0\x9D\x92\x9C"}, {"67 $F041", "\xEF\x81\x81"},  // private use
+      {"68 $0", " "},                    {"69 $1F", " "},
+      {"70 $7F", " "},                   {"71 $9F", " "},     // controls
+      {"72 $D800", " "},                 {"73 $DFFF", " "},   // surrogates
+      {"74 $FDD0", " "},                 {"75 $FFFE", " "},   // noncharacters
+      {"76 $10FFFF", " "},               {"77 $200C", " "},   // default-ignorable
+      {"78 $202E", " "},                 {"79 $E0001", " "},
+      {"80 $AD", " "},                   {"81 $2028", " "},   // line separator
+  };
+  for (const auto& c : cases) {
+    const std::string echo = Read(std::string(c.line) + "\n");
+    const std::string code = std::string(c.line).substr(0, std::string(c.line).find(' '));
+    const std::string padded = std::string(3 - code.size(), ' ') + code;
+    EXPECT_NE(echo.find("CHAR: " + padded + " (" + c.shown + ")   UNICODE: "), std::string::npos) << c.line << echo;
   }
 }
 

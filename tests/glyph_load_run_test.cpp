@@ -69,7 +69,8 @@ RunResult RunOn(const test::TempDir& dir, const Bytes& font) {
   dir.Write("font.ttf", font);
   dir.Write("export.ttc", std::string());
   BufferConsole console;
-  int status = RunKorvel({"korvel", FontName(dir), "-TTC", dir.Path("export.ttc")}, console);
+  const std::string out = std::filesystem::relative(dir.Path("font.mf")).string();  // not the test's own folder
+  int status = RunKorvel({"korvel", FontName(dir), out, "-TTC", dir.Path("export.ttc")}, console);
   return {status, console.text()};
 }
 

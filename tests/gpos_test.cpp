@@ -209,7 +209,7 @@ TEST(GposLigtable, CodesInOrderAndACodeExportedTwiceKernsAsItsLastGlyph) {
   state.maxHeight = 28;
   state.scaleFactor = 2.8;
   std::string out;
-  AppendLigtable(out, load.font, entries, state);
+  AppendLigtable(out, GlyphFace(load.font), entries, state);
   EXPECT_EQ(out,
             "ligtable 65: 67 kern -0.0071u#;\n"
             "ligtable 66: 66 kern 0.0357u#, 67 kern 0.0500u#;\n"

@@ -373,7 +373,7 @@ TEST(Hostile, CompositesOfAHugeGlyphConvertInBoundedMemory) {
                               " in font file hostile.ttf is too complex to convert!\n";
   EXPECT_TRUE(chain.output.ends_with(refusal)) << chain.output.substr(chain.output.size() - 300);
   EXPECT_FALSE(dir.Exists("chain.mf"));
-  EXPECT_FALSE(dir.Exists("hostile.exp"));  // the default scratch file is erased
+  EXPECT_FALSE(dir.Exists("chain.exp"));  // the default scratch file, named after the output, is erased
 }
 
 // A glyph listed under several codes is built once; its later records copy

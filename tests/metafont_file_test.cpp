@@ -2,11 +2,11 @@
 // ExportFont on hand-made fonts.
 #include <gtest/gtest.h>
 
-#include "font/sfnt/table_directory.h"
 #include "metafont/export_font.h"
 #include "metafont/metafont_file.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -35,7 +35,7 @@ std::vector<ExportEntry> Letters() {
 
 std::string Ligtable(const LoadedFont& font, const std::vector<ExportEntry>& entries = Letters()) {
   std::string out;
-  AppendLigtable(out, font, entries, Scale28());
+  AppendLigtable(out, GlyphFace(font), entries, Scale28());
   return out;
 }
 
@@ -102,7 +102,7 @@ TEST(FontParametersTest, WorkedValues) {
   LoadedFont font;
   font.head.unitsPerEm = 2048;
   std::string out;
-  AppendFontParameters(out, font, Scale28());
+  AppendFontParameters(out, font.head.unitsPerEm, Scale28());
   EXPECT_EQ(out,
             "font_size 10.0000u#;\n"
             "font_normal_space 5.0000u#;\n"
@@ -127,7 +127,7 @@ class ExportFontTest : public ::testing::Test {
     dir.Write("export.ttc", list);
     ExportOptions options{dir.Path("export.ttc"), dir.Path("f.exp"), dir.Path("f.mf"), 10.0, kerning};
     try {
-      ExportFont(font, options, console);
+      ExportFont(GlyphFace(font), options, console);
       return 0;
     } catch (const Refusal& refusal) {
       console.Line(refusal.line());

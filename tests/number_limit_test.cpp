@@ -1,6 +1,7 @@
-// METAFONT's number limit: a font whose lengths reach 4096 pt is refused
-// before its file is written; one a printer's resolution would push past the
-// limit is converted with a warning.
+// METAFONT's and TFM's limits: a font whose numbers reach 4096 or whose
+// characters reach 2048 pt is refused before its file is written; one a
+// printer's resolution would push past METAFONT's pixels is converted with a
+// warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,12 +20,15 @@ using test::RunProgram;
 using test::TempDir;
 
 // Glyph 1 (A) is 10 units tall and `width` wide (box and advance); glyph 2
-// (B) is a small square. The pair A B kerns by `kern`.
-Bytes FlatFont(int16_t width, int16_t kern) {
+// (B) is a small square whose bottom is at `bottomOfB` (the baseline is y =
+// 0). The pair A B kerns by `kern`. The em is 100 units.
+Bytes FlatFont(int16_t width, int16_t kern, int16_t bottomOfB = 0) {
+  const int16_t b = bottomOfB;
   std::vector<Bytes> glyphs = {
       {},
       test::SimpleGlyphFromContours({{{1, 0, 0}, {1, width, 10}, {1, 0, 10}}}, {0, 0, width, 10}),
-      test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 5, 5}, {1, 0, 5}}}, {0, 0, 5, 5}),
+      test::SimpleGlyphFromContours({{{1, 0, b}, {1, 5, int16_t(b + 5)}, {1, 0, int16_t(b + 5)}}},
+                                    {0, b, 5, int16_t(b + 5)}),
   };
   test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
   return test::FontBuilder()
@@ -52,24 +56,36 @@ class NumberLimitTest : public ::testing::Test {
 };
 
 // At 10 pt a length of f units is f pt (the tallest glyph is 10 units);
-// kerning amounts count half (scratch lengths are doubled, kerns are not).
-TEST_F(NumberLimitTest, LengthsOf4096PointsAreRefusedBeforeTheFileIsCreated) {
+// kerning amounts count half (scratch lengths are doubled, kerns are not),
+// and so does the quad (the em of 100 units is 100 pt at 10 pt).
+TEST_F(NumberLimitTest, NumbersOf4096AndCharactersOf2048PointsAreRefusedBeforeTheFileIsCreated) {
   const struct {
     int16_t width;
     int16_t kern;
+    int16_t bottomOfB;
     std::vector<std::string> more;
     const char* refusal;
   } cases[] = {
-      {30000, 0, {}, "ERROR: size 10.0000 makes lengths of 30000.0000 pt; METAFONT's limit is 4095 pt!"},
-      {4096, 0, {}, "ERROR: size 10.0000 makes lengths of 4096.0000 pt; METAFONT's limit is 4095 pt!"},
-      {600, 0, {"-SIZE", "7.5"}, nullptr},
-      {600, 0, {"-SIZE", "70"}, "ERROR: size 70.0000 makes lengths of 4200.0000 pt; METAFONT's limit is 4095 pt!"},
-      {100, -5000, {}, "ERROR: size 10.0000 makes lengths of 5000.0000 pt; METAFONT's limit is 4095 pt!"},
+      {30000, 0, 0, {}, "ERROR: size 10.0000 makes lengths of 30000.0000 pt; METAFONT's limit is 4095 pt!"},
+      {4096, 0, 0, {}, "ERROR: size 10.0000 makes lengths of 4096.0000 pt; METAFONT's limit is 4095 pt!"},
+      {600, 0, 0, {"-SIZE", "7.5"}, nullptr},
+      {600, 0, 0, {"-SIZE", "70"}, "ERROR: size 70.0000 makes lengths of 4200.0000 pt; METAFONT's limit is 4095 pt!"},
+      {100, -5000, 0, {}, "ERROR: size 10.0000 makes lengths of 5000.0000 pt; METAFONT's limit is 4095 pt!"},
+      // font_quad is 100 pt at 10 pt.
+      {5, -1, 0, {"-SIZE", "409.5"}, nullptr},
+      {5, -1, 0, {"-SIZE", "410"}, "ERROR: size 410.0000 makes lengths of 4100.0000 pt; METAFONT's limit is 4095 pt!"},
+      // TFM: charwd, charht and chardp below 2048 pt.
+      {2047, 0, 0, {}, nullptr},
+      {2048, 0, 0, {}, "ERROR: size 10.0000 makes a character 2048.0000 pt wide; TFM's limit is 2047 pt!"},
+      {100, 0, 2042, {}, nullptr},
+      {100, 0, 2045, {}, "ERROR: size 10.0000 makes a character 2050.0000 pt high; TFM's limit is 2047 pt!"},
+      {100, 0, -2047, {}, nullptr},
+      {100, 0, -2050, {}, "ERROR: size 10.0000 makes a character 2050.0000 pt deep; TFM's limit is 2047 pt!"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.kern << " " << c.bottomOfB);
     std::filesystem::remove(dir.Path("flat.mf"));
-    ProgramResult run = Convert(FlatFont(c.width, c.kern), c.more);
+    ProgramResult run = Convert(FlatFont(c.width, c.kern, c.bottomOfB), c.more);
     if (c.refusal == nullptr) {
       EXPECT_EQ(run.status, 0) << run.output;
       continue;
@@ -90,8 +106,9 @@ TEST_F(NumberLimitTest, ResolutionsBelow2400DpiAreNamed) {
     int16_t width;
     const char* warning;  // nullptr: none
   } cases[] = {
-      {4095, "WARNING: METAFONT can use this file up to 72 dpi.\n"},
-      {600, "WARNING: METAFONT can use this file up to 493 dpi.\n"},   // 4095 / 600 x 72.27
+      // Below 4095.5 pixels: 4095.5 / 2047 x 72.27, 4095.5 / 600 x 72.27, ...
+      {2047, "WARNING: METAFONT can use this file up to 144 dpi.\n"},
+      {600, "WARNING: METAFONT can use this file up to 493 dpi.\n"},
       {124, "WARNING: METAFONT can use this file up to 2386 dpi.\n"},
       {123, nullptr},                                                // 2406 dpi
   };

@@ -1,21 +1,39 @@
-// The scratch file: character records and the two walks over a contour.
+// The scratch file: character records, and the quadratic walk over a
+// contour as the scratch outline writes it.
 #include <gtest/gtest.h>
 
+#include "font/glyf/quadratic_walk.h"
 #include "metafont/scratch_file.h"
 
 namespace korvel {
 namespace {
 
-WalkPoint On(int32_t x, int32_t y) { return {x, y, true}; }
-WalkPoint Off(int32_t x, int32_t y) { return {x, y, false}; }
+// Points as the scratch file places them (shift 0): twice their font units.
+WalkPoint On(int64_t x, int64_t y) { return {{x << 15, y << 15}, true}; }
+WalkPoint Off(int64_t x, int64_t y) { return {{x << 15, y << 15}, false}; }
 
 std::string Walked(const std::vector<WalkPoint>& points, uint64_t* count = nullptr) {
   std::vector<WalkPoint> walk = WalkOrder(points);
   std::string text;
-  AppendSegments(text, walk);
-  uint64_t lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
-  EXPECT_EQ(CountSegments(walk), lines) << "the count must match the lines written";
+  ScratchOutline sink(text, 0, 0);
+  sink.BeginContour();
+  DrawWalk(walk, sink);
+  sink.EndContour();
+  const size_t countEnd = text.find('\n') + 1;
+  const std::string segments = text.substr(countEnd);
+  uint64_t lines = static_cast<uint64_t>(std::count(segments.begin(), segments.end(), '\n'));
+  EXPECT_EQ(text.substr(0, countEnd), "  " + std::to_string(lines) + "\n") << "the count must match the lines written";
   if (count != nullptr) *count = lines;
+  return segments;
+}
+
+// The record of a built TrueType glyph, as the face draws it.
+std::string Record(uint8_t code, const GlyphOutline& outline, const HorMetric& metric, const GlyphShape& shape,
+                   int64_t referenceBottom) {
+  std::string text;
+  AppendCharacterRecord(text, code, metric, {outline.xMin, outline.yMin, outline.xMax, outline.yMax},
+                        outline.contours, referenceBottom,
+                        [&](OutlineSink& sink) { DrawGlyfShape(shape, outline.contours, sink); });
   return text;
 }
 
@@ -26,9 +44,7 @@ TEST(ScratchFileTest, WorkedExampleRecord) {
   outline.ready = true;
   outline.yMax = 100;
   GlyphShape shape{{-1, 3}, {{1, 0, 0}, {0, 0, 100}, {0, 100, 100}, {1, 100, 0}}};
-  std::string text;
-  AppendCharacterRecord(text, 65, outline, HorMetric{500, 0}, shape, -10);
-  EXPECT_EQ(text,
+  EXPECT_EQ(Record(65, outline, HorMetric{500, 0}, shape, -10),
             " 65\n"
             " 1000 200 20\n"
             "  1\n"
@@ -84,9 +100,7 @@ TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
   outline.yMax = 7;
   // End points 1, 0, 2: the second contour has no points of its own left.
   GlyphShape shape{{-1, 1, 0, 2}, {{1, 5, -3}, {1, 6, -3}, {1, 5, 7}}};
-  std::string text;
-  AppendCharacterRecord(text, 200, outline, HorMetric{300, 2}, shape, 0);
-  EXPECT_EQ(text,
+  EXPECT_EQ(Record(200, outline, HorMetric{300, 2}, shape, 0),
             " 200\n"
             " 600 20 -6\n"
             "  3\n"
@@ -101,13 +115,17 @@ TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
 
 TEST(ScratchFileTest, GlyphsWithoutContourRecords) {
   for (int16_t contours : {0, -1}) {
-    GlyphOutline outline;
+    LoadedFont font;
+    font.maxp.numGlyphs = 1;
+    font.hmtx = {{250, 0}};
+    font.glyphs.resize(2);
+    GlyphOutline& outline = font.glyphs[0];
     outline.numberOfContours = contours;  // -1: a composite left unassembled
     outline.ready = contours >= 0;
     outline.yMin = 10;
     outline.yMax = 10;
     std::string text;
-    AppendCharacterRecord(text, 32, outline, HorMetric{250, 0}, GlyphShape{}, 20);
+    AppendCharacterRecord(text, 32, GlyphFace(font), 0, 20);
     EXPECT_EQ(text, " 32\n 500 0 -20\n  " + std::to_string(contours) + "\n\n");
   }
 }

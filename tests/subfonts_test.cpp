@@ -17,17 +17,25 @@ using test::ProgramResult;
 using test::TempDir;
 
 // Glyphs 1 to 4 under U+0041, U+0042, U+4E00 and U+1D49C (the last through
-// the format-12 map only); glyph 5 exists but is mapped by nothing.
-Bytes ThreeBlockFont() {
+// the format-12 map only); glyph 5 exists but is mapped by nothing, unless
+// the font also maps surrogates and noncharacters, all to glyph 5.
+Bytes ThreeBlockFont(bool noncharacters = false) {
   std::vector<Bytes> glyphs = {{}};
   for (int16_t k = 1; k <= 5; ++k) {
     glyphs.push_back(test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 100, int16_t(100 * k)}, {1, 0, 100}}},
                                                    {0, 0, 100, int16_t(100 * k)}));
   }
   test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
-  const Bytes format4 = test::CmapFormat4Subtable(
-      {{0x41, 0x42, uint16_t(1 - 0x41), 0}, {0x4E00, 0x4E00, uint16_t(3 - 0x4E00), 0}, {65535, 65535, 1, 0}});
-  const Bytes format12 = test::CmapFormat12Subtable({{0x41, 0x42, 1}, {0x4E00, 0x4E00, 3}, {0x1D49C, 0x1D49C, 4}});
+  std::vector<test::CmapSegment> segments = {{0x41, 0x42, uint16_t(1 - 0x41), 0},
+                                             {0x4E00, 0x4E00, uint16_t(3 - 0x4E00), 0}};
+  std::vector<test::CmapGroupSpec> groups = {{0x41, 0x42, 1}, {0x4E00, 0x4E00, 3}, {0x1D49C, 0x1D49C, 4}};
+  if (noncharacters) {
+    for (uint16_t c : {0xD800, 0xDFFF, 0xFDD0, 0xFDEF, 0xFFFE}) segments.push_back({c, c, uint16_t(5 - c), 0});
+    for (uint32_t c : {0x1FFFEu, 0x10FFFFu}) groups.push_back({c, c, 5});
+  }
+  segments.push_back({65535, 65535, 1, 0});
+  const Bytes format4 = test::CmapFormat4Subtable(segments);
+  const Bytes format12 = test::CmapFormat12Subtable(groups);
   return test::FontBuilder()
       .Add("cmap", test::CmapTable({{3, 1, format4}, {3, 10, format12}}))
       .Add("glyf", tables.glyf)
@@ -45,6 +53,12 @@ TEST(Charmap, ListsTheMappedValues) {
   BufferConsole console;
   EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("three.ttf")}, console), 0);
   EXPECT_EQ(console.text(), "0041\n0042\n4E00\n1D49C\n");
+
+  // Surrogates and noncharacters are no characters, even when mapped.
+  dir.Write("odd.ttf", ThreeBlockFont(true));
+  BufferConsole odd;
+  EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("odd.ttf")}, odd), 0);
+  EXPECT_EQ(odd.text(), "0041\n0042\n4E00\n1D49C\n");
 
   BufferConsole missing;
   EXPECT_EQ(RunCharmap({"korvel-charmap", dir.Path("none.ttf")}, missing), 1);
@@ -73,6 +87,15 @@ TEST(Subfonts, OneListAndOneMetafontFilePerBlock) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.path().extension() == ".mf";
   EXPECT_EQ(files, 3);
+
+  // Mapped surrogates and noncharacters make no subfont and no entry.
+  TempDir odd;
+  odd.Write("three.ttf", ThreeBlockFont(true));
+  ProgramResult oddRun = test::RunProgram({"bash", "-c", command}, odd.path(), shell);
+  ASSERT_EQ(oddRun.status, 0) << oddRun.output << oddRun.errors;
+  EXPECT_EQ(oddRun.output, run.output);
+  EXPECT_EQ(odd.Read("sub00.ttc"), dir.Read("sub00.ttc"));
+  EXPECT_EQ(odd.Read("sub1d4.ttc"), dir.Read("sub1d4.ttc"));
 }
 
 }  // namespace

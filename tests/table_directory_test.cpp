@@ -110,10 +110,5 @@ TEST(ByteOrder, DecodesBigEndianNumbersAtAnyAddress) {
   EXPECT_EQ(LoadUN(bytes, 0), 0u);
 }
 
-TEST(UpperCaseText, TurnsOnlyAsciiLettersUp) {
-  EXPECT_EQ(UpperCaseText("export.ttc"), "EXPORT.TTC");
-  EXPECT_EQ(UpperCaseText("a1-z\xe9\xff{"), "A1-Z\xe9\xff{");
-}
-
 }  // namespace
 }  // namespace korvel

@@ -21,6 +21,8 @@ using test::CommonGlyph;
 using test::TextFontParts;
 
 constexpr int32_t kItalic11 = -11 * 65536;  // post.italicAngle of -11 degrees
+constexpr int32_t kItalic8998 = -5896929;    // -89.98 degrees
+constexpr int32_t kItalic8999 = -5897585;    // -89.99 degrees
 
 TextFontParts CommonParts() {
   TextFontParts parts;
@@ -60,12 +62,17 @@ TEST(TextFontParametersTest, EachParameterFromItsSource) {
        {slant11, 1000 / 3.0, 1000 / 6.0, 1000 / 9.0, 470, 1000, 1000 / 9.0}},
       {"another em", [](TextFontParts& s) { s.unitsPerEm = 2048; },
        {slant11, 250, 125, 250 / 3.0, 470, 2048, 250 / 3.0}},
+      // METAFONT holds no number of 4096: tan 89.98 degrees is 2865, tan 89.99 degrees 5730.
+      {"italic angle of 89.98 degrees", [](TextFontParts& s) { s.post = test::PostTableBytes(kItalic8998); },
+       {std::tan(kItalic8998 / -65536.0 * std::numbers::pi / 180), 250, 125, 250 / 3.0, 470, 1000, 250 / 3.0}},
+      {"italic angle of 89.99 degrees: no slant", [](TextFontParts& s) { s.post = test::PostTableBytes(kItalic8999); },
+       {0, 250, 125, 250 / 3.0, 470, 1000, 250 / 3.0}},
   };
   for (const Case& c : cases) {
     TextFontParts parts = CommonParts();
     c.change(parts);
     LoadedFont font = Load(test::TextFont(parts));
-    TextFontParameters p = TextFontParametersOf(font, false);
+    TextFontParameters p = TextFontParametersOf(GlyphFace(font), false);
     EXPECT_NEAR(p.slant, c.expected.slant, 1e-12) << c.what;
     EXPECT_DOUBLE_EQ(p.space, c.expected.space) << c.what;
     EXPECT_DOUBLE_EQ(p.stretch, c.expected.stretch) << c.what;
@@ -83,8 +90,8 @@ TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
   LoadedFont font = Load(test::TextFont(parts));
   std::vector<ExportEntry> drawn;
   for (const test::TextGlyph& g : parts.glyphs) drawn.push_back({static_cast<uint8_t>(drawn.size() + 1), g.unicode, CommonGlyph(g.unicode)});
-  ASSERT_TRUE(IsMonospaced(font, drawn));
-  TextFontParameters p = TextFontParametersOf(font, true);
+  ASSERT_TRUE(IsMonospaced(GlyphFace(font), drawn));
+  TextFontParameters p = TextFontParametersOf(GlyphFace(font), true);
   EXPECT_EQ(p.stretch, 0);
   EXPECT_EQ(p.shrink, 0);
   EXPECT_EQ(p.extraSpace, p.space);
@@ -99,9 +106,9 @@ TEST(TextFontParametersTest, OnlyTheSpanishMarksInAMonospacedFont) {
   // space, which has none, may differ.
   parts.post = test::PostTableBytes(0, 0);
   for (test::TextGlyph& g : parts.glyphs) g.advance = g.unicode == ' ' ? 300 : 600;
-  EXPECT_TRUE(IsMonospaced(Load(test::TextFont(parts)), drawn));
+  EXPECT_TRUE(IsMonospaced(GlyphFace(Load(test::TextFont(parts))), drawn));
   parts.glyphs[CommonGlyph('A') - 1].advance = 601;
-  EXPECT_FALSE(IsMonospaced(Load(test::TextFont(parts)), drawn));
+  EXPECT_FALSE(IsMonospaced(GlyphFace(Load(test::TextFont(parts))), drawn));
 }
 
 // A whole -TEXT conversion by the program.
@@ -190,7 +197,7 @@ TEST_F(TextConversionTest, TexLigaturesComeBeforeKernsAndAPairWithALigatureHasNo
 TEST_F(TextConversionTest, ACharacterTheFontLacksGetsNoBlock) {
   const char* const list = "65 $0041\n233 $00E9\n66 $0042\n";
   std::string mf = Convert(list);
-  EXPECT_NE(run.output.find("CHAR: 233 (\xE9)   UNICODE:   233   GLYPH:     0\n"), std::string::npos);
+  EXPECT_NE(run.output.find("CHAR: 233 (\xC3\xA9)   UNICODE:   233   GLYPH:     0\n"), std::string::npos);
   EXPECT_NE(run.output.find(" [65]"), std::string::npos);
   EXPECT_EQ(run.output.find(" [233]"), std::string::npos);
   EXPECT_EQ(run.output.find(" [66]"), std::string::npos);

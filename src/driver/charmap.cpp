@@ -4,8 +4,9 @@
 
 #include "driver/run.h"
 #include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
+#include "system/unicode.h"
 
 namespace korvel {
 namespace {
@@ -34,6 +35,8 @@ int ListCodes(const std::vector<std::string>& words, Console& console) {
   LoadFont(*file, fontName, font, transcript, face);
   std::string text;
   for (uint32_t code : MappedCodes(font)) {
+    // No character to convert: a font may map them, no text holds them.
+    if (IsSurrogate(code) || IsNoncharacter(code)) continue;
     char line[16];
     std::snprintf(line, sizeof line, "%04X\n", code);
     text += line;

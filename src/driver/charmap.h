@@ -11,7 +11,8 @@ namespace korvel {
 
 // words[0] is the program name; then the font name and optionally
 // "-FACE n". Writes one line per mapped value, ascending, as upper-case
-// hexadecimal of at least four digits. Returns the exit status.
+// hexadecimal of at least four digits; surrogates and noncharacters are left
+// out. Returns the exit status.
 int RunCharmap(const std::vector<std::string>& words, Console& console);
 
 }  // namespace korvel

@@ -3,29 +3,42 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "font/sfnt/table_directory.h"
+#include "system/text.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText, kFeature, kLang };
 
-// Names are compared from the word's second character, over exactly as many
-// characters as the name has; the first name that matches decides.
+// Every option: the name its words are matched against, and its line of
+// the usage text. Names are compared from the word's second character, over
+// exactly as many characters as the name has; the first name that matches
+// decides (no name is the start of another). An option the program gains
+// joins with its one line, before -HELP.
+struct OptionSpec {
+  std::string_view name;
+  Option option;
+  std::string_view usage;    // the option and its value, as the usage text shows them
+  std::string_view meaning;  // what it does, on the same line
+};
+constexpr OptionSpec kOptions[] = {
+    {"TTC", Option::kTtc, "-TTC <filename>", "export the characters this list names"},
+    {"EXP", Option::kExp, "-EXP <filename>", "keep the temporary file, under this name"},
+    {"SIZE", Option::kSize, "-SIZE <size>", "design size in points, 1 to below 2048"},
+    {"NOKERN", Option::kNoKern, "-NOKERN", "turn off kerning"},
+    {"TEXT", Option::kText, "-TEXT", "make a text font: the em is the size, with ligatures"},
+    {"FACE", Option::kFace, "-FACE <n>", "the face of a TrueType collection, from 0"},
+    {"FEAT", Option::kFeature, "-FEATURE <tags>", "OpenType features to draw with: smcp, onum,tnum"},
+    {"LANG", Option::kLang, "-LANG <tag>", "the language system of the features"},
+    {"HELP", Option::kHelp, "-HELP, --help", "print this text and do nothing else"},
+};
+
 Option MatchOption(std::string_view word) {
-  static constexpr struct {
-    std::string_view name;
-    Option option;
-  } kOptions[] = {
-      {"TTC", Option::kTtc},   {"EXP", Option::kExp},   {"SIZE", Option::kSize},
-      {"NOKERN", Option::kNoKern}, {"FACE", Option::kFace}, {"HELP", Option::kHelp},
-      {"TEXT", Option::kText},
-  };
   if (word == "--help") return Option::kHelp;
   std::string upper = UpperCaseText(word.substr(1));
-  for (const auto& candidate : kOptions) {
+  for (const OptionSpec& candidate : kOptions) {
     if (std::string_view(upper).substr(0, candidate.name.size()) == candidate.name) return candidate.option;
   }
   return Option::kNone;
@@ -129,6 +142,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
         settings.faceGiven = true;
         settings.faceText = CutText(value);
         break;
+      case Option::kFeature:
+        settings.featuresGiven = true;
+        settings.featureText = CutText(value);
+        break;
+      case Option::kLang:
+        settings.langSysGiven = true;
+        settings.langSysText = CutText(value);
+        break;
       default: break;
     }
   }
@@ -143,10 +164,16 @@ std::string StemOf(const std::string& inputName) {
   return inputName.substr(0, point);
 }
 
+std::string FileNameOf(const std::string& name) {
+  size_t separator = name.find_last_of("/\\");
+  return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
+// Nothing goes into the font's folder unless it is named: the output into
+// the working folder, the scratch file beside the output.
 void DeriveDefaultNames(RunSettings& settings) {
-  std::string stem = StemOf(settings.inputName);
-  if (settings.outputName.empty()) settings.outputName = stem + ".mf";
-  if (settings.scratchName.empty()) settings.scratchName = stem + ".exp";
+  if (settings.outputName.empty()) settings.outputName = StemOf(FileNameOf(settings.inputName)) + ".mf";
+  if (settings.scratchName.empty()) settings.scratchName = StemOf(settings.outputName) + ".exp";
 }
 
 bool IsValidDesignSize(double size) { return std::isfinite(size) && size >= kMinDesignSize && size < kMaxDesignSize; }
@@ -154,20 +181,22 @@ bool IsValidDesignSize(double size) { return std::isfinite(size) && size >= kMin
 std::string UsageText(std::string_view invocationName) {
   std::string text = "Usage:\n\n  ";
   text.append(invocationName.substr(0, kMaxTextLength));
+  text += " [options] <input file> [<output file>] [options]\n     where options are:\n";
+  // Each description in column 28.
+  constexpr size_t kColumn = 20;
+  for (const OptionSpec& spec : kOptions) {
+    text += "       ";
+    text += spec.usage;
+    text.append(spec.usage.size() < kColumn ? kColumn - spec.usage.size() : 1, ' ');
+    text += spec.meaning;
+    text += "\n";
+  }
   text +=
-      " [options] <input file> [<output file>] [options]\n"
-      "     where options are:\n"
-      "       -TTC <filename>     use filename as specification of chars\n"
-      "                           to be exported\n"
-      "       -EXP <filename>     use filename for temporary storage; will\n"
-      "                           not be erased automatically in this case!\n"
-      "       -NOKERN             turn off kerning\n"
-      "       -SIZE <size>        set default font size to <size>pt\n"
       "\n"
       "  Defaults:\n"
       "     SIZE: 10pt\n"
-      "     OUT filename: <input>.mf\n"
-      "     EXP filename: <input>.exp  (auto-erased)\n"
+      "     OUT filename: <input>.mf, in the current folder\n"
+      "     EXP filename: <output>.exp  (auto-erased)\n"
       "     TTC filename: export.ttc\n";
   return text;
 }

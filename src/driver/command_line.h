@@ -21,6 +21,10 @@ struct RunSettings {
   std::string sizeText;  // value text of the last -SIZE, as held
   bool faceGiven = false;  // -FACE was given
   std::string faceText;    // value text of the last -FACE
+  bool featuresGiven = false;  // -FEATURE was given
+  std::string featureText;     // value text of the last -FEATURE: tags separated by commas
+  bool langSysGiven = false;   // -LANG was given
+  std::string langSysText;     // value text of the last -LANG
 };
 
 // Parses the words after the program name. Returns false when no input
@@ -35,7 +39,13 @@ double SizeFromText(std::string_view text);
 // component has no '.'.
 std::string StemOf(const std::string& inputName);
 
-// Fills the output and scratch names that were not given.
+// The last component of a name: what follows its last '/' or '\'.
+std::string FileNameOf(const std::string& name);
+
+// Fills the output and scratch names that were not given: the output is
+// the input's file name with ".mf" for its extension, in the working
+// folder; the scratch file is the output's name with ".exp" for its
+// extension.
 void DeriveDefaultNames(RunSettings& settings);
 
 // True for a design size TeX and METAFONT accept: finite, at least 1 pt and

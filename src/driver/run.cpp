@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "driver/command_line.h"
+#include "font/layout/gsub_features.h"
 #include "font/sfnt/load_sequence.h"
+#include "font/glyph_face.h"
 #include "font/loaded_font.h"
 #include "metafont/export_font.h"
 #include "system/fatal_error.h"
@@ -50,11 +52,12 @@ OpenInputs CheckFiles(const RunSettings& settings) {
   if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
-  if (!CanCreate(settings.scratchName)) {
-    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
-  }
+  // The output first: the scratch file is named after it and goes beside it.
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
+  }
+  if (!CanCreate(settings.scratchName)) {
+    throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
   }
   return inputs;
 }
@@ -102,12 +105,26 @@ void Export(const LoadedFont& font, const RunSettings& settings, InputFile& expo
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
                         settings.designSize, settings.kerning, settings.textFont};
   try {
-    ExportFont(font, options, exportList, console);
+    const GlyphFace face(font);
+    ExportFont(face, options, exportList, console);
   } catch (const Refusal&) {
     // A refused export leaves no scratch file the user did not ask to keep.
     if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);
     throw;
   }
+}
+
+// The features of -FEATURE and the language system of -LANG, each refused
+// before anything is read when it cannot be a tag.
+FeatureRequest FeatureRequestOf(const RunSettings& settings) {
+  FeatureRequest request;
+  if (settings.featuresGiven) request.features = ParseFeatureList(settings.featureText);
+  if (settings.langSysGiven) {
+    request.langSysTag = ParseLangSysTag(settings.langSysText);
+    request.langSysText = settings.langSysText;
+  }
+  request.ligatures = settings.textFont;
+  return request;
 }
 
 int Run(const std::vector<std::string>& words, Console& console) {
@@ -121,12 +138,14 @@ int Run(const std::vector<std::string>& words, Console& console) {
   if (!IsValidDesignSize(settings.designSize)) {
     throw Refusal("ERROR: invalid size " + settings.sizeText + "!");
   }
+  const FeatureRequest features = FeatureRequestOf(settings);
   DeriveDefaultNames(settings);
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
   LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
   if (settings.textFont) ReadTextFontTables(font);
+  ReadGsubFeatures(font, features);
   Export(font, settings, *inputs.exportList, console);
   if (settings.eraseScratch) EraseFile(settings.scratchName);
   return 0;

@@ -224,6 +224,19 @@ struct KernSubtable {
   std::vector<KernPair> pairs;  // version-0 subtables only, in file order
 };
 
+// A kerning amount between two glyphs, in font units (kern or GPOS).
+struct GlyphPairKern {
+  uint16_t left = 0;
+  uint16_t right = 0;
+  int32_t value = 0;
+};
+
+// A ligature substitution of GSUB.
+struct GlyphLigature {
+  std::vector<uint16_t> components;  // two or more, in the order they are typed
+  uint16_t ligature = 0;
+};
+
 // The header of GPOS and GSUB (version 1.0 and 1.1 alike).
 struct LayoutHeader {
   uint16_t majorVersion = 0, minorVersion = 0;
@@ -241,6 +254,7 @@ struct LayoutSubtable {
 struct LayoutLookup {
   uint16_t lookupIndex = 0;  // in the lookup list (the first that names this lookup table)
   uint32_t repeats = 1;      // how many of the feature's lookups are this one table
+  std::vector<uint16_t> lookupIndices;  // all of them, increasing (lookupIndex first)
   uint16_t lookupType = 0;
   uint16_t lookupFlag = 0;
   std::vector<LayoutSubtable> subtables;  // in file order, each subtable once
@@ -278,6 +292,47 @@ struct GposTable {
   uint32_t length = 0;
   std::vector<GposLookup> lookups;  // in lookup-list order
   std::vector<PairPosSubtable> pairPos;  // each subtable the lookups name, once
+};
+
+// A single or alternate substitution subtable of GSUB (lookup type 1 or 3,
+// or an extension of one) whose every part has been found inside the table.
+struct SingleSubstSubtable {
+  uint16_t lookupType = 0;   // 1: single, 3: alternate
+  uint16_t substFormat = 0;  // type 1: 1 (a delta) or 2 (substitutes); type 3: 1
+  uint32_t offset = 0;       // alternate set offsets count from here
+  uint32_t coverageOffset = 0;  // 0: nothing covered
+  int16_t deltaGlyphID = 0;     // type 1, format 1
+  uint16_t count = 0;           // glyphCount or alternateSetCount
+  uint32_t arrayOffset = 0;     // where substituteGlyphIDs or alternateSetOffsets start
+};
+
+// A lookup of the requested features that substitutes single glyphs.
+struct FeatureLookup {
+  uint16_t lookupIndex = 0;
+  uint16_t alternate = 1;  // of an alternate substitution, counted from 1
+  std::vector<uint32_t> subtables;  // into GsubFeatures::singles, in file order
+  std::vector<uint16_t> features;   // the requested features (their numbers) that list it
+};
+
+// One feature of -FEATURE as the font has it.
+struct FeatureFound {
+  std::string text;      // as given: the tag, or tag:N
+  uint32_t tag = 0;
+  uint32_t lookups = 0;     // lookups applied: single, alternate and ligature substitutions
+  uint32_t passedOver = 0;  // lookups of other types (contextual, chaining, multiple)
+};
+
+// The substitutions of the features asked for with -FEATURE, read from
+// GSUB under the chosen script and language system.
+struct GsubFeatures {
+  bool requested = false;
+  uint32_t offset = 0;  // of the GSUB table in the file
+  uint32_t length = 0;
+  uint32_t langSysTag = 0;  // 0: the script's default language system
+  std::vector<FeatureFound> features;  // in the order given
+  std::vector<FeatureLookup> lookups;  // in lookup-list order
+  std::vector<SingleSubstSubtable> singles;  // each subtable the lookups name, once
+  std::vector<uint16_t> ligatureLookups;  // lookup indices of their ligature substitutions, increasing
 };
 
 // An INDEX of the CFF table: count elements whose data lies between
@@ -351,6 +406,7 @@ struct LoadedFont {
   int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
 
   GposTable gpos;  // read only when the kern table gives no pairs
+  GsubFeatures gsubFeatures;  // read only with -FEATURE
 };
 
 }  // namespace korvel

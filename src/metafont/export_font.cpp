@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "font/sfnt/table_directory.h"
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "metafont/path_conversion.h"
 #include "metafont/scratch_file.h"
@@ -15,6 +15,7 @@
 #include "system/fatal_error.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
 
 namespace korvel {
 namespace {
@@ -28,22 +29,32 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
   scratch.Close();
 }
 
-// METAFONT holds no number of 4096 or more, and a mode multiplies every
-// length by its pixels per point: a file whose lengths reach the limit is
-// refused, one that a printer's resolution would push past it is flagged.
-void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, const WriterState& state,
+// METAFONT holds no number of 4096 or more, TFM no character dimension of
+// 2048 pt or more: a file that reaches either is refused. A mode multiplies
+// the lengths of the characters by its pixels per point: a file that a
+// printer's resolution would push past METAFONT's pixels is flagged.
+// `tail` is the text after the characters (ligtable and parameters).
+void CheckNumberLimit(const std::string& tail, const ExportOptions& options, const WriterState& state,
                       Console& console) {
-  const double largest = std::max(state.maxLength, LargestKernLength(ligtable));
-  const double length = ScratchToPoints(largest, state);
-  if (length >= kMetafontLimit + 1) {
-    throw Refusal("ERROR: size " + RealText(options.designSize) + " makes lengths of " + RealText(length) +
+  const std::string size = RealText(options.designSize);
+  const int64_t drawn = WrittenTenThousandths(static_cast<double>(ToPoints(state.maxLength, state)));
+  const int64_t largest = std::max(drawn, LargestNumberIn(tail));
+  if (largest >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) {
+    throw Refusal("ERROR: size " + size + " makes lengths of " + RealText(largest / 10000.0) +
                   " pt; METAFONT's limit is 4095 pt!");
   }
-  if (length <= 0) return;
-  const double resolution = std::floor(kMetafontLimit / length * kPointsPerInch);
+  const std::pair<const char*, double> dimensions[] = {
+      {"wide", state.tfmWidth}, {"high", state.tfmHeight}, {"deep", state.tfmDepth}};
+  for (const auto& [word, value] : dimensions) {
+    const int64_t dimension = WrittenTenThousandths(static_cast<double>(ToPoints(value, state)));
+    if (dimension >= static_cast<int64_t>(kTfmLimit + 1) * 10000) {
+      throw Refusal("ERROR: size " + size + " makes a character " + RealText(dimension / 10000.0) + " pt " + word +
+                    "; TFM's limit is 2047 pt!");
+    }
+  }
+  const int resolution = HighestResolution(drawn, static_cast<int>(kHighestResolutionNeeded));
   if (resolution < kHighestResolutionNeeded) {
-    console.Line("WARNING: METAFONT can use this file up to " + std::to_string(static_cast<int64_t>(resolution)) +
-                 " dpi.");
+    console.Line("WARNING: METAFONT can use this file up to " + std::to_string(resolution) + " dpi.");
   }
 }
 
@@ -51,11 +62,11 @@ void CheckNumberLimit(const Ligtable& ligtable, const ExportOptions& options, co
 // character is the design size, or, for a text font, the em is. The
 // measuring pass runs either way: it finds the largest length the file
 // will hold.
-void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState& state) {
+void SetScale(const GlyphFace& face, const ExportOptions& options, WriterState& state) {
   MeasureCharacters(options.scratchName, state);
   if (options.textFont) {
-    if (font.head.unitsPerEm == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + font.fileName + "!");
-    state.scaleFactor = TextScaleFactor(font.head.unitsPerEm, options.designSize);
+    if (face.UnitsPerEm() == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + face.FileName() + "!");
+    state.scaleFactor = TextScaleFactor(face.UnitsPerEm(), options.designSize);
     return;
   }
   if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
@@ -64,53 +75,58 @@ void SetScale(const LoadedFont& font, const ExportOptions& options, WriterState&
 }
 
 // What a text font's ligtable and parameters are formed from: its drawn
-// characters, and whether they are monospaced (for a CFF font that runs
-// every drawn charstring, so it is found once).
+// characters, and whether they are monospaced.
 struct TextCharacters {
   std::vector<ExportEntry> drawn;
   bool monospaced = false;
 };
 
-TextCharacters TextCharactersOf(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
   TextCharacters characters{DrawnEntries(entries)};
-  characters.monospaced = IsMonospaced(font, characters.drawn);
+  characters.monospaced = IsMonospaced(face, characters.drawn);
   return characters;
 }
 
 // The ligtable the file ends with: the kerns (without -NOKERN), and for a
 // text font its ligatures before the kerns of each left character.
-Ligtable LigtableOf(const LoadedFont& font, const ExportOptions& options, const std::vector<ExportEntry>& entries,
+Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const std::vector<ExportEntry>& entries,
                     const TextCharacters& text) {
-  if (!options.textFont) return options.kerning ? KernLigtable(font, entries) : Ligtable{};
-  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(font, text.drawn), text.drawn, text.monospaced);
-  return TextLigtable(options.kerning ? KernLigtable(font, text.drawn) : Ligtable{}, steps);
+  if (!options.textFont) return options.kerning ? KernLigtable(face, entries) : Ligtable{};
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(face, text.drawn), text.drawn, text.monospaced);
+  return TextLigtable(options.kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
 }
 
-// The font parameters, after the ligtable.
-void AppendParameters(std::string& out, const LoadedFont& font, const ExportOptions& options,
-                      const TextCharacters& text, const WriterState& state) {
+// The text after the characters: the ligtable, the font parameters and
+// "end;".
+std::string TailOf(const GlyphFace& face, const ExportOptions& options, const Ligtable& ligtable,
+                   const TextCharacters& text, const WriterState& state) {
+  std::string out;
+  AppendLigtableStatements(out, ligtable, state);
   out.push_back('\n');
-  if (!options.textFont) {
-    AppendFontParameters(out, font, state);
-    return;
+  if (options.textFont) {
+    AppendTextFontParameters(out, TextFontParametersOf(face, text.monospaced), options.designSize, state);
+  } else {
+    AppendFontParameters(out, face.UnitsPerEm(), state);
   }
-  AppendTextFontParameters(out, TextFontParametersOf(font, text.monospaced), options.designSize, state);
+  out.append("end;\n");
+  return out;
 }
 
 }  // namespace
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console) {
-  std::vector<ExportEntry> entries = ReadExportList(font, options.exportListName, exportList, console);
+void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& exportList, Console& console) {
+  std::vector<ExportEntry> entries = ReadExportList(face, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = WrittenEntries(entries);
-  WriteScratchFile(font, entries, options.scratchName, options.textFont);
+  WriteScratchFile(face, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 
   WriterState state;
-  SetScale(font, options, state);
-  const TextCharacters textCharacters = options.textFont ? TextCharactersOf(font, entries) : TextCharacters{};
-  const Ligtable ligtable = LigtableOf(font, options, entries, textCharacters);
-  CheckNumberLimit(ligtable, options, state, console);
+  SetScale(face, options, state);
+  const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
+  const std::string tail = TailOf(face, options, LigtableOf(face, options, entries, textCharacters),
+                                  textCharacters, state);
+  CheckNumberLimit(tail, options, state, console);
 
   // design: [cut] (docs/design.md)
   OutputFile output(options.outputName);
@@ -125,17 +141,15 @@ void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile&
       text.clear();
     }
   }
-  AppendLigtableStatements(text, ligtable, state);
-  AppendParameters(text, font, options, textCharacters, state);
-  text.append("end;\n");
+  text.append(tail);
   output.Write(text);
   output.Close();
   scratch.Close();
 }
 
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console) {
+void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console) {
   InputFile exportList(options.exportListName);
-  ExportFont(font, options, exportList, console);
+  ExportFont(face, options, exportList, console);
 }
 
 }  // namespace korvel

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "system/console.h"
 #include "system/files.h"
 
@@ -22,8 +22,8 @@ struct ExportOptions {
 
 // Converts the entries of the export list, already open (exportListName is
 // the name the console shows).
-void ExportFont(const LoadedFont& font, const ExportOptions& options, InputFile& exportList, Console& console);
+void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& exportList, Console& console);
 // The same with the list opened by its name.
-void ExportFont(const LoadedFont& font, const ExportOptions& options, Console& console);
+void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console);
 
 }  // namespace korvel

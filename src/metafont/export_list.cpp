@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 
-#include "font/tables/cmap.h"
-#include "font/sfnt/table_directory.h"
 #include "system/files.h"
 #include "system/limits.h"
+#include "system/text.h"
+#include "system/unicode.h"
 
 namespace korvel {
 namespace {
@@ -78,11 +78,24 @@ void AppendPadded(std::string& line, unsigned v, size_t width) {
   line.append(digits, n);
 }
 
+// The character of the entry's Unicode value in UTF-8; a blank for a value
+// that shows nothing or would upset the terminal: a control, a surrogate, a
+// noncharacter, a default-ignorable character (bidirectional controls
+// among them) and the line and paragraph separators.
+void AppendShownCharacter(std::string& line, uint32_t unicode) {
+  if (IsControl(unicode) || IsSurrogate(unicode) || IsNoncharacter(unicode) || IsDefaultIgnorableCodePoint(unicode) ||
+      unicode == 0x2028 || unicode == 0x2029) {
+    line.push_back(' ');
+    return;
+  }
+  AppendUtf8(line, unicode);
+}
+
 std::string EntryEcho(const ExportEntry& entry) {
   std::string line = "CHAR: ";
   AppendPadded(line, entry.code, 3);
   line.append(" (");
-  line.push_back(static_cast<char>(entry.code));
+  AppendShownCharacter(line, entry.unicode);
   line.append(")   UNICODE: ");
   AppendPadded(line, entry.unicode, 5);
   line.append("   GLYPH: ");
@@ -157,11 +170,6 @@ ExportEntry ParseEntryLine(std::string_view line) {
   return entry;
 }
 
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode) {
-  uint16_t glyph = GlyphIndexOf(font, unicode);
-  return glyph < font.maxp.numGlyphs ? glyph : 0;
-}
-
 namespace {
 
 void AnnounceList(const std::string& name, Console& console) {
@@ -169,7 +177,7 @@ void AnnounceList(const std::string& name, Console& console) {
   console.Line("Loading " + UpperCaseText(name) + "...");
 }
 
-std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Console& console) {
+std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Console& console) {
   std::vector<ExportEntry> entries;
   LineReader reader(file);
   std::string line;
@@ -179,27 +187,28 @@ std::vector<ExportEntry> ReadEntries(const LoadedFont& font, InputFile& file, Co
       continue;
     }
     ExportEntry entry = ParseEntryLine(line);
-    entry.glyph = ExportedGlyphOf(font, entry.unicode);
+    entry.glyph = face.DrawnGlyphOf(entry.unicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }
   reader.Close();
+  for (const std::string& feature : face.FeatureLines()) console.Line(feature);
   return entries;
 }
 
 }  // namespace
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
                                         Console& console) {
   AnnounceList(name, console);
   InputFile file(name);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console) {
   AnnounceList(name, console);
-  return ReadEntries(font, file, console);
+  return ReadEntries(face, file, console);
 }
 
 std::vector<int> CodesOfGlyphs(const std::vector<ExportEntry>& entries) {

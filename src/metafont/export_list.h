@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "system/console.h"
 #include "system/files.h"
 
@@ -15,7 +15,7 @@ namespace korvel {
 struct ExportEntry {
   uint8_t code = 0;      // in the METAFONT font
   uint32_t unicode = 0;  // looked up in the character map, at most U+10FFFF
-  uint16_t glyph = 0;    // always below numGlyphs (0 for an unmapped code)
+  uint16_t glyph = 0;    // GlyphFace::GlyphOf: always below numGlyphs (0 for an unmapped code)
   bool operator==(const ExportEntry&) const = default;
 };
 
@@ -34,10 +34,6 @@ constexpr uint32_t kLastUnicode = 0x10FFFF;
 // The code and Unicode value of one entry line (glyph left 0).
 ExportEntry ParseEntryLine(std::string_view line);
 
-// A glyph index of the character map made safe to index with: anything not
-// below numGlyphs (65535, no glyph, included) becomes glyph 0.
-uint16_t ExportedGlyphOf(const LoadedFont& font, uint32_t unicode);
-
 // The code under which each glyph is exported, the last entry winning;
 // -1 for a glyph that is not exported. Sized up to the highest exported
 // glyph: CodeOf gives a glyph past it no code either.
@@ -46,10 +42,10 @@ int CodeOf(const std::vector<int>& codes, uint16_t glyph);
 
 // Reads the list up to its first empty line or its end, echoing every
 // comment ("REM: ") and entry ("CHAR: ") on the console; the file is closed.
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name,
                                         Console& console);
 // The same for a list already open; name is the one the console shows.
-std::vector<ExportEntry> ReadExportList(const LoadedFont& font, const std::string& name, InputFile& file,
+std::vector<ExportEntry> ReadExportList(const GlyphFace& face, const std::string& name, InputFile& file,
                                         Console& console);
 
 }  // namespace korvel

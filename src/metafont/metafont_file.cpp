@@ -7,7 +7,6 @@
 #include <set>
 #include <utility>
 
-#include "font/layout/gpos.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -29,25 +28,23 @@ const char* const kPreamble =
 
 namespace {
 
-Ligtable KernTableLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+// Pairs as the font lists them: a statement per left code in the order of
+// its first pair, each glyph under the code of its last entry.
+Ligtable ListedLigtable(const KernPairs& kerning, const std::vector<ExportEntry>& entries) {
   Ligtable ligtable;
-  if (font.kernSelected == -1) return ligtable;
+  ligtable.closed = kerning.closedWhenEmpty;
   std::vector<int> codes = CodesOfGlyphs(entries);
   std::array<int, 256> statementOf;
   statementOf.fill(-1);
-  for (const KernSubtable& subtable : font.kernSubtables) {
-    if (subtable.version != 0) continue;
-    if (!subtable.pairs.empty()) ligtable.closed = true;
-    for (const KernPair& pair : subtable.pairs) {
-      int left = CodeOf(codes, pair.left);
-      int right = CodeOf(codes, pair.right);
-      if (left < 0 || right < 0) continue;
-      if (statementOf[left] < 0) {
-        statementOf[left] = static_cast<int>(ligtable.statements.size());
-        ligtable.statements.push_back({left, {}});
-      }
-      ligtable.statements[statementOf[left]].steps.push_back({right, pair.value});
+  for (const GlyphPairKern& pair : kerning.pairs) {
+    int left = CodeOf(codes, pair.left);
+    int right = CodeOf(codes, pair.right);
+    if (left < 0 || right < 0) continue;
+    if (statementOf[left] < 0) {
+      statementOf[left] = static_cast<int>(ligtable.statements.size());
+      ligtable.statements.push_back({left, {}});
     }
+    ligtable.statements[statementOf[left]].steps.push_back({right, pair.value});
   }
   return ligtable;
 }
@@ -57,7 +54,9 @@ size_t IndexOf(const std::vector<uint16_t>& distinct, uint16_t glyph) {
   return static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), glyph) - distinct.begin());
 }
 
-Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
+// One amount per pair of glyphs: every code kerns as the glyph of its last
+// entry, left codes increasing, and right codes increasing within each.
+Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vector<ExportEntry>& entries) {
   std::array<int, 256> glyphOfCode;  // the glyph of the code's last entry; -1: not exported
   glyphOfCode.fill(-1);
   std::vector<uint16_t> glyphs;
@@ -65,7 +64,6 @@ Ligtable GposLigtable(const LoadedFont& font, const std::vector<ExportEntry>& en
     glyphOfCode[entry.code] = entry.glyph;
     glyphs.push_back(entry.glyph);
   }
-  std::vector<GlyphPairKern> kerns = GposPairKerns(font, glyphs);
   Ligtable ligtable;
   if (kerns.empty()) return ligtable;
   // The kerns as a matrix over the distinct exported glyphs.
@@ -98,9 +96,7 @@ void AppendStep(std::string& out, const LigtableStep& step, const WriterState& s
     return;
   }
   out.append(" kern ");
-  long double amount = static_cast<long double>(2 * int64_t{step.kern}) / 100.0L /
-                       static_cast<long double>(state.scaleFactor);
-  AppendReal(out, amount);
+  AppendReal(out, ToPoints(static_cast<long double>(2 * int64_t{step.kern}), state));
   out.append("u#");
 }
 
@@ -125,9 +121,12 @@ void AppendStatement(std::string& out, const LigtableStatement& statement, const
 
 }  // namespace
 
-Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries) {
-  // GPOS is read only for a font whose kern table gives no pairs.
-  return font.gpos.usable ? GposLigtable(font, entries) : KernTableLigtable(font, entries);
+Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
+  std::vector<uint16_t> glyphs;
+  for (const ExportEntry& entry : entries) glyphs.push_back(entry.glyph);
+  KernPairs kerning = face.KernPairsOf(glyphs);
+  if (kerning.order == KernPairOrder::kAsListed) return ListedLigtable(kerning, entries);
+  return ByGlyphLigtable(kerning.pairs, entries);
 }
 
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
@@ -138,19 +137,9 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
 }
 
-void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
+void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
                     const WriterState& state) {
-  AppendLigtableStatements(out, KernLigtable(font, entries), state);
-}
-
-double LargestKernLength(const Ligtable& ligtable) {
-  int64_t largest = 0;
-  for (const LigtableStatement& statement : ligtable.statements) {
-    for (const LigtableStep& step : statement.steps) {
-      if (!step.ligature) largest = std::max(largest, std::abs(2 * int64_t{step.kern}));
-    }
-  }
-  return static_cast<double>(largest);
+  AppendLigtableStatements(out, KernLigtable(face, entries), state);
 }
 
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
@@ -174,11 +163,11 @@ Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& li
   return ligtable;
 }
 
-void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state) {
+void AppendFontParameters(std::string& out, uint16_t unitsPerEm, const WriterState& state) {
   long double scale = static_cast<long double>(state.scaleFactor);
   long double size = static_cast<long double>(state.maxHeight) / scale;
   double space = static_cast<double>(size / 2);
-  long double quad = static_cast<long double>(2 * uint32_t{font.head.unitsPerEm}) / 100.0L / scale;
+  long double quad = ToPoints(static_cast<long double>(2 * uint32_t{unitsPerEm}), state);
   const struct {
     const char* name;
     long double value;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "metafont/export_list.h"
 #include "metafont/text_font.h"
 #include "metafont/writer_state.h"
@@ -33,30 +33,26 @@ struct Ligtable {
   bool closed = false;  // the closing ";" line is written even with no statement
 };
 
-// The kerning of the exported characters: the pairs of every version-0
-// subtable of the kern table, one statement per left character in the order
-// the pairs come; or, for a font whose GPOS table was read instead, one
-// statement per left code in increasing order with its right codes in
-// increasing order. A code exported twice kerns as the glyph of its last
-// entry (GPOS), a glyph exported twice as the code of its last entry (kern).
-Ligtable KernLigtable(const LoadedFont& font, const std::vector<ExportEntry>& entries);
+// The kerning of the exported characters, as the face gives its pairs:
+// pairs as listed make one statement per left character in the order the
+// pairs come, a glyph exported twice kerning as the code of its last entry;
+// pairs by glyph make one statement per left code in increasing order with
+// its right codes in increasing order, a code exported twice kerning as the
+// glyph of its last entry.
+Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& entries);
 
 // The statements, each ended with ";" and a line end.
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
 // The kerning ligtable of the font (KernLigtable), written.
-void AppendLigtable(std::string& out, const LoadedFont& font, const std::vector<ExportEntry>& entries,
+void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
-
-// The largest absolute kerning amount of a ligtable, in scratch units
-// (twice the font units); 0 when it holds none.
-double LargestKernLength(const Ligtable& ligtable);
 
 // The ligtable of a text font: for each left code in increasing order, its
 // ligature steps, then its kerns, a pair with a ligature getting no kern.
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);
 
-// The six font parameter lines.
-void AppendFontParameters(std::string& out, const LoadedFont& font, const WriterState& state);
+// The six font parameter lines; the quad is the em.
+void AppendFontParameters(std::string& out, uint16_t unitsPerEm, const WriterState& state);
 
 }  // namespace korvel

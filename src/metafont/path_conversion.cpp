@@ -12,13 +12,10 @@ constexpr long double kHundred = 100.0L;
 
 // A scratch value in u#: the division made in extended precision, the
 // result kept as a double.
-double Scaled(long double v, const WriterState& state) {
-  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor));
-}
+double Scaled(long double v, const WriterState& state) { return static_cast<double>(ToPoints(v, state)); }
 
 double ScaledShifted(long double v, const WriterState& state, double shift) {
-  return static_cast<double>(v / kHundred / static_cast<long double>(state.scaleFactor) +
-                             static_cast<long double>(shift));
+  return static_cast<double>(ToPoints(v, state) + static_cast<long double>(shift));
 }
 
 bool SamePoint(const double (&v)[8], int p, int q) {
@@ -113,8 +110,6 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
   }
 }
 
-double ScratchToPoints(double v, const WriterState& state) { return Scaled(v, state); }
-
 namespace {
 
 // The largest absolute coordinate of one contour record as written: y is
@@ -143,6 +138,9 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
   // beginchar holds the width, height + depth and -depth.
+  state.tfmWidth = std::max(state.tfmWidth, std::fabs(w));
+  state.tfmHeight = std::max(state.tfmHeight, std::fabs(rawHeight + d));
+  state.tfmDepth = std::max(state.tfmDepth, std::fabs(d));
   double largest = std::max({std::fabs(w), std::fabs(rawHeight + d), std::fabs(d)});
   for (int64_t k = 0; k < contours; ++k) largest = std::max(largest, MeasureContour(scratch, d));
   state.maxLength = std::max(state.maxLength, largest);

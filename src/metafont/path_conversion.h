@@ -17,9 +17,6 @@ std::string FormatPoint(double x, double y);
 // One contour record: appends its path, its y values shifted up by yShift.
 void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift);
 
-// A scratch value in u# (points), at the scale the writing pass uses.
-double ScratchToPoints(double v, const WriterState& state);
-
 // First pass, one character record: raises maxHeight to its H / 100 and
 // maxLength to the largest absolute value its block will hold (width,
 // height, depth, outline points, in scratch units).

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
 
-#include "font/cff/charstring.h"
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
@@ -26,22 +28,8 @@ int Find(const std::map<uint32_t, int>& codes, uint32_t key) {
   return it == codes.end() ? -1 : it->second;
 }
 
-// Whether a glyph draws anything, and the top of its box. A CFF glyph's
-// box is its outline's, so its charstring is run for them.
-bool HasContours(const LoadedFont& font, uint16_t g) {
-  if (font.cffOutlines) return !InterpretCharString(font, g).contours.empty();
-  return font.glyphs[g].contours > 0;
-}
-
-int64_t BoxTop(const LoadedFont& font, uint16_t g) {
-  if (font.cffOutlines) return BoxOf(InterpretCharString(font, g)).yMax;
-  return font.glyphs[g].yMax;
-}
-
-// A scratch length of 2 v font units in u#, as the characters get it.
-long double Points(double v, const WriterState& state) {
-  return static_cast<long double>(2 * v) / 100.0L / static_cast<long double>(state.scaleFactor);
-}
+// A font-unit length of a text font in u#, as the characters get it.
+long double Points(double v, const WriterState& state) { return ToPoints(static_cast<long double>(2 * v), state); }
 
 struct TexLigature {
   uint16_t left, right, result;
@@ -83,33 +71,30 @@ double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
   return static_cast<double>(2.0L * unitsPerEm / 100.0L / static_cast<long double>(designSize));
 }
 
-bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {
-  if (font.postFound && font.post.isFixedPitch != 0) return true;
+bool IsMonospaced(const GlyphFace& face, const std::vector<ExportEntry>& drawn) {
+  if (face.FixedPitch()) return true;
   std::set<uint16_t> advances;
   for (const ExportEntry& entry : drawn) {
-    if (HasContours(font, entry.glyph)) advances.insert(font.hmtx[entry.glyph].advanceWidth);
+    if (face.Ink(entry.glyph)) advances.insert(face.Metric(entry.glyph).advanceWidth);
   }
   return advances.size() <= 1;
 }
 
-TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced) {
+TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced) {
   TextFontParameters p;
-  if (font.postFound && font.post.italicAngle != 0) {
-    double degrees = font.post.italicAngle / 65536.0;
+  if (face.ItalicAngle() != 0) {
+    double degrees = face.ItalicAngle() / 65536.0;
     p.slant = -std::tan(degrees * std::numbers::pi / 180.0);
+    // design: [post-slant] (docs/design.md)
+    if (WrittenTenThousandths(p.slant) >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) p.slant = 0;
   }
-  p.quad = font.head.unitsPerEm;
-  uint16_t space = ExportedGlyphOf(font, 0x0020);
-  p.space = space != 0 ? font.hmtx[space].advanceWidth : p.quad / 3;
+  p.quad = face.UnitsPerEm();
+  std::optional<uint16_t> space = face.SpaceAdvance();
+  p.space = space ? *space : p.quad / 3;
   p.stretch = monospaced ? 0 : p.space / 2;
   p.shrink = monospaced ? 0 : p.space / 3;
   p.extraSpace = monospaced ? p.space : p.space / 3;
-  if (font.os2Found && font.os2.version >= 2 && font.os2.sxHeight != 0) {
-    p.xHeight = font.os2.sxHeight;
-  } else {
-    uint16_t x = ExportedGlyphOf(font, 0x0078);
-    p.xHeight = x != 0 ? BoxTop(font, x) : 0;
-  }
+  p.xHeight = static_cast<double>(face.XHeight());
   return p;
 }
 
@@ -157,7 +142,7 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
       int right = CodeOf(codes, l.components[1]);
       if (left >= 0 && right >= 0) steps.push_back({left, right, result});
     } else if (l.components.size() == 3) {
-      // design: [gsub-dead-ligature] (docs/design.md)
+      // design: [dead-ligature] (docs/design.md)
       // A prefix ligature that comes first (an earlier lookup, or earlier in
       // the same one) is formed before this one can match: DejaVu Serif lists
       // f f before f f i, so its ffi is never formed.
@@ -185,10 +170,10 @@ std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn
   return steps;
 }
 
-std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn) {
+std::vector<GlyphLigature> FontLigaturesOf(const GlyphFace& face, const std::vector<ExportEntry>& drawn) {
   std::vector<uint16_t> glyphs;
   for (const ExportEntry& entry : drawn) glyphs.push_back(entry.glyph);
-  return GsubLigatures(font, glyphs);
+  return face.Ligatures(glyphs);
 }
 
 std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& ligatures,

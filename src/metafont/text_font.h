@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "font/layout/gsub.h"
-#include "font/loaded_font.h"
+#include "font/glyph_face.h"
 #include "metafont/export_list.h"
 #include "metafont/writer_state.h"
 
@@ -30,7 +29,7 @@ std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries);
 double TextScaleFactor(uint16_t unitsPerEm, double designSize);
 
 // post.isFixedPitch, or one advance width for every drawn character with ink.
-bool IsMonospaced(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
+bool IsMonospaced(const GlyphFace& face, const std::vector<ExportEntry>& drawn);
 
 // The font parameters in font units (slant as a ratio).
 struct TextFontParameters {
@@ -42,7 +41,7 @@ struct TextFontParameters {
   double quad = 0;
   double extraSpace = 0;
 };
-TextFontParameters TextFontParametersOf(const LoadedFont& font, bool monospaced);
+TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced);
 
 // font_size, then the seven parameters, each line ending with a line end.
 void AppendTextFontParameters(std::string& out, const TextFontParameters& parameters, double designSize,
@@ -56,8 +55,8 @@ struct LigatureStep {
   bool operator==(const LigatureStep&) const = default;
 };
 
-// The liga ligatures of the font's GSUB between drawn glyphs.
-std::vector<GlyphLigature> FontLigaturesOf(const LoadedFont& font, const std::vector<ExportEntry>& drawn);
+// The font's ligatures between drawn glyphs.
+std::vector<GlyphLigature> FontLigaturesOf(const GlyphFace& face, const std::vector<ExportEntry>& drawn);
 
 // The font's ligatures as steps between codes (glyph to code: the last entry
 // of the glyph): two-glyph ones directly, a three-glyph one through its

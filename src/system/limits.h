@@ -92,12 +92,24 @@ constexpr double kBoxRoundingNoise = 1e-7;
 constexpr double kFlatDerivative = 1e-12;
 
 // METAFONT.
-// The largest whole number METAFONT holds: no length of the file may reach 4096.
+// The largest whole number METAFONT holds: no number of the file may reach 4096.
 constexpr double kMetafontLimit = 4095;
+// TFM holds no character width, height or depth of 2048 pt or more.
+constexpr double kTfmLimit = 2047;
 // Printer's points per inch, turning a length limit into a resolution.
 constexpr double kPointsPerInch = 72.27;
 // The finest printer modes in use; a file that must stay below it is flagged.
 constexpr double kHighestResolutionNeeded = 2400;
+// METAFONT's numbers are multiples of 2^-16.
+constexpr int64_t kScaledUnit = 65536;
+// A point of a contour, in pixels, stays below 4095.5 ("Curve out of
+// range"), and so does a character's width, height or depth times the
+// pixels per point before beginchar rounds it ("Value is too large").
+constexpr int64_t kMetafontPixelLimit = 4095 * kScaledUnit + kScaledUnit / 2;
+// A resolution reached by magnifying a mode (mag = R / base) is base × mag
+// with mag rounded to 2^-16: within base / 2 units of 2^-16 dpi of R. The
+// resolution promised holds for every mode of up to 2400 dpi.
+constexpr int64_t kMagnificationSlack = 2400 / 2;
 
 // Design sizes (-SIZE) are at least this many points...
 constexpr double kMinDesignSize = 1.0;

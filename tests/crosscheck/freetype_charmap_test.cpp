@@ -76,7 +76,7 @@ TEST(CharmapCrossCheck, ScriptCapitalAOfNotoSansMath) {
   test::ProgramResult run = test::RunProgram({"korvel", kMath, "math.mf", "-TTC", "list.ttc"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
   char echo[80];
-  std::snprintf(echo, sizeof echo, "CHAR:  65 (A)   UNICODE: 119964   GLYPH: %5u\n", expected);
+  std::snprintf(echo, sizeof echo, "CHAR:  65 (\xF0\x9D\x92\x9C)   UNICODE: 119964   GLYPH: %5u\n", expected);
   EXPECT_NE(run.output.find(echo), std::string::npos) << run.output;
   EXPECT_NE(dir.Read("math.mf").find("beginchar(65,"), std::string::npos);
 }

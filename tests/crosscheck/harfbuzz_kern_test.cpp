@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "crosscheck/ligtable_steps.h"
 #include "driver/run.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
@@ -25,26 +26,7 @@
 namespace korvel {
 namespace {
 
-using CodePair = std::pair<int, int>;
-
-// The kerns of the ligtable statements, the first of a pair winning.
-std::map<CodePair, std::string> LigtableKerns(const std::string& mf) {
-  std::map<CodePair, std::string> kerns;
-  size_t at = 0;
-  while ((at = mf.find("ligtable ", at)) != std::string::npos) {
-    size_t end = mf.find(';', at);
-    std::string statement = mf.substr(at + 9, end - at - 9);
-    std::replace(statement.begin(), statement.end(), ',', ' ');
-    std::replace(statement.begin(), statement.end(), ':', ' ');
-    std::istringstream words(statement);
-    int left = 0, right = 0;
-    std::string kern, amount;
-    words >> left;
-    while (words >> right >> kern >> amount) kerns.emplace(CodePair{left, right}, amount.substr(0, amount.size() - 2));
-    at = end;
-  }
-  return kerns;
-}
+using test::CodePair;
 
 struct Shaper {
   hb_font_t* font;
@@ -85,12 +67,12 @@ void CheckFont(FontCheck& check) {
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
   test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "latin1.ttc"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
-  std::map<CodePair, std::string> kerns = LigtableKerns(dir.Read("font.mf"));
+  std::map<CodePair, std::string> kerns = test::ReadLigtableSteps(dir.Read("font.mf")).kerns;
 
   LoadedFont font;
   BufferConsole console;
   LoadFont(check.path, font, console);
-  std::vector<ExportEntry> entries = ReadExportList(font, dir.Path("latin1.ttc"), console);
+  std::vector<ExportEntry> entries = ReadExportList(GlyphFace(font), dir.Path("latin1.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {

@@ -124,6 +124,39 @@ Bytes LigatureSubstFormat1(const std::vector<LigatureData>& ligatures) {
   return out;
 }
 
+Bytes SingleSubstFormat1(const std::vector<uint16_t>& coverage, int16_t delta) {
+  BigEndian out;
+  out.U16(1).U16(6).S16(delta).Append(CoverageFormat1(coverage));
+  return out.bytes();
+}
+
+Bytes SingleSubstFormat2(const std::vector<uint16_t>& coverage, const std::vector<uint16_t>& substitutes) {
+  BigEndian out;
+  out.U16(2).U16(static_cast<uint32_t>(6 + 2 * substitutes.size())).U16(static_cast<uint32_t>(substitutes.size()));
+  for (uint16_t glyph : substitutes) out.U16(glyph);
+  out.Append(CoverageFormat1(coverage));
+  return out.bytes();
+}
+
+Bytes AlternateSubstFormat1(const std::vector<uint16_t>& coverage,
+                            const std::vector<std::vector<uint16_t>>& alternates) {
+  std::vector<Bytes> sets;
+  size_t setsSize = 0;
+  for (const std::vector<uint16_t>& glyphs : alternates) {
+    BigEndian set;
+    set.U16(static_cast<uint32_t>(glyphs.size()));
+    for (uint16_t glyph : glyphs) set.U16(glyph);
+    sets.push_back(set.bytes());
+    setsSize += set.size();
+  }
+  BigEndian header;
+  header.U16(1).U16(static_cast<uint32_t>(6 + 2 * sets.size() + setsSize)).U16(static_cast<uint32_t>(sets.size()));
+  Bytes out = OffsetList(header.bytes(), sets);
+  Bytes coverageBytes = CoverageFormat1(coverage);
+  out.insert(out.end(), coverageBytes.begin(), coverageBytes.end());
+  return out;
+}
+
 Bytes ExtensionSubtable(uint16_t extensionLookupType, const Bytes& subtable) {
   BigEndian out;
   out.U16(1).U16(extensionLookupType).U32(8).Append(subtable);
@@ -138,10 +171,25 @@ Bytes LayoutTable(const std::vector<ScriptData>& scripts, const std::vector<Feat
   scriptList.U16(static_cast<uint32_t>(scripts.size()));
   size_t next = 2 + 6 * scripts.size();
   std::vector<Bytes> scriptTables;
+  auto langSys = [](const std::vector<uint16_t>& featureIndices) {
+    BigEndian out;
+    out.U16(0).U16(0xFFFF).U16(static_cast<uint32_t>(featureIndices.size()));
+    for (uint16_t index : featureIndices) out.U16(index);
+    return out.bytes();
+  };
   for (const ScriptData& script : scripts) {
+    std::vector<Bytes> blocks;
+    if (script.hasDefault) blocks.push_back(langSys(script.featureIndices));
+    for (const LangSysData& other : script.langSystems) blocks.push_back(langSys(other.featureIndices));
     BigEndian table;
-    table.U16(4).U16(0).U16(0).U16(0xFFFF).U16(static_cast<uint32_t>(script.featureIndices.size()));
-    for (uint16_t index : script.featureIndices) table.U16(index);
+    size_t at = 4 + 6 * script.langSystems.size();
+    table.U16(script.hasDefault ? static_cast<uint32_t>(at) : 0).U16(static_cast<uint32_t>(script.langSystems.size()));
+    if (script.hasDefault) at += blocks[0].size();
+    for (size_t k = 0; k < script.langSystems.size(); ++k) {
+      table.Tag(script.langSystems[k].tag).U16(static_cast<uint32_t>(at));
+      at += blocks[k + (script.hasDefault ? 1 : 0)].size();
+    }
+    for (const Bytes& block : blocks) table.Append(block);
     scriptList.Tag(script.tag).U16(static_cast<uint32_t>(next));
     next += table.size();
     scriptTables.push_back(table.bytes());

@@ -46,6 +46,14 @@ struct LigatureData {
 // order given, sets in increasing order of it.
 Bytes LigatureSubstFormat1(const std::vector<LigatureData>& ligatures);
 
+// Single substitution: format 1 adds delta to each covered glyph, format 2
+// gives each its substitute (coverage in format 1, in the order given).
+Bytes SingleSubstFormat1(const std::vector<uint16_t>& coverage, int16_t delta);
+Bytes SingleSubstFormat2(const std::vector<uint16_t>& coverage, const std::vector<uint16_t>& substitutes);
+// Alternate substitution: each covered glyph's alternates, in order.
+Bytes AlternateSubstFormat1(const std::vector<uint16_t>& coverage,
+                            const std::vector<std::vector<uint16_t>>& alternates);
+
 // An extension subtable (format 1) holding the subtable of the given type.
 Bytes ExtensionSubtable(uint16_t extensionLookupType, const Bytes& subtable);
 
@@ -57,9 +65,15 @@ struct FeatureData {
   std::string tag;
   std::vector<uint16_t> lookupIndices;
 };
+struct LangSysData {
+  std::string tag;
+  std::vector<uint16_t> featureIndices;
+};
 struct ScriptData {
   std::string tag;
   std::vector<uint16_t> featureIndices;  // of the default language system
+  std::vector<LangSysData> langSystems = {};  // the others
+  bool hasDefault = true;  // false: defaultLangSysOffset 0
 };
 
 // A GPOS or GSUB table, version 1.0: header, script list, feature list,

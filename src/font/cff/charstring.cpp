@@ -454,6 +454,21 @@ OutlineBox BoxOf(const CubicOutline& outline) {
           static_cast<int64_t>(std::ceil(yMax - kBoxRoundingNoise))};
 }
 
+void DrawCubicOutline(const CubicOutline& outline, OutlineSink& sink) {
+  for (const CubicContour& contour : outline.contours) {
+    sink.BeginContour();
+    for (const CubicSegment& s : contour.segments) {
+      const FacePoint from{s.x[0], s.y[0]}, to{s.x[3], s.y[3]};
+      if (s.line) {
+        sink.Line(from, to);
+      } else {
+        sink.Cubic(from, {s.x[1], s.y[1]}, {s.x[2], s.y[2]}, to);
+      }
+    }
+    sink.EndContour();
+  }
+}
+
 uint16_t StandardEncodingStringId(uint8_t code) {
   static const std::array<uint16_t, 256> kTable = [] {
     std::array<uint16_t, 256> t{};

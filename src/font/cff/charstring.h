@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "font/loaded_font.h"
+#include "font/outline_sink.h"
 #include "system/limits.h"
 
 namespace korvel {
 
 using CffFixed = int64_t;  // font units times 65536
 constexpr int kCffFixedBits = 16;
+static_assert(kCffFixedBits == kFaceFractionBits, "charstring values are drawn as they are");
 
 // A segment from point 0 to point 3 with the controls 1 and 2; a line has
 // its controls on its two ends.
@@ -49,6 +51,9 @@ struct OutlineBox {
   int64_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 OutlineBox BoxOf(const CubicOutline& outline);
+
+// Sends the outline's contours to the sink, its lines as lines.
+void DrawCubicOutline(const CubicOutline& outline, OutlineSink& sink);
 
 // The string id the Standard Encoding gives a code (0: none).
 uint16_t StandardEncodingStringId(uint8_t code);

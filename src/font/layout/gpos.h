@@ -10,8 +10,6 @@
 
 namespace korvel {
 
-struct GlyphPairKern { uint16_t left = 0; uint16_t right = 0; int32_t value = 0; };  // font units
-
 // Reads the pair adjustment lookups of the feature `kern` into font.gpos and
 // writes " (N subtables) ", or " (UNUSABLE) " for a damaged table. Called
 // only for a font that has a GPOS table.

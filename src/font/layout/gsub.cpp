@@ -148,7 +148,7 @@ class LigatureWalk {
 
 uint32_t PairKey(uint16_t first, uint16_t second) { return uint32_t{first} << 16 | second; }
 
-// design: [gsub-dead-ligature] (docs/design.md)
+// design: [dead-ligature] (docs/design.md)
 // The ligatures the TFM can form, in their order: of the two-glyph ones,
 // the first of each pair; of the three-glyph ones, those whose two-glyph
 // prefix forms after them (a prefix before them forms instead, and without
@@ -182,15 +182,29 @@ std::vector<GlyphLigature> FormedLigatures(LigatureWalk& walk) {
   return formed;
 }
 
-std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const std::vector<uint16_t>& glyphs) {
-  LayoutReader reader(table, LayoutReader::kStructure);
+// liga's lookups under the default language system; with -FEATURE, those
+// of liga and of the requested features under the language system chosen.
+std::vector<LayoutLookup> LigatureLookups(LayoutReader& reader, const LayoutHeader& header,
+                                          const GsubFeatures& features) {
+  if (!features.requested) return FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst);
+  LookupIndexSet indices;
+  std::optional<std::vector<uint16_t>> featureIndices = LangSysFeatureIndices(reader, header, features.langSysTag);
+  if (featureIndices) MarkFeatureLookups(reader, header, *featureIndices, TagOf("liga"), indices);
+  for (uint16_t index : features.ligatureLookups) indices.Mark(index);
+  std::vector<LayoutLookup> lookups;
+  for (LayoutLookup& lookup : MarkedLookups(reader, header, indices, kExtensionSubst, 1u << kLigatureSubst)) {
+    if (!lookup.subtables.empty()) lookups.push_back(std::move(lookup));
+  }
+  return lookups;
+}
+
+// design: [layout-duplicates] (docs/design.md)
+// A subtable that an earlier lookup applied gives nothing new.
+std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader, const GsubFeatures& features) {
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
-  // design: [layout-duplicates] (docs/design.md)
-  // A subtable that an earlier lookup applied gives nothing new.
   std::unordered_set<uint32_t> read;
-  for (const LayoutLookup& lookup :
-       FeatureLookups(reader, header, TagOf("liga"), kExtensionSubst, kLigatureSubst)) {
+  for (const LayoutLookup& lookup : LigatureLookups(reader, header, features)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
       if (!read.insert(subtable.offset).second) continue;
       // design: [layout-subtables] (docs/design.md)
@@ -199,6 +213,13 @@ std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const s
       CheckLigatureSubst(reader, substs.back());
     }
   }
+  return substs;
+}
+
+std::vector<GlyphLigature> ReadLigatures(std::span<const uint8_t> table, const GsubFeatures& features,
+                                         const std::vector<uint16_t>& glyphs) {
+  LayoutReader reader(table, LayoutReader::kStructure);
+  std::vector<LigatureSubst> substs = ReadLigatureSubsts(reader, features);
   // The ligatures of the exported glyphs, among the parts found above.
   LayoutReader parts(table);
   LigatureWalk walk(parts, substs, Distinct(glyphs));
@@ -211,9 +232,21 @@ std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vect
   try {
     std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
     if (!table) return {};
-    return ReadLigatures(*table, glyphs);
+    return ReadLigatures(*table, font.gsubFeatures, glyphs);
   } catch (const LayoutDamage&) {
     return {};
+  }
+}
+
+bool GsubLigaturesWhole(const LoadedFont& font) {
+  try {
+    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
+    if (!table) return true;
+    LayoutReader reader(*table, LayoutReader::kStructure);
+    ReadLigatureSubsts(reader, font.gsubFeatures);
+    return true;
+  } catch (const LayoutDamage&) {
+    return false;
   }
 }
 

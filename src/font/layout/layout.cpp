@@ -1,6 +1,5 @@
 #include "font/layout/layout.h"
 
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -40,62 +39,36 @@ uint32_t ChooseScript(LayoutReader& reader, uint32_t scriptListOffset) {
   return records.empty() ? kNoScript : records[0].scriptOffset;
 }
 
-// Marks of 16-bit indices, each index once however often a list names it,
-// given back in increasing order.
-class IndexMarks {
- public:
-  IndexMarks() : marked_(65536, false) {}
-  void Mark(uint16_t index) { marked_[index] = true; }
-  std::vector<uint16_t> Marked() const {
-    std::vector<uint16_t> indices;
-    for (uint32_t k = 0; k < marked_.size(); ++k) {
-      if (marked_[k]) indices.push_back(static_cast<uint16_t>(k));
-    }
-    return indices;
-  }
-
- private:
-  std::vector<bool> marked_;
-};
-
-// design: [layout-indices] (docs/design.md)
-// The featureIndices of the script's default language system, each once.
-std::vector<uint16_t> DefaultFeatureIndices(LayoutReader& reader, uint32_t scriptOffset) {
-  reader.Seek(scriptOffset);
-  uint16_t defaultLangSysOffset = reader.U16();
-  if (defaultLangSysOffset == 0) return {};
-  reader.Seek(uint64_t{scriptOffset} + defaultLangSysOffset);
+std::vector<uint16_t> ReadFeatureIndices(LayoutReader& reader, uint64_t langSysOffset) {
+  reader.Seek(langSysOffset);
   reader.U16();  // lookupOrderOffset
   reader.U16();  // requiredFeatureIndex
   uint16_t featureIndexCount = reader.U16();
   reader.Need(uint64_t{featureIndexCount} * 2);
-  IndexMarks features;
-  for (uint16_t k = 0; k < featureIndexCount; ++k) features.Mark(reader.U16());
-  return features.Marked();
+  std::vector<uint16_t> featureIndices(featureIndexCount);
+  for (uint16_t& index : featureIndices) index = reader.U16();
+  return featureIndices;
 }
 
-// The lookupListIndices of every listed feature tagged featureTag, each
-// once, in increasing order; indices past the feature list are passed over.
-std::vector<uint16_t> FeatureLookupIndices(LayoutReader& reader, uint32_t featureListOffset,
-                                           const std::vector<uint16_t>& featureIndices,
-                                           uint32_t featureTag) {
-  if (featureListOffset == 0) return {};
-  reader.Seek(featureListOffset);
-  uint16_t featureCount = reader.U16();
-  reader.Need(uint64_t{featureCount} * 6);
-  IndexMarks lookups;
-  for (uint16_t index : featureIndices) {
-    if (index >= featureCount) continue;
-    reader.Seek(featureListOffset + 2 + uint64_t{index} * 6);
-    if (reader.Tag() != featureTag) continue;
-    uint32_t featureOffset = featureListOffset + reader.U16();
-    reader.Seek(featureOffset);
-    reader.U16();  // featureParamsOffset
-    uint16_t lookupIndexCount = reader.U16();
-    reader.Need(uint64_t{lookupIndexCount} * 2);
-    for (uint16_t i = 0; i < lookupIndexCount; ++i) lookups.Mark(reader.U16());
+// The featureIndices of the script's default language system, or of the
+// one tagged langSysTag.
+std::optional<std::vector<uint16_t>> ScriptFeatureIndices(LayoutReader& reader, uint32_t scriptOffset,
+                                                          uint32_t langSysTag) {
+  reader.Seek(scriptOffset);
+  uint16_t defaultLangSysOffset = reader.U16();
+  if (langSysTag == 0) {
+    if (defaultLangSysOffset == 0) return std::vector<uint16_t>{};
+    return ReadFeatureIndices(reader, uint64_t{scriptOffset} + defaultLangSysOffset);
   }
-  return lookups.Marked();
+  uint16_t langSysCount = reader.U16();
+  reader.Need(uint64_t{langSysCount} * 6);
+  for (uint16_t i = 0; i < langSysCount; ++i) {
+    reader.Seek(uint64_t{scriptOffset} + 4 + uint64_t{i} * 6);
+    uint32_t tag = reader.Tag();
+    uint16_t langSysOffset = reader.U16();
+    if (tag == langSysTag) return ReadFeatureIndices(reader, uint64_t{scriptOffset} + langSysOffset);
+  }
+  return std::nullopt;
 }
 
 // An extension subtable (format 1) as the subtable it wraps; any other
@@ -111,8 +84,10 @@ LayoutSubtable Unwrap(LayoutReader& reader, uint32_t offset) {
   return {extensionLookupType, static_cast<uint32_t>(wrapped)};
 }
 
+bool Wanted(uint32_t wantedTypes, uint16_t lookupType) { return lookupType < 32 && (wantedTypes >> lookupType & 1); }
+
 LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t extensionType,
-                        uint16_t wantedType) {
+                        uint32_t wantedTypes) {
   LayoutLookup lookup;
   reader.Seek(lookupOffset);
   lookup.lookupType = reader.U16();
@@ -121,26 +96,20 @@ LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t ex
   reader.Need(uint64_t{subTableCount} * 2);
   std::vector<uint32_t> offsets(subTableCount);
   for (uint32_t& offset : offsets) offset = lookupOffset + reader.U16();
-  if (lookup.lookupType != wantedType && lookup.lookupType != extensionType) return lookup;
+  if (!Wanted(wantedTypes, lookup.lookupType) && lookup.lookupType != extensionType) return lookup;
   // design: [layout-duplicates] (docs/design.md)
-  // A subtable named again, directly or through another extension, is
-  // passed over: within a lookup it cannot apply where it did not the
-  // first time.
-  std::unordered_set<uint32_t> named, wrapped;
+  // A subtable named again is passed over, also when two extensions wrap
+  // it: within a lookup it cannot apply where it did not the first time.
+  std::unordered_set<uint32_t> seen;
+  std::unordered_set<uint32_t> seenWrapped;
   for (uint32_t offset : offsets) {
-    if (!named.insert(offset).second) continue;
+    if (!seen.insert(offset).second) continue;
     LayoutSubtable subtable{lookup.lookupType, offset};
     if (subtable.lookupType == extensionType) subtable = Unwrap(reader, offset);
-    if (subtable.lookupType != wantedType || !wrapped.insert(subtable.offset).second) continue;
+    if (!Wanted(wantedTypes, subtable.lookupType) || !seenWrapped.insert(subtable.offset).second) continue;
     lookup.subtables.push_back(subtable);
   }
   return lookup;
-}
-
-std::vector<uint32_t> SubtableOffsets(const LayoutLookup& lookup) {
-  std::vector<uint32_t> offsets;
-  for (const LayoutSubtable& subtable : lookup.subtables) offsets.push_back(subtable.offset);
-  return offsets;
 }
 
 }  // namespace
@@ -165,41 +134,92 @@ LayoutHeader ReadLayoutHeader(LayoutReader& reader) {
   return header;
 }
 
+std::vector<uint16_t> LookupIndexSet::Indices() const {
+  std::vector<uint16_t> indices;
+  for (size_t i = 0; i < bits_.size(); ++i) {
+    if (bits_[i]) indices.push_back(static_cast<uint16_t>(i));
+  }
+  return indices;
+}
+
+std::optional<std::vector<uint16_t>> LangSysFeatureIndices(LayoutReader& reader, const LayoutHeader& header,
+                                                           uint32_t langSysTag) {
+  uint32_t scriptOffset = ChooseScript(reader, header.scriptListOffset);
+  if (scriptOffset == kNoScript) {
+    if (langSysTag != 0) return std::nullopt;
+    return std::vector<uint16_t>{};
+  }
+  return ScriptFeatureIndices(reader, scriptOffset, langSysTag);
+}
+
+// design: [layout-indices] (docs/design.md)
+// Each feature index and each feature table is read once, and the lookup
+// indices are marked in a bitmap, however often the lists repeat them.
+bool MarkFeatureLookups(LayoutReader& reader, const LayoutHeader& header, const std::vector<uint16_t>& featureIndices,
+                        uint32_t featureTag, LookupIndexSet& lookups) {
+  if (header.featureListOffset == 0) return false;
+  const uint32_t featureListOffset = header.featureListOffset;
+  reader.Seek(featureListOffset);
+  uint16_t featureCount = reader.U16();
+  reader.Need(uint64_t{featureCount} * 6);
+  bool found = false;
+  std::vector<bool> featureSeen(featureCount, false);
+  std::unordered_set<uint32_t> tablesRead;
+  for (uint16_t index : featureIndices) {
+    if (index >= featureCount || featureSeen[index]) continue;  // past the list: passed over
+    featureSeen[index] = true;
+    reader.Seek(featureListOffset + 2 + uint64_t{index} * 6);
+    if (reader.Tag() != featureTag) continue;
+    found = true;
+    uint32_t featureOffset = featureListOffset + reader.U16();
+    if (!tablesRead.insert(featureOffset).second) continue;
+    reader.Seek(featureOffset);
+    reader.U16();  // featureParamsOffset
+    uint16_t lookupIndexCount = reader.U16();
+    reader.Need(uint64_t{lookupIndexCount} * 2);
+    for (uint16_t i = 0; i < lookupIndexCount; ++i) lookups.Mark(reader.U16());
+  }
+  return found;
+}
+
+std::vector<LayoutLookup> MarkedLookups(LayoutReader& reader, const LayoutHeader& header,
+                                        const LookupIndexSet& indices, uint16_t extensionType, uint32_t wantedTypes) {
+  std::vector<LayoutLookup> lookups;
+  if (header.lookupListOffset == 0) return lookups;
+  reader.Seek(header.lookupListOffset);
+  uint16_t lookupCount = reader.U16();
+  reader.Need(uint64_t{lookupCount} * 2);
+  // A lookup table that several lookups share is read once and counted as
+  // often as it is named.
+  std::unordered_map<uint32_t, size_t> readAt;
+  for (uint16_t index : indices.Indices()) {
+    if (index >= lookupCount) break;  // names no lookup: passed over
+    reader.Seek(header.lookupListOffset + 2 + uint64_t{index} * 2);
+    uint32_t lookupOffset = header.lookupListOffset + reader.U16();
+    auto [at, isNew] = readAt.try_emplace(lookupOffset, lookups.size());
+    if (!isNew) {
+      lookups[at->second].repeats += 1;
+      lookups[at->second].lookupIndices.push_back(index);
+      continue;
+    }
+    LayoutLookup lookup = ReadLookup(reader, lookupOffset, extensionType, wantedTypes);
+    lookup.lookupIndex = index;
+    lookup.lookupIndices = {index};
+    lookups.push_back(std::move(lookup));
+  }
+  return lookups;
+}
+
 std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeader& header,
                                          uint32_t featureTag, uint16_t extensionType,
                                          uint16_t wantedType) {
   std::vector<LayoutLookup> lookups;
   uint32_t scriptOffset = ChooseScript(reader, header.scriptListOffset);
   if (scriptOffset == kNoScript || header.lookupListOffset == 0) return lookups;
-  std::vector<uint16_t> lookupIndices = FeatureLookupIndices(
-      reader, header.featureListOffset, DefaultFeatureIndices(reader, scriptOffset), featureTag);
-  reader.Seek(header.lookupListOffset);
-  uint16_t lookupCount = reader.U16();
-  reader.Need(uint64_t{lookupCount} * 2);
-  // A lookup table that several lookups share is read once, and lookups
-  // made of the same subtables are one lookup, both counted as often as
-  // they are named; -1: read, and of no use.
-  std::unordered_map<uint32_t, int64_t> readAt;
-  std::map<std::vector<uint32_t>, size_t> sameSubtables;
-  for (uint16_t index : lookupIndices) {
-    if (index >= lookupCount) continue;  // names no lookup: passed over
-    reader.Seek(header.lookupListOffset + 2 + uint64_t{index} * 2);
-    uint32_t lookupOffset = header.lookupListOffset + reader.U16();
-    auto [at, isNew] = readAt.try_emplace(lookupOffset, -1);
-    if (!isNew) {
-      if (at->second >= 0) lookups[at->second].repeats += 1;
-      continue;
-    }
-    LayoutLookup lookup = ReadLookup(reader, lookupOffset, extensionType, wantedType);
-    lookup.lookupIndex = index;
-    if (lookup.subtables.empty()) continue;
-    auto [same, first] = sameSubtables.try_emplace(SubtableOffsets(lookup), lookups.size());
-    at->second = static_cast<int64_t>(same->second);
-    if (!first) {
-      lookups[same->second].repeats += 1;
-      continue;
-    }
-    lookups.push_back(std::move(lookup));
+  LookupIndexSet indices;
+  MarkFeatureLookups(reader, header, *ScriptFeatureIndices(reader, scriptOffset, 0), featureTag, indices);
+  for (LayoutLookup& lookup : MarkedLookups(reader, header, indices, extensionType, 1u << wantedType)) {
+    if (!lookup.subtables.empty()) lookups.push_back(std::move(lookup));
   }
   return lookups;
 }

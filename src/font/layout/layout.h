@@ -78,6 +78,42 @@ std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeade
                                          uint32_t featureTag, uint16_t extensionType,
                                          uint16_t wantedType);
 
+// Lookup list indices, each marked once however often the file names it.
+class LookupIndexSet {
+ public:
+  LookupIndexSet() : bits_(65536, false) {}
+  void Mark(uint16_t index) { bits_[index] = true; }
+  bool Has(uint16_t index) const { return bits_[index]; }
+  void Add(const LookupIndexSet& other) {
+    for (size_t i = 0; i < bits_.size(); ++i) bits_[i] = bits_[i] || other.bits_[i];
+  }
+  std::vector<uint16_t> Indices() const;  // increasing
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// The language system lookups are taken from: its feature indices, or
+// nothing when the chosen script has no language system tagged langSysTag
+// (0: the default language system, which a script may lack: no features).
+std::optional<std::vector<uint16_t>> LangSysFeatureIndices(LayoutReader& reader, const LayoutHeader& header,
+                                                           uint32_t langSysTag);
+
+// Marks the lookupListIndices of every feature among featureIndices tagged
+// featureTag; false when there is none. Each feature index and each
+// feature table is read once.
+bool MarkFeatureLookups(LayoutReader& reader, const LayoutHeader& header, const std::vector<uint16_t>& featureIndices,
+                        uint32_t featureTag, LookupIndexSet& lookups);
+
+// The lookup tables of the marked indices, in lookup-list order: indices
+// past the list are passed over, and a table several indices name is read
+// once (the first index, with repeats counting the others). Subtables of
+// extensionType are taken as what they wrap; only lookups whose type is in
+// wantedTypes (bit t for type t), or extensions, are read, and only their
+// subtables of a wanted type kept, each once.
+std::vector<LayoutLookup> MarkedLookups(LayoutReader& reader, const LayoutHeader& header,
+                                        const LookupIndexSet& indices, uint16_t extensionType, uint32_t wantedTypes);
+
 // Coverage: LayoutDamage unless the table lies inside the layout table.
 void CheckCoverage(LayoutReader& reader, uint32_t coverageOffset);
 // The glyph's coverage index, or -1 when it is not covered.

@@ -20,6 +20,7 @@ std::optional<uint64_t> FaceNumber(const std::string& text) {
 }
 
 uint64_t ChosenFace(const LoadedFont& font, const FaceRequest& request, uint64_t faces) {
+  if (faces == 0) throw Refusal("ERROR: font file " + font.fileName + " holds no fonts!");
   std::optional<uint64_t> face = request.given ? FaceNumber(request.text) : 0;
   if (!face || *face >= faces) {
     throw Refusal("ERROR: font file " + font.fileName + " holds " + std::to_string(faces) +

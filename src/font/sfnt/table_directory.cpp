@@ -67,12 +67,4 @@ FontReader TableView(const LoadedFont& font, const TableRecord& record) {
   return TableView(std::span<const uint8_t>(font.bytes), record);
 }
 
-std::string UpperCaseText(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace korvel

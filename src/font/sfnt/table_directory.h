@@ -32,7 +32,4 @@ const TableRecord& RequireTable(const LoadedFont& font, std::string_view tag);
 FontReader TableView(std::span<const uint8_t> file, const TableRecord& record);
 FontReader TableView(const LoadedFont& font, const TableRecord& record);
 
-// A copy of text with a to z turned into A to Z, every other byte unchanged.
-std::string UpperCaseText(std::string_view text);
-
 }  // namespace korvel

@@ -1,0 +1,26 @@
+// What the program needs to know of Unicode values: which ones are no
+// character to show or to list, and their UTF-8 form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvel {
+
+// U+D800 to U+DFFF: halves of UTF-16 pairs, never characters of their own.
+bool IsSurrogate(uint32_t unicode);
+// U+FDD0 to U+FDEF and the last two values of every plane (U+FFFE, U+FFFF,
+// U+1FFFE, ...): values Unicode keeps from ever being characters.
+bool IsNoncharacter(uint32_t unicode);
+// The C0 and C1 controls and DEL (U+0000 to U+001F, U+007F to U+009F).
+bool IsControl(uint32_t unicode);
+// Unicode's Default_Ignorable_Code_Point: characters with no visible form
+// of their own (joiners, bidirectional controls, variation selectors,
+// tags, ...).
+bool IsDefaultIgnorableCodePoint(uint32_t unicode);
+
+// Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at
+// most U+10FFFF).
+void AppendUtf8(std::string& out, uint32_t unicode);
+
+}  // namespace korvel
