@@ -53,11 +53,12 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 # Seeds, longest input and timeout of each target. The table targets take
 # inputs of up to 1 MiB, as large as the hostile fonts they must find, and
-# time out at 5 s: the sanitizers make a run a few times slower than the
-# 0.5 s any input of that size may take.
+# time out at 25 s: the sanitizers make a run some 15 times slower, and an
+# export as large as a 1 MiB font may draw (half its bytes in segments)
+# takes 1.5 s without them.
 seeds_of() { case $1 in fuzz_font) echo font ;; fuzz_export_list) echo list ;; *) echo "${1#fuzz_}" ;; esac; }
 max_len_of() { case $1 in fuzz_font) echo 65536 ;; fuzz_export_list) echo 4096 ;; *) echo 1048576 ;; esac; }
-timeout_of() { case $1 in fuzz_font|fuzz_export_list) echo 20 ;; *) echo 5 ;; esac; }
+timeout_of() { case $1 in fuzz_font|fuzz_export_list) echo 20 ;; *) echo 25 ;; esac; }
 dict_of() { case $1 in fuzz_export_list) echo fuzz/export_list.dict ;; *) echo fuzz/font.dict ;; esac; }
 
 # One target for its time; with KEEP_GOING, started again after each

@@ -20,6 +20,7 @@ namespace korvel {
 // What the face has worked out: the glyph builder of a TrueType font (its
 // glyph table looked up once), and each CFF glyph's outline and box, its
 // charstring run at the first question about it.
+// design: [cff-once] (docs/design.md)
 struct GlyphFace::Cache {
   explicit Cache(const LoadedFont& font) : builder(font) {}
   struct Cubic {

@@ -65,10 +65,10 @@ constexpr uint64_t kMaxCharStringSegments = 65535;
 // The glyphs of one export, each counted once, draw at most as many points
 // (TrueType) or segments (CFF) in all as half the font file's bytes, and
 // at least this many: a font's outlines take a few bytes a point, so no
-// export of real glyphs draws more than the font holds, while 256 accented
-// letters of 1024 points each still fit. Each point costs about 30 bytes
-// of METAFONT file and a microsecond to write.
-constexpr uint64_t kMinExportedSegmentBudget = uint64_t{1} << 18;
+// export of real glyphs draws more than the font holds, while a small
+// font's 256 characters of 256 points each still fit. Each point costs
+// about 45 bytes of METAFONT and scratch file and 3 microseconds.
+constexpr uint64_t kMinExportedSegmentBudget = uint64_t{1} << 16;
 // The charstrings of one export run at most this many numbers and
 // operators in all (a few tenths of a second): 256 glyphs of 65536 each,
 // where real glyphs run a few thousand. Each may run 100000 operators of up
