@@ -4,6 +4,7 @@
 // warning.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/cmap_kern_tables.h"
@@ -120,6 +121,84 @@ TEST_F(NumberLimitTest, ResolutionsBelow2400DpiAreNamed) {
     EXPECT_NE(run.output.find(creating + (c.warning ? c.warning : "") + " [65] [66]"), std::string::npos)
         << run.output;
     EXPECT_NE(dir.Read("flat.mf").find("beginchar(65,"), std::string::npos);
+  }
+}
+
+// Glyphs 1 to n, squares 1000 units tall under U+0100 to U+0100 + n - 1,
+// every pair of them kerned by value(left, right) units (a unit is 0.01 pt
+// at 10 pt). The list exports them under codes 0 to n - 1.
+struct KernedFont {
+  Bytes font;
+  std::string list;
+};
+KernedFont AllPairsKernedFont(uint16_t n, int16_t (*value)(uint16_t, uint16_t)) {
+  std::vector<Bytes> glyphs = {{}};
+  for (uint16_t g = 1; g <= n; ++g) {
+    glyphs.push_back(test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 1000, 1000}, {1, 0, 1000}}}, {0, 0, 1000, 1000}));
+  }
+  test::GlyphTables tables = test::BuildGlyphTables(glyphs, 0);
+  // A subtable's length is 16 bits: at most 10000 pairs in each.
+  std::vector<Bytes> subtables;
+  std::vector<test::KernPairSpec> pairs;
+  for (uint16_t l = 1; l <= n; ++l) {
+    for (uint16_t r = 1; r <= n; ++r) {
+      pairs.push_back({l, r, value(l, r)});
+      if (pairs.size() == 10000) subtables.push_back(test::KernPairSubtable(pairs)), pairs.clear();
+    }
+  }
+  if (!pairs.empty()) subtables.push_back(test::KernPairSubtable(pairs));
+  KernedFont kerned;
+  kerned.font = test::FontBuilder()
+                    .Add("cmap", test::CmapTable({{3, 1, test::CmapFormat4Subtable({{0x100, uint16_t(0xFF + n), uint16_t(1 - 0x100), 0},
+                                                                                     {65535, 65535, 1, 0}})}}))
+                    .Add("glyf", tables.glyf)
+                    .Add("head", test::HeadTableBytes(0, 1000))
+                    .Add("hhea", test::HheaTableBytes(n + 1))
+                    .Add("hmtx", test::HmtxTableBytes(std::vector<HorMetric>(n + 1, {1000, 0})))
+                    .Add("kern", test::KernTable(subtables))
+                    .Add("loca", tables.loca)
+                    .Add("maxp", test::MaxpTableBytes(n + 1))
+                    .Build();
+  for (uint16_t k = 0; k < n; ++k) kerned.list += std::to_string(k) + " " + std::to_string(0x100 + k) + "\n";
+  return kerned;
+}
+
+// METAFONT holds 15000 ligtable steps and 2500 different kerns: the smallest
+// kerns are left out, and the file compiles.
+TEST_F(NumberLimitTest, ALigtableBeyondMetafontsCapacityLosesItsSmallestKerns) {
+  ASSERT_EQ(std::system("command -v mf >/dev/null 2>&1"), 0) << "METAFONT is missing (texlive-binaries)";
+  const struct {
+    uint16_t n;
+    int16_t (*value)(uint16_t, uint16_t);
+    const char* warning;
+    size_t kept;
+  } cases[] = {
+      // 124 x 124 = 15376 pairs of 10 amounts: the 1536 of 1 unit go.
+      {124, [](uint16_t l, uint16_t r) { return int16_t(1 + (l + r) % 10); },
+       "WARNING: 1536 kerns of at most 0.0100 pt left out; METAFONT holds 15000 ligtable steps and 2500 kerns.\n",
+       15376 - 1536},
+      // 60 x 60 = 3600 pairs of 3600 amounts, positive and negative: 1100 go.
+      {60, [](uint16_t l, uint16_t r) { return int16_t(((l - 1) * 60 + r) * (r % 2 ? 1 : -1)); },
+       "WARNING: 1100 kerns of at most 11.0000 pt left out; METAFONT holds 15000 ligtable steps and 2500 kerns.\n",
+       2500},
+      // Within both: nothing goes.
+      {100, [](uint16_t l, uint16_t r) { return int16_t(l + r); }, nullptr, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    KernedFont kerned = AllPairsKernedFont(c.n, c.value);
+    dir.Write("list.ttc", kerned.list);
+    ProgramResult run = Convert(kerned.font);
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() - 500);
+    EXPECT_EQ(run.output.find("WARNING: "), c.warning ? run.output.find(c.warning) : std::string::npos);
+    EXPECT_NE(c.warning ? run.output.find(c.warning) : 0, std::string::npos) << run.output.substr(run.output.size() - 500);
+    const std::string mf = dir.Read("flat.mf");
+    size_t kerns = 0;
+    for (size_t at = mf.find(" kern "); at != std::string::npos; at = mf.find(" kern ", at + 1)) ++kerns;
+    EXPECT_EQ(kerns, c.kept);
+    const std::string command = "cd '" + dir.path() + "' && mf '\\mode=ljfour; batchmode; input flat' </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.Read("flat.log").find("\n! "), std::string::npos) << dir.Read("flat.log").substr(0, 2000);
   }
 }
 

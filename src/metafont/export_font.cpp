@@ -124,8 +124,13 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   WriterState state;
   SetScale(face, options, state);
   const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
-  const std::string tail = TailOf(face, options, LigtableOf(face, options, entries, textCharacters),
-                                  textCharacters, state);
+  Ligtable ligtable = LigtableOf(face, options, entries, textCharacters);
+  const LigtableFit fit = FitLigtable(ligtable, state);
+  if (fit.dropped > 0) {
+    console.Line("WARNING: " + std::to_string(fit.dropped) + " kerns of at most " + RealText(fit.largest / 10000.0) +
+                 " pt left out; METAFONT holds 15000 ligtable steps and 2500 kerns.");
+  }
+  const std::string tail = TailOf(face, options, ligtable, textCharacters, state);
   CheckNumberLimit(tail, options, state, console);
 
   // design: [cut] (docs/design.md)

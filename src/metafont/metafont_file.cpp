@@ -7,7 +7,10 @@
 #include <set>
 #include <utility>
 
+#include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
+#include "system/fatal_error.h"
+#include "system/limits.h"
 
 namespace korvel {
 
@@ -88,6 +91,11 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   return ligtable;
 }
 
+// A kern in u#: kerning values are not doubled in the scratch units.
+long double KernAmount(const LigtableStep& step, const WriterState& state) {
+  return ToPoints(static_cast<long double>(2 * int64_t{step.kern}), state);
+}
+
 void AppendStep(std::string& out, const LigtableStep& step, const WriterState& state) {
   AppendInteger(out, step.right);
   if (step.ligature) {
@@ -96,7 +104,7 @@ void AppendStep(std::string& out, const LigtableStep& step, const WriterState& s
     return;
   }
   out.append(" kern ");
-  AppendReal(out, ToPoints(static_cast<long double>(2 * int64_t{step.kern}), state));
+  AppendReal(out, KernAmount(step, state));
   out.append("u#");
 }
 
@@ -140,6 +148,49 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
 void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
                     const WriterState& state) {
   AppendLigtableStatements(out, KernLigtable(face, entries), state);
+}
+
+// design: [ligtable-capacity] (docs/design.md)
+LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state) {
+  size_t steps = 0;
+  for (const LigtableStatement& statement : ligtable.statements) steps += statement.steps.size();
+  if (steps <= kMaxKernAmounts) return {};  // most fonts: nothing to count
+  // Every kern as written (METAFONT tells kerns apart by that), and the
+  // steps no kern can free.
+  std::vector<int64_t> kerns;
+  size_t ligatures = 0;
+  for (const LigtableStatement& statement : ligtable.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (step.ligature) {
+        ++ligatures;
+      } else {
+        kerns.push_back(WrittenTenThousandths(KernAmount(step, state)));
+      }
+    }
+  }
+  std::sort(kerns.begin(), kerns.end(), [](int64_t a, int64_t b) { return std::abs(a) < std::abs(b); });
+  std::set<int64_t> amounts(kerns.begin(), kerns.end());
+  // Leave out the smallest kerns, a magnitude at a time, until both fit.
+  size_t dropped = 0;
+  int64_t largestDropped = -1;
+  while (ligatures + kerns.size() - dropped > kMaxLigtableSteps || amounts.size() > kMaxKernAmounts) {
+    if (dropped == kerns.size()) {
+      throw Refusal("ERROR: the ligatures make " + std::to_string(ligatures) +
+                    " ligtable steps; METAFONT's limit is " + std::to_string(kMaxLigtableSteps) + "!");
+    }
+    largestDropped = std::abs(kerns[dropped]);
+    for (; dropped < kerns.size() && std::abs(kerns[dropped]) == largestDropped; ++dropped) {
+      amounts.erase(kerns[dropped]);
+    }
+  }
+  if (dropped == 0) return {};
+  for (LigtableStatement& statement : ligtable.statements) {
+    std::erase_if(statement.steps, [&](const LigtableStep& step) {
+      return !step.ligature && std::abs(WrittenTenThousandths(KernAmount(step, state))) <= largestDropped;
+    });
+  }
+  std::erase_if(ligtable.statements, [](const LigtableStatement& statement) { return statement.steps.empty(); });
+  return {dropped, largestDropped};
 }
 
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {

@@ -48,6 +48,19 @@ void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const 
 void AppendLigtable(std::string& out, const GlyphFace& face, const std::vector<ExportEntry>& entries,
                     const WriterState& state);
 
+// What FitLigtable left out: that many kerns, each at most largest
+// ten-thousandths of a point.
+struct LigtableFit {
+  size_t dropped = 0;
+  int64_t largest = 0;
+};
+
+// METAFONT holds at most 15000 ligtable steps and 2500 different kern
+// amounts: the smallest kerns are left out until the ligtable fits, all of
+// one magnitude at a time. Ligatures stay; a ligtable whose ligatures alone
+// do not fit is refused.
+LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state);
+
 // The ligtable of a text font: for each left code in increasing order, its
 // ligature steps, then its kerns, a pair with a ligature getting no kern.
 Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);

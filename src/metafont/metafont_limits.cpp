@@ -47,9 +47,9 @@ int64_t PixelsPerPoint(int64_t ppi) {
 
 }  // namespace
 
-int64_t WrittenTenThousandths(double v) {
-  std::string text = RealText(std::abs(v));
-  return TenThousandthsOf(text);
+int64_t WrittenTenThousandths(long double v) {
+  const std::string text = RealText(v);
+  return text[0] == '-' ? -TenThousandthsOf(text.substr(1)) : TenThousandthsOf(text);
 }
 
 int64_t LargestNumberIn(std::string_view text) {

@@ -8,9 +8,9 @@
 
 namespace korvel {
 
-// The absolute value of v as the file holds it (four decimals), in
-// ten-thousandths.
-int64_t WrittenTenThousandths(double v);
+// v as the file holds it (four decimals), in ten-thousandths; negative for
+// a negative v.
+int64_t WrittenTenThousandths(long double v);
 
 // The largest absolute value of the numbers written in text, in
 // ten-thousandths; 0 when it holds none.

@@ -1,6 +1,7 @@
 #include "metafont/text_font.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -86,7 +87,7 @@ TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced) 
     double degrees = face.ItalicAngle() / 65536.0;
     p.slant = -std::tan(degrees * std::numbers::pi / 180.0);
     // design: [post-slant] (docs/design.md)
-    if (WrittenTenThousandths(p.slant) >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) p.slant = 0;
+    if (std::abs(WrittenTenThousandths(p.slant)) >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) p.slant = 0;
   }
   p.quad = face.UnitsPerEm();
   std::optional<uint16_t> space = face.SpaceAdvance();

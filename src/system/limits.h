@@ -111,6 +111,12 @@ constexpr int64_t kMetafontPixelLimit = 4095 * kScaledUnit + kScaledUnit / 2;
 // resolution promised holds for every mode of up to 2400 dpi.
 constexpr int64_t kMagnificationSlack = 2400 / 2;
 
+// METAFONT's capacities for the ligtable (TeX Live's METAFONT stops with
+// "capacity exceeded" beyond them): steps, kerns and ligatures together...
+constexpr size_t kMaxLigtableSteps = 15000;
+// ...and different kern amounts.
+constexpr size_t kMaxKernAmounts = 2500;
+
 // Design sizes (-SIZE) are at least this many points...
 constexpr double kMinDesignSize = 1.0;
 // ...and below this many: METAFONT takes no larger design size.

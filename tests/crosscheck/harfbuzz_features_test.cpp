@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,14 +28,32 @@ struct Exported {
   unsigned glyph = 0;
 };
 
-// The CHAR lines of the transcript, the last one of each code.
+// The number after `label` in the text from `at` on, and where it ends;
+// -1 when the label is not there.
+long NumberAfter(const std::string& text, const std::string& label, size_t& at) {
+  at = text.find(label, at);
+  if (at == std::string::npos) return -1;
+  at += label.size();
+  while (at < text.size() && text[at] == ' ') ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  long value = end > at ? std::stol(text.substr(at, end - at)) : -1;
+  at = end;
+  return value;
+}
+
+// The CHAR lines of the transcript, the last one of each code. The
+// character between the parentheses may be any byte, a line end included.
 std::map<int, Exported> ExportedCharacters(const std::string& transcript) {
-  static const std::regex line(R"(CHAR: +(\d+) \([\s\S]*?\)   UNICODE: +(\d+)   GLYPH: +(\d+)\n)");
   std::map<int, Exported> codes;
-  for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator(); ++it) {
-    codes[std::stoi((*it)[1])] = {static_cast<uint32_t>(std::stoul((*it)[2])), static_cast<unsigned>(std::stoul((*it)[3]))};
+  size_t at = 0;
+  while (true) {
+    long code = NumberAfter(transcript, "CHAR:", at);
+    long unicode = NumberAfter(transcript, "UNICODE:", at);
+    long glyph = NumberAfter(transcript, "GLYPH:", at);
+    if (code < 0 || unicode < 0 || glyph < 0) return codes;
+    codes[static_cast<int>(code)] = {static_cast<uint32_t>(unicode), static_cast<unsigned>(glyph)};
   }
-  return codes;
 }
 
 class Shaper {
