@@ -33,17 +33,16 @@ Layout Ot1() {
   return layout;
 }
 
-// The Cork layout; 24 (the per-mille zero) and 223 (SS) have no character
-// of their own.
+// The Cork layout; 24 (the per-mille zero) has no character of its own and
+// is the empty U+200B; 223 (SS) is two S.
 Layout T1() {
   Layout layout = Identity(33, 126);
   const uint16_t low[33] = {0x0060, 0x00B4, 0x02C6, 0x02DC, 0x00A8, 0x02DD, 0x02DA, 0x02C7, 0x02D8,
                             0x00AF, 0x02D9, 0x00B8, 0x02DB, 0x201A, 0x2039, 0x203A, 0x201C, 0x201D,
                             0x201E, 0x00AB, 0x00BB, 0x2013, 0x2014, 0x200C, 0,      0x0131, 0x0237,
                             0xFB00, 0xFB01, 0xFB02, 0xFB03, 0xFB04, 0x2423};
-  for (int code = 0; code <= 32; ++code) {
-    if (code != 24) layout[code] = low[code];
-  }
+  for (int code = 0; code <= 32; ++code) layout[code] = low[code];
+  layout[24] = 0x200B;
   layout[39] = 0x2019;
   layout[96] = 0x2018;
   layout[127] = 0x00AD;
@@ -58,7 +57,7 @@ Layout T1() {
   for (int code = 192; code < 256; ++code) layout[code] = static_cast<uint16_t>(code);
   layout[215] = 0x0152;
   layout[247] = 0x0153;
-  layout.erase(223);
+  layout[223] = 0x0053;  // and another S
   layout[255] = 0x00DF;
   return layout;
 }
@@ -83,6 +82,7 @@ TEST(Encodings, EveryListReadsAsItsLayout) {
     std::vector<ExportEntry> expected;
     for (auto [code, unicode] : list.layout) {
       expected.push_back({static_cast<uint8_t>(code), unicode, 0});
+      if (list.file == std::string("t1.ttc") && code == 223) expected.back().secondUnicode = 0x0053;
     }
     EXPECT_EQ(entries, expected) << list.file;
     // Each list says what it is before its first entry: the line after
@@ -90,6 +90,23 @@ TEST(Encodings, EveryListReadsAsItsLayout) {
     const std::string& text = console.text();
     EXPECT_EQ(text.find("REM: "), text.find('\n', 1) + 1) << list.file;
   }
+}
+
+TEST(Encodings, Ts1HasTheTextSymbolsThatHaveUnicodeCharacters) {
+  BufferConsole console;
+  LoadedFont noFont;
+  std::map<int, uint32_t> ts1;
+  for (const ExportEntry& entry :
+       ReadExportList(GlyphFace(noFont), std::string(KORVEL_SOURCE_DIR) + "/encodings/ts1.ttc", console)) {
+    EXPECT_TRUE(ts1.emplace(entry.code, entry.unicode).second) << "code " << int{entry.code} << " twice";
+  }
+  const std::pair<int, uint32_t> symbols[] = {
+      {24, 0x2190}, {36, 0x0024}, {61, 0x2212}, {135, 0x2030}, {136, 0x2022}, {169, 0x00A9},
+      {171, 0x1F12F}, {176, 0x00B0}, {191, 0x20AC}, {214, 0x00D7}, {246, 0x00F7}, {23, 0x200C}};
+  for (auto [code, unicode] : symbols) EXPECT_EQ(ts1[code], unicode) << code;
+  // The old-style figures and the capital accents have no character.
+  for (int code : {0, 12, 48, 57}) EXPECT_FALSE(ts1.contains(code)) << code;
+  EXPECT_EQ(ts1.size(), 90u);
 }
 
 }  // namespace

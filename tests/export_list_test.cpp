@@ -35,6 +35,26 @@ TEST(ExportListTest, EntryLineForms) {
   }
 }
 
+TEST(ExportListTest, TwoValuesJoinedByAPlusMakeAPair) {
+  const struct {
+    std::string line;
+    uint32_t unicode;
+    uint32_t second;
+  } cases[] = {
+      {"223 $0053+$0053 SS", 0x53, 0x53}, {"223 83+$54", 83, 0x54}, {"223 +83+84", 83, 84},
+      {"223 \t+83+84", 83, 84},           {"223 $0053+", 0, 0},     {"223 +$53", 83, 0},
+      {"223 $53+$4G", 0, 0},              {"223 0+83", 0, 0},       {"223 $53+$110000", 0, 0},
+      {"223 $0053 +$0054", 0x53, 0},      {"223 $1D49C+$41", 0x1D49C, 0x41},
+  };
+  for (const auto& c : cases) {
+    ExportEntry entry = ParseEntryLine(c.line);
+    EXPECT_EQ(entry.code, 223) << c.line;
+    EXPECT_EQ(entry.unicode, c.unicode) << c.line;
+    EXPECT_EQ(entry.secondUnicode, c.second) << c.line;
+    EXPECT_EQ(entry.IsPair(), c.second != 0) << c.line;
+  }
+}
+
 TEST(ExportListTest, NumberWords) {
   EXPECT_EQ(ParseNumberWord("$ffff"), 65535);
   EXPECT_EQ(ParseNumberWord("$10000"), 0);

@@ -1,6 +1,6 @@
 // The manual pages cmake --install puts beside the programs: each one reads
-// with man without a warning, and korvel's names every option its usage
-// text lists.
+// with man without a warning, and korvel's and korvel-latex's name every
+// option their usage texts list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,14 +21,17 @@ ProgramResult RunShell(const std::string& command, const std::string& cwd) {
   return RunProgram({"sh", "-c", command}, cwd, options);
 }
 
-// The option words of the usage text: its lines "       -NAME ...".
-std::vector<std::string> UsageOptions() {
+// The option words of a usage text: its lines "       -NAME ..." (korvel)
+// or "  --name ..." (korvel-latex).
+std::vector<std::string> UsageOptions(const std::string& program = KORVEL_BINARY, const std::string& lead = "       -") {
   TempDir dir;
-  std::istringstream lines(RunProgram({"korvel", "--help"}, dir.path()).output);
+  test::RunOptions run;
+  run.program = program;
+  std::istringstream lines(RunProgram({"korvel", "--help"}, dir.path(), run).output);
   std::vector<std::string> options;
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("       -", 0) != 0) continue;
+    if (line.rfind(lead, 0) != 0) continue;
     std::istringstream words(line);
     std::string word;
     words >> word;
@@ -45,8 +48,8 @@ TEST(ManPages, EachInstalledProgramHasOneThatNamesEveryOption) {
   ProgramResult install = RunShell("cmake --install '" + buildDir + "' --prefix '" + prefix.path() + "'", prefix.path());
   ASSERT_EQ(install.status, 0) << install.output << install.errors;
 
-  std::string korvelPage;
-  for (const char* program : {"korvel", "korvel-charmap", "korvel-subfonts"}) {
+  std::string korvelPage, latexPage;
+  for (const char* program : {"korvel", "korvel-charmap", "korvel-subfonts", "korvel-latex"}) {
     SCOPED_TRACE(program);
     ASSERT_TRUE(prefix.Exists("bin/" + std::string(program)));
     ProgramResult page = RunShell("MANPATH='" + prefix.path() + "/share/man' MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings -P cat " +
@@ -57,6 +60,7 @@ TEST(ManPages, EachInstalledProgramHasOneThatNamesEveryOption) {
     EXPECT_NE(page.output.find("NAME\n       " + std::string(program) + " - "), std::string::npos) << page.output;
     EXPECT_NE(page.output.find("SYNOPSIS\n"), std::string::npos);
     if (std::string(program) == "korvel") korvelPage = page.output;
+    if (std::string(program) == "korvel-latex") latexPage = page.output;
   }
 
   const std::vector<std::string> options = UsageOptions();
@@ -67,6 +71,13 @@ TEST(ManPages, EachInstalledProgramHasOneThatNamesEveryOption) {
     EXPECT_NE(section.find("\n       " + option), std::string::npos) << option << " is not in korvel(1)";
   }
   EXPECT_NE(section.find("--help"), std::string::npos);
+
+  const std::vector<std::string> latexOptions = UsageOptions(KORVEL_LATEX_BINARY, "  --");
+  ASSERT_EQ(latexOptions.size(), 5u);
+  const std::string latexSection = latexPage.substr(latexPage.find("\nOPTIONS\n"));
+  for (const std::string& option : latexOptions) {
+    EXPECT_NE(latexSection.find("\n       " + option), std::string::npos) << option << " is not in korvel-latex(1)";
+  }
 }
 
 }  // namespace

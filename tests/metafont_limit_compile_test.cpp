@@ -53,7 +53,7 @@ const Row kRows[] = {
     {kDejaVuSerif, kPunctuation, 300, kWarned},     {kDejaVuSerif, kPunctuation, 600, kWarned},
     {kDejaVuSerif, kPunctuation, 1000, kWarned},    {kDejaVuSerif, kPunctuation, 1500, kTooLarge},
     {kDejaVuSerif, kPunctuation, 2000, kTooLarge},  {kDejaVuSerif, kPunctuation, 2047, kTooLarge},
-    {kDejaVuSerif, kT1Text, 10, kCompiles},         {kDejaVuSerif, kT1Text, 100, kCompiles},
+    {kDejaVuSerif, kT1Text, 10, kCompiles},         {kDejaVuSerif, kT1Text, 100, kWarned},
     {kDejaVuSerif, kT1Text, 300, kWarned},          {kDejaVuSerif, kT1Text, 600, kWarned},
     {kDejaVuSerif, kT1Text, 1000, kWarned},         {kDejaVuSerif, kT1Text, 1500, kWarned},
     {kDejaVuSerif, kT1Text, 2000, kTfmTooLarge},    {kDejaVuSerif, kT1Text, 2047, kTfmTooLarge},
@@ -82,7 +82,7 @@ const Row kRows[] = {
     {kTermes, kT1Text, 10, kCompiles},         {kTermes, kT1Text, 100, kCompiles},
     {kTermes, kT1Text, 300, kWarned},          {kTermes, kT1Text, 600, kWarned},
     {kTermes, kT1Text, 1000, kWarned},         {kTermes, kT1Text, 1500, kWarned},
-    {kTermes, kT1Text, 2000, kWarned},         {kTermes, kT1Text, 2047, kWarned},
+    {kTermes, kT1Text, 2000, kTfmTooLarge},    {kTermes, kT1Text, 2047, kTfmTooLarge},
 };
 
 // METAFONT runs at a time.

@@ -232,6 +232,43 @@ TEST_F(TextConversionTest, DefaultIgnorableCharactersAreEmpty) {
   EXPECT_EQ(mf.find("beginchar(23,0.0000u#"), std::string::npos);
 }
 
+TEST_F(TextConversionTest, InkPastTheAdvanceIsTheItalicCorrection) {
+  // f reaches 130 units past its advance of 500; x stays inside its own.
+  parts.glyphs[CommonGlyph('f') - 1].box = {40, 0, 630, 700};
+  Rebuild();
+  std::string mf = Convert("102 $0066\n120 $0078\n32 $0020\n23 $200C\n");
+  EXPECT_NE(mf.find("beginchar(102,5.0000u#,7.0000u#,-0.0000u#);\ncharic:=1.3000u#;\n neg "), std::string::npos)
+      << mf;
+  EXPECT_EQ(mf.find("charic"), mf.rfind("charic")) << "only f has one";
+  // Without -TEXT the file is as it always was.
+  EXPECT_EQ(Convert("102 $0066\n120 $0078\n", {}).find("charic"), std::string::npos);
+}
+
+TEST_F(TextConversionTest, APairIsDrawnFromBothGlyphsWithTheirKern) {
+  // Two A, the second 500 - 40 units on: the width is both advances and the
+  // kern, the italic correction that of the second.
+  parts.kerns = {{CommonGlyph('A'), CommonGlyph('A'), -40}};
+  parts.glyphs[CommonGlyph('A') - 1].box = {20, 0, 560, 600};
+  Rebuild();
+  std::string mf = Convert("65 $0041\n223 $0041+$0041\n224 $0041+$00E9\n");
+  const size_t pair = mf.find("beginchar(223,9.6000u#,6.0000u#,-0.0000u#);\ncharic:=0.6000u#;\n");
+  ASSERT_NE(pair, std::string::npos) << mf;
+  const std::string block = mf.substr(pair, mf.find("endchar;", pair) - pair);
+  EXPECT_NE(block.find(" neg (0.2000,0.0000)"), std::string::npos) << block;
+  EXPECT_NE(block.find(" neg (4.8000,0.0000)"), std::string::npos) << block;
+  EXPECT_NE(run.output.find("CHAR: 223 (AA)   UNICODE:    65+65   GLYPH:     3+3\n"), std::string::npos);
+  // A pair with a glyph the font lacks is left out; the pair is no part of
+  // A's kerns (its glyph is not its own).
+  EXPECT_EQ(mf.find("beginchar(224,"), std::string::npos);
+  EXPECT_NE(mf.find("ligtable 65: 65 kern -0.4000u#;"), std::string::npos) << Tail(mf, "ligtable");
+  EXPECT_EQ(mf.find(" 223 kern"), std::string::npos);
+  // Without -TEXT the lacking pair is the missing-glyph box.
+  mf = Convert("65 $0041\n223 $0041+$0041\n224 $0041+$00E9\n", {});
+  EXPECT_NE(mf.find("beginchar(224,"), std::string::npos);
+  EXPECT_NE(mf.find("ligtable 65: 65 kern "), std::string::npos);
+  EXPECT_EQ(mf.find("ligtable 223"), std::string::npos);
+}
+
 // The font's own ligatures from its GSUB, with f, i, l, ff, fi, ffi exported
 // as 102, 105, 108, 27, 28, 30.
 TEST_F(TextConversionTest, GsubLigaturesOfTwoAndThreeGlyphsAndTheChain) {

@@ -91,7 +91,7 @@ TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportE
 // text font its ligatures before the kerns of each left character.
 Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const std::vector<ExportEntry>& entries,
                     const TextCharacters& text) {
-  if (!options.textFont) return options.kerning ? KernLigtable(face, entries) : Ligtable{};
+  if (!options.textFont) return options.kerning ? KernLigtable(face, SingleGlyphEntries(entries)) : Ligtable{};
   std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(face, text.drawn), text.drawn, text.monospaced);
   return TextLigtable(options.kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
 }
@@ -117,7 +117,7 @@ std::string TailOf(const GlyphFace& face, const ExportOptions& options, const Li
 void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& exportList, Console& console) {
   std::vector<ExportEntry> entries = ReadExportList(face, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
-  if (options.textFont) entries = WrittenEntries(entries);
+  if (options.textFont) entries = DrawablePairsOnly(face, WrittenEntries(entries));
   WriteScratchFile(face, entries, options.scratchName, options.textFont);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
 
@@ -138,9 +138,12 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   std::string text;
   text.reserve(2 * kFlushSize);  // a flush's worth and the block that passes it
   text = kPreamble;
+  // A text font's characters carry their italic corrections.
+  const std::vector<int64_t> italic = options.textFont ? ItalicCorrections(face, entries) : std::vector<int64_t>{};
   ScratchReader scratch(options.scratchName);
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left) {
-    WriteCharacter(scratch, text, state, console);
+  size_t record = 0;
+  for (int64_t left = scratch.ReadInteger(); left > 0; --left, ++record) {
+    WriteCharacter(scratch, text, state, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
     if (text.size() >= kFlushSize) {
       output.Write(text);
       text.clear();

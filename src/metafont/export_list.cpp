@@ -96,10 +96,13 @@ std::string EntryEcho(const ExportEntry& entry) {
   AppendPadded(line, entry.code, 3);
   line.append(" (");
   AppendShownCharacter(line, entry.unicode);
+  if (entry.IsPair()) AppendShownCharacter(line, entry.secondUnicode);
   line.append(")   UNICODE: ");
   AppendPadded(line, entry.unicode, 5);
+  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondUnicode, 0);
   line.append("   GLYPH: ");
   AppendPadded(line, entry.glyph, 5);
+  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondGlyph, 0);
   return line;
 }
 
@@ -157,6 +160,14 @@ uint32_t ParseHexWord(std::string_view text) {
   return tooLarge ? 0 : value;
 }
 
+namespace {
+
+uint32_t ParseValueWord(std::string_view word) {
+  return !word.empty() && word[0] == '$' ? ParseHexWord(word.substr(1)) : ParseUnicodeWord(word);
+}
+
+}  // namespace
+
 ExportEntry ParseEntryLine(std::string_view line) {
   ExportEntry entry;
   size_t blank = line.find(' ');
@@ -166,8 +177,27 @@ ExportEntry ParseEntryLine(std::string_view line) {
     entry.code = static_cast<uint8_t>(ParseNumberWord(line.substr(0, blank)));
   }
   std::string_view rest = blank == std::string_view::npos ? line : line.substr(blank + 1);
-  entry.unicode = !rest.empty() && rest[0] == '$' ? ParseHexWord(rest.substr(1)) : ParseUnicodeWord(rest);
+  rest = FirstWord(rest);
+  // A "+" after the first digit joins two values; one in front is a sign.
+  size_t sign = rest.find_first_not_of('\t');
+  if (sign != std::string_view::npos && rest[sign] == '+') ++sign;
+  const size_t plus = sign == std::string_view::npos ? sign : rest.find('+', sign + 1);
+  if (plus != std::string_view::npos) {
+    entry.unicode = ParseValueWord(rest.substr(0, plus));
+    entry.secondUnicode = entry.unicode != 0 ? ParseValueWord(rest.substr(plus + 1)) : 0;
+    if (entry.secondUnicode == 0) entry.unicode = 0;  // malformed, as before
+    return entry;
+  }
+  entry.unicode = ParseValueWord(rest);
   return entry;
+}
+
+std::vector<ExportEntry> SingleGlyphEntries(const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> single;
+  for (const ExportEntry& entry : entries) {
+    if (!entry.IsPair()) single.push_back(entry);
+  }
+  return single;
 }
 
 namespace {
@@ -188,6 +218,7 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
     }
     ExportEntry entry = ParseEntryLine(line);
     entry.glyph = face.DrawnGlyphOf(entry.unicode);
+    if (entry.IsPair()) entry.secondGlyph = face.DrawnGlyphOf(entry.secondUnicode);
     console.Line(EntryEcho(entry));
     entries.push_back(entry);
   }

@@ -16,6 +16,11 @@ struct ExportEntry {
   uint8_t code = 0;      // in the METAFONT font
   uint32_t unicode = 0;  // looked up in the character map, at most U+10FFFF
   uint16_t glyph = 0;    // GlyphFace::GlyphOf: always below numGlyphs (0 for an unmapped code)
+  // A character drawn from two glyphs ("223 $0053+$0053": SS), the second
+  // after the first's advance; secondUnicode 0 for one glyph.
+  uint32_t secondUnicode = 0;
+  uint16_t secondGlyph = 0;
+  bool IsPair() const { return secondUnicode != 0; }
   bool operator==(const ExportEntry&) const = default;
 };
 
@@ -31,8 +36,14 @@ uint32_t ParseHexWord(std::string_view text);
 
 constexpr uint32_t kLastUnicode = 0x10FFFF;
 
-// The code and Unicode value of one entry line (glyph left 0).
+// The code and Unicode value of one entry line (glyph left 0). A value
+// word of two numbers joined by "+" (each as a lone value would be read)
+// names a character drawn from two glyphs, when the second is not 0.
 ExportEntry ParseEntryLine(std::string_view line);
+
+// The entries of one glyph each: the characters kerns and ligatures are
+// formed between (a pair's glyph is not its own).
+std::vector<ExportEntry> SingleGlyphEntries(const std::vector<ExportEntry>& entries);
 
 // The code under which each glyph is exported, the last entry winning;
 // -1 for a glyph that is not exported. Sized up to the highest exported

@@ -146,7 +146,8 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   state.maxLength = std::max(state.maxLength, largest);
 }
 
-void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console) {
+void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console,
+                    double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
   double w = Scaled(scratch.ReadReal(), state);
   double h = Scaled(scratch.ReadReal(), state);
@@ -162,6 +163,11 @@ void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState&
   out.append("u#,");
   AppendReal(out, -d);
   out.append("u#);\n");
+  if (italicCorrection > 0) {
+    out.append("charic:=");
+    AppendReal(out, Scaled(italicCorrection, state));
+    out.append("u#;\n");
+  }
   for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, out, state, d);
   // Ink wherever the winding number is not 0: the font's nonzero fill, with
   // contours of either direction and their overlaps all ink.

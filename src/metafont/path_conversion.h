@@ -23,7 +23,9 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
 void MeasureCharacter(ScratchReader& scratch, WriterState& state);
 
 // Second pass, one character record: appends its block and an empty line
-// to out, and echoes " [code]" on the console.
-void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console);
+// to out, and echoes " [code]" on the console. An italic correction above 0
+// (in scratch units) is set as the character's charic.
+void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console,
+                    double italicCorrection = 0);
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "metafont/glyph_pair.h"
 #include "metafont/number_text.h"
 #include "metafont/text_font.h"
 #include "system/files.h"
@@ -162,7 +163,10 @@ struct WrittenBody {
 std::vector<uint16_t> GlyphsOf(const std::vector<ExportEntry>& entries) {
   std::vector<uint16_t> glyphs;
   glyphs.reserve(entries.size());
-  for (const ExportEntry& entry : entries) glyphs.push_back(entry.glyph);
+  for (const ExportEntry& entry : entries) {
+    glyphs.push_back(entry.glyph);
+    if (entry.IsPair()) glyphs.push_back(entry.secondGlyph);
+  }
   return glyphs;
 }
 
@@ -181,6 +185,8 @@ void WriteScratchFile(const GlyphFace& face, const std::vector<ExportEntry>& ent
   for (const ExportEntry& entry : entries) {
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
       AppendEmptyCharacterRecord(text, entry.code);
+    } else if (entry.IsPair()) {
+      AppendPairRecord(text, face, entry, referenceBottom);
     } else if (auto body = written.find(entry.glyph); body != written.end()) {
       // A glyph exported under several codes is built once; later records
       // copy the first one's text.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "metafont/glyph_pair.h"
 #include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "system/limits.h"
@@ -55,7 +56,8 @@ bool IsDefaultIgnorable(uint32_t unicode) {
 std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> written;
   for (const ExportEntry& entry : entries) {
-    if (entry.glyph != 0 || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
+    const bool found = entry.glyph != 0 && (!entry.IsPair() || entry.secondGlyph != 0);
+    if (found || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
   }
   return written;
 }
@@ -63,9 +65,37 @@ std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries)
 std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> drawn;
   for (const ExportEntry& entry : entries) {
-    if (entry.glyph != 0 && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
+    if (entry.glyph != 0 && !entry.IsPair() && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
   }
   return drawn;
+}
+
+std::vector<ExportEntry> DrawablePairsOnly(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
+  std::vector<ExportEntry> kept;
+  for (const ExportEntry& entry : entries) {
+    if (!entry.IsPair() || IsDefaultIgnorable(entry.unicode) || JoinGlyphs(face, entry)) kept.push_back(entry);
+  }
+  return kept;
+}
+
+std::vector<int64_t> ItalicCorrections(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
+  std::vector<int64_t> corrections;
+  for (const ExportEntry& entry : entries) {
+    // The right of the ink where it is drawn (x - xMin + lsb), past the advance.
+    int64_t overhang = 0;
+    if (IsDefaultIgnorable(entry.unicode)) {
+      overhang = 0;
+    } else if (entry.IsPair()) {
+      const std::optional<GlyphPair> pair = JoinGlyphs(face, entry);
+      if (pair && pair->ink) overhang = pair->box.xMax - pair->metric.advanceWidth;
+    } else if (face.Ink(entry.glyph)) {
+      const GlyphBox box = face.Box(entry.glyph);
+      const HorMetric metric = face.Metric(entry.glyph);
+      overhang = box.xMax - box.xMin + metric.lsb - metric.advanceWidth;
+    }
+    corrections.push_back(std::max<int64_t>(0, overhang));
+  }
+  return corrections;
 }
 
 double TextScaleFactor(uint16_t unitsPerEm, double designSize) {

@@ -20,9 +20,16 @@ bool IsDefaultIgnorable(uint32_t unicode);
 // The entries that get a character block: every one but those the font
 // lacks (glyph 0); a default-ignorable character is kept even then.
 std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries);
-// The written entries drawn from the font's glyphs (the default-ignorable
-// ones left out): the characters ligatures and kerns are formed from.
+// The written entries drawn from one glyph of the font each (the
+// default-ignorable ones and the pairs left out): the characters ligatures
+// and kerns are formed from.
 std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries);
+// The written entries without the pairs that cannot be drawn.
+std::vector<ExportEntry> DrawablePairsOnly(const GlyphFace& face, const std::vector<ExportEntry>& entries);
+
+// Each entry's italic correction in font units: how far its ink reaches
+// right of its advance, not below 0 (0 for an empty character).
+std::vector<int64_t> ItalicCorrections(const GlyphFace& face, const std::vector<ExportEntry>& entries);
 
 // The scale that makes the em the design size: a scratch value of 2 v
 // becomes v × designSize / unitsPerEm.

@@ -44,15 +44,18 @@ long NumberAfter(const std::string& text, const std::string& label, size_t& at) 
 
 // The CHAR lines of the transcript, the last one of each code. The
 // character between the parentheses may be any byte, a line end included.
+// A character drawn from two glyphs ("UNICODE: 83+83") is no one glyph
+// HarfBuzz could set, and is left out.
 std::map<int, Exported> ExportedCharacters(const std::string& transcript) {
   std::map<int, Exported> codes;
   size_t at = 0;
   while (true) {
     long code = NumberAfter(transcript, "CHAR:", at);
     long unicode = NumberAfter(transcript, "UNICODE:", at);
+    const bool pair = at < transcript.size() && transcript[at] == '+';
     long glyph = NumberAfter(transcript, "GLYPH:", at);
     if (code < 0 || unicode < 0 || glyph < 0) return codes;
-    codes[static_cast<int>(code)] = {static_cast<uint32_t>(unicode), static_cast<unsigned>(glyph)};
+    if (!pair) codes[static_cast<int>(code)] = {static_cast<uint32_t>(unicode), static_cast<unsigned>(glyph)};
   }
 }
 

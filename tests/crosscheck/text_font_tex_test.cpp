@@ -203,6 +203,8 @@ std::vector<Entry> T1Entries() {
     std::istringstream words(line);
     std::string code, unicode;
     words >> code >> unicode;
+    // A character of two glyphs (SS) is checked by the conversion tests.
+    if (unicode.find('+') != std::string::npos) continue;
     entries.push_back({std::stoi(code), static_cast<uint16_t>(std::stoul(unicode.substr(1), nullptr, 16))});
   }
   return entries;

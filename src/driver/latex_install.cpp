@@ -1,0 +1,425 @@
+#include "driver/latex_install.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "driver/latex_files.h"
+#include "driver/latex_names.h"
+#include "driver/run.h"
+#include "driver/texmf_tree.h"
+#include "driver/tounicode.h"
+#include "driver/ts1_subset.h"
+#include "font/glyph_face.h"
+#include "font/sfnt/load_sequence.h"
+#include "font/tables/name.h"
+#include "metafont/export_font.h"
+#include "metafont/export_list.h"
+#include "metafont/text_font.h"
+#include "system/fatal_error.h"
+#include "system/files.h"
+#include "system/installed_files.h"
+
+namespace korvel {
+namespace {
+
+constexpr const char* kVersion = "korvel-latex 1.9";
+constexpr const char* kEncodings[] = {"T1", "TS1", "OT1"};
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::vector<std::string> EncodingList(const std::string& text) {
+  std::vector<std::string> list;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string encoding = Upper(text.substr(start, comma - start));
+    bool known = false;
+    for (const char* e : kEncodings) known = known || encoding == e;
+    if (!known) throw Refusal("ERROR: unknown encoding " + encoding + " (T1, TS1 or OT1)!");
+    bool listed = false;
+    for (const std::string& e : list) listed = listed || e == encoding;
+    if (!listed) list.push_back(encoding);
+    start = comma + 1;
+  }
+  return list;
+}
+
+std::string StemOfFile(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+// What a run-time error of the conversion stands for, in the refusal line.
+std::string FailureText(const FatalError& failure) {
+  static const std::map<int, std::string> meanings = {
+      {2, "file not found"}, {3, "path not found"}, {5, "access denied"},
+      {100, "read past the end of the file"}, {101, "a write failed"},
+      {106, "the scratch file was damaged"}, {203, "no memory left"},
+  };
+  auto it = meanings.find(failure.number());
+  std::string text = "run-time error " + std::to_string(failure.number());
+  if (it != meanings.end()) text += " (" + it->second + ")";
+  if (!failure.place().empty()) text += " " + failure.place();
+  return text;
+}
+
+// Runs a step of korvel on one font; a refusal or a run-time error becomes
+// the refusal of the font's family, with korvel's reason and the font's name.
+void OnFont(const std::string& file, const std::string& what, const std::function<void()>& step) {
+  std::string reason;
+  try {
+    step();
+    return;
+  } catch (const Refusal& refusal) {
+    reason = refusal.line();
+    if (reason.rfind("ERROR: ", 0) == 0) reason.erase(0, 7);
+    if (!reason.empty() && reason.back() == '!') reason.pop_back();
+  } catch (const FatalError& failure) {
+    reason = FailureText(failure);
+  }
+  if (reason.find(file) == std::string::npos) reason += " in font file " + file;
+  throw Refusal("ERROR: " + what + ": " + reason + "!");
+}
+
+// A private folder for korvel's scratch and METAFONT files, erased at the end.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = folder + "/korvel-latex.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw Refusal("ERROR: cannot make a temporary folder in " + folder + "!");
+    path_ = pattern;
+  }
+  ~WorkFolder() {
+    EraseFilesExcept(path_, {});
+    rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ExportListPath(const std::string& encoding) {
+  const std::string name = Lower(encoding) + ".ttc";
+  for (const std::string& folder : ExportListFolders()) {
+    if (CanOpen(folder + "/" + name)) return folder + "/" + name;
+  }
+  throw Refusal("ERROR: cannot open TTC file " + name + "!");
+}
+
+struct InputFont {
+  std::string file;
+  LoadedFont font;
+};
+
+std::unique_ptr<InputFont> LoadInput(const std::string& file) {
+  auto input = std::make_unique<InputFont>();
+  input->file = file;
+  std::unique_ptr<InputFile> opened = InputFile::TryOpen(file);
+  if (!opened) throw Refusal("ERROR: cannot open input file " + file + "!");
+  OnFont(file, "cannot read font file " + file, [&] {
+    BufferConsole transcript;
+    LoadFont(*opened, file, input->font, transcript);
+    ReadTextFontTables(input->font);
+  });
+  return input;
+}
+
+// One font installed: a face in one encoding.
+struct InstalledFont {
+  std::string name;
+  std::string encoding;
+  std::string metafont;                 // the .mf file
+  std::vector<ExportEntry> characters;  // the characters it has
+};
+
+InstalledFont Convert(const InputFont& input, const std::string& package, const std::string& encoding,
+                      const std::string& name, const WorkFolder& work) {
+  InstalledFont installed{name, encoding, "", {}};
+  const std::string list = ExportListPath(encoding);
+  const ExportOptions options{.exportListName = list,
+                              .scratchName = work.path() + "/" + name + ".exp",
+                              .outputName = work.path() + "/" + name + ".mf",
+                              .textFont = true};
+  OnFont(input.file, package + " not installed", [&] {
+    BufferConsole transcript;
+    const GlyphFace face(input.font);
+    ExportFont(face, options, transcript);
+    installed.characters = DrawablePairsOnly(face, WrittenEntries(ReadExportList(face, list, transcript)));
+  });
+  const std::vector<uint8_t> bytes = ReadWholeFile(options.outputName);
+  installed.metafont.assign(bytes.begin(), bytes.end());
+  EraseFile(options.outputName);
+  if (CanOpen(options.scratchName)) EraseFile(options.scratchName);
+  return installed;
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y/%m/%d", &utc);
+  return text;
+}
+
+// Everything one family writes, by folder and file name.
+struct FamilyFiles {
+  std::string package;
+  std::vector<FamilyFace> faces;
+  std::map<std::string, std::string> sources;  // NAME.mf
+  std::map<std::string, std::string> tex;      // .fd, .sty, NAME.cmap
+};
+
+FamilyFiles MakeFamily(const Family& family, const std::vector<std::unique_ptr<InputFont>>& inputs,
+                       const LatexSettings& settings, const WorkFolder& work, Console& console) {
+  FamilyFiles files{family.package, {}, {}, {}};
+  std::vector<FamilyFace> given;
+  for (size_t index : family.fonts) given.push_back({inputs[index]->file, StyleOf(inputs[index]->font)});
+  files.faces = KeptFaces(given, console);
+  auto inputOf = [&](const FamilyFace& face) -> const InputFont& {
+    for (size_t index : family.fonts) {
+      if (inputs[index]->file == face.file) return *inputs[index];
+    }
+    throw std::logic_error("face without its font");
+  };
+  // The family's kind is its upright medium face's, else its first face's.
+  const FamilyFace* main = &files.faces.front();
+  for (const FamilyFace& face : files.faces) {
+    if (face.style == FaceStyle{400, 5, "n"}) main = &face;
+  }
+  const FamilyKind kind = KindOf(inputOf(*main).font);
+  const std::string date = Today();
+  std::set<int> ts1Codes;
+  bool firstTs1 = true;
+  for (const std::string& encoding : settings.encodings) {
+    FdFile fd{encoding, files.package, date, kind == FamilyKind::kTypewriter, {}};
+    std::vector<InstalledShape> shapes;
+    for (const FamilyFace& face : files.faces) {
+      const std::string series = SeriesCode(face.style.weight, face.style.width);
+      const std::string name = FontName(files.package, series, face.style.shape, encoding);
+      InstalledFont font = Convert(inputOf(face), files.package, encoding, name, work);
+      files.sources[name + ".mf"] = std::move(font.metafont);
+      files.tex[name + ".cmap"] = ToUnicodeCMap(name, font.characters);
+      shapes.push_back({face.style, name});
+      if (encoding == "TS1") {
+        std::set<int> codes;
+        for (const ExportEntry& entry : font.characters) codes.insert(entry.code);
+        if (firstTs1) ts1Codes = codes;
+        std::erase_if(ts1Codes, [&](int code) { return !codes.contains(code); });
+        firstTs1 = false;
+      }
+    }
+    fd.shapes = ShapeDeclarations(shapes);
+    files.tex[FdFileName(encoding, files.package)] = FdText(fd);
+  }
+  StyFile sty{files.package, date, kind, "", false, 0};
+  for (const char* text : {"T1", "OT1"}) {
+    for (const std::string& encoding : settings.encodings) {
+      if (sty.textEncoding.empty() && encoding == text) sty.textEncoding = text;
+    }
+  }
+  for (const std::string& encoding : settings.encodings) sty.ts1 = sty.ts1 || encoding == "TS1";
+  sty.ts1Subset = Ts1Subset(ts1Codes);
+  files.tex[files.package + ".sty"] = StyText(sty);
+  return files;
+}
+
+std::string SourceFolder(const std::string& tree, const std::string& package) {
+  return tree + "/fonts/source/public/korvel/" + package;
+}
+std::string TexFolder(const std::string& tree, const std::string& package) {
+  return tree + "/tex/latex/korvel/" + package;
+}
+
+void WriteFolder(const std::string& tree, const std::string& folder,
+                 const std::map<std::string, std::string>& files) {
+  if (!MakeFolders(folder)) throw Refusal("ERROR: cannot write to " + tree + "!");
+  std::set<std::string> names;
+  for (const auto& [name, text] : files) {
+    if (!ReplaceFile(folder + "/" + name, text)) throw Refusal("ERROR: cannot write to " + tree + "!");
+    names.insert(name);
+  }
+  EraseFilesExcept(folder, names);
+}
+
+void Install(const std::string& tree, const FamilyFiles& family, Console& console) {
+  WriteFolder(tree, SourceFolder(tree, family.package), family.sources);
+  WriteFolder(tree, TexFolder(tree, family.package), family.tex);
+  // TFM and PK files made from the sources just replaced would no longer
+  // match them.
+  EraseGeneratedFonts(tree, family.package);
+  const std::string var = TexmfVarTree();
+  if (!var.empty()) EraseGeneratedFonts(var, family.package);
+  std::string faces;
+  for (const FamilyFace& face : family.faces) {
+    faces += (faces.empty() ? "" : ", ") + SeriesCode(face.style.weight, face.style.width) + "/" + face.style.shape;
+  }
+  console.Line(family.package + ": " + std::to_string(family.faces.size()) + " faces (" + faces + ")");
+  console.Line("  " + SourceFolder(tree, family.package) + "/ (" + std::to_string(family.sources.size()) +
+               " METAFONT sources)");
+  console.Line("  " + TexFolder(tree, family.package) + "/ (.fd files, the package, ToUnicode maps)");
+  console.Line("  use it with \\usepackage{" + family.package + "}");
+}
+
+int Run(const std::vector<std::string>& words, Console& console) {
+  const std::string invocation = words.empty() ? "korvel-latex" : words[0];
+  const LatexSettings settings =
+      ParseLatexCommandLine(std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()));
+  if (settings.help) {
+    console.Write(LatexUsageText(invocation));
+    return 0;
+  }
+  if (settings.version) {
+    console.Line(kVersion);
+    return 0;
+  }
+  if (settings.fonts.empty()) {
+    console.Write(LatexUsageText(invocation));
+    return 1;
+  }
+  const std::string tree = settings.texmf.empty() ? DefaultTexmfTree() : settings.texmf;
+  if (tree.empty()) throw Refusal("ERROR: no TEXMF tree is known: name one with --texmf!");
+  if (!CanWriteUnder(tree)) throw Refusal("ERROR: cannot write to " + tree + "!");
+  for (const std::string& encoding : settings.encodings) ExportListPath(encoding);
+
+  std::vector<std::unique_ptr<InputFont>> inputs;
+  for (const std::string& file : settings.fonts) inputs.push_back(LoadInput(file));
+  std::vector<const LoadedFont*> fonts;
+  for (const auto& input : inputs) fonts.push_back(&input->font);
+  std::vector<Family> families = GroupFamilies(fonts, settings.fonts);
+  if (!settings.name.empty()) {
+    if (families.size() > 1) {
+      throw Refusal("ERROR: --name names one family; the fonts make " + std::to_string(families.size()) + "!");
+    }
+    families.front().package = settings.name;
+  }
+  // Every family is converted before anything is written: a font that
+  // cannot be converted leaves the tree as it was.
+  WorkFolder work;
+  std::vector<FamilyFiles> made;
+  for (const Family& family : families) made.push_back(MakeFamily(family, inputs, settings, work, console));
+  for (const FamilyFiles& family : made) Install(tree, family, console);
+  if (!RefreshFileDatabase(tree)) console.Line("WARNING: mktexlsr " + tree + " failed; run it yourself.");
+  return 0;
+}
+
+}  // namespace
+
+LatexSettings ParseLatexCommandLine(const std::vector<std::string>& words) {
+  LatexSettings settings;
+  bool options = true;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (!options || word.empty() || word[0] != '-' || word == "-") {
+      settings.fonts.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options = false;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string option = word.substr(0, equals);
+    auto value = [&]() -> std::string {
+      if (equals != std::string::npos) return word.substr(equals + 1);
+      if (i + 1 == words.size()) throw Refusal("ERROR: option " + option + " needs a value!");
+      return words[++i];
+    };
+    if (option == "--help" || option == "-h") {
+      settings.help = true;
+    } else if (option == "--version") {
+      settings.version = true;
+    } else if (option == "--texmf") {
+      settings.texmf = value();
+      if (settings.texmf.empty()) throw Refusal("ERROR: option --texmf needs a folder!");
+    } else if (option == "--name") {
+      settings.name = value();
+      if (!IsPackageName(settings.name)) {
+        throw Refusal("ERROR: --name takes 1 to 24 lower-case letters, digits and hyphens, starting with a letter!");
+      }
+    } else if (option == "--encodings") {
+      settings.encodings = EncodingList(value());
+    } else {
+      throw Refusal("ERROR: unknown option " + word + "!");
+    }
+  }
+  return settings;
+}
+
+std::string LatexUsageText(const std::string& invocationName) {
+  return "Usage: " + invocationName + " [options] FONT...\n"
+         "Installs the fonts' families for LaTeX: METAFONT sources, .fd files and a package\n"
+         "korvel-FAMILY, from which pdfTeX and TeX make their fonts on demand.\n"
+         "\n"
+         "  --texmf DIR         the TEXMF tree to install into (default: TEXMFHOME)\n"
+         "  --name NAME         the package and NFSS family name (one family only)\n"
+         "  --encodings LIST    of T1, TS1 and OT1, comma-separated (default: T1,TS1)\n"
+         "  --help              this text\n"
+         "  --version           the program's version\n";
+}
+
+std::vector<Family> GroupFamilies(const std::vector<const LoadedFont*>& fonts,
+                                  const std::vector<std::string>& files) {
+  std::vector<Family> families;
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    const FontNames names = ReadFontNames(*fonts[k]);
+    std::string package = PackageName(!LettersAndDigits(names.typographicFamily).empty() ? names.typographicFamily
+                                      : !LettersAndDigits(names.family).empty()          ? names.family
+                                                                                         : StemOfFile(files[k]));
+    if (package.empty()) {
+      throw Refusal("ERROR: the family name of font file " + files[k] +
+                    " has no letters or digits; name the family with --name!");
+    }
+    auto family = std::find_if(families.begin(), families.end(), [&](const Family& f) { return f.package == package; });
+    if (family == families.end()) {
+      families.push_back({package, {}});
+      family = families.end() - 1;
+    }
+    family->fonts.push_back(k);
+  }
+  return families;
+}
+
+std::vector<FamilyFace> KeptFaces(const std::vector<FamilyFace>& faces, Console& console) {
+  std::vector<FamilyFace> kept;
+  for (const FamilyFace& face : faces) {
+    auto same = std::find_if(kept.begin(), kept.end(), [&](const FamilyFace& k) { return k.style == face.style; });
+    if (same == kept.end()) {
+      kept.push_back(face);
+      continue;
+    }
+    console.Line("WARNING: " + face.file + " and " + same->file + " are both " +
+                 SeriesCode(face.style.weight, face.style.width) + "/" + face.style.shape + "; " + same->file +
+                 " is installed.");
+  }
+  return kept;
+}
+
+int RunKorvelLatex(const std::vector<std::string>& words, Console& console) {
+  return RunReportingFailures(console, [&] { return Run(words, console); });
+}
+
+}  // namespace korvel

@@ -1,0 +1,15 @@
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "driver/latex_install.h"
+#include "system/console.h"
+#include "system/fatal_error.h"
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  korvel::InstallOutOfMemoryHandler();
+  std::vector<std::string> words(argv, argv + argc);
+  korvel::StdoutConsole console;
+  return korvel::RunKorvelLatex(words, console);
+}

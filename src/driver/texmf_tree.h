@@ -1,0 +1,43 @@
+// The TEXMF tree a family is installed into: where it is, the folders and
+// files korvel-latex writes there, and the files TeX made from earlier
+// sources.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace korvel {
+
+// kpsewhich's TEXMFHOME when kpsewhich can be run, else $HOME/texmf;
+// empty when neither is known.
+std::string DefaultTexmfTree();
+// kpsewhich's TEXMFVAR, where TeX may put the fonts it makes; empty when
+// kpsewhich cannot be run.
+std::string TexmfVarTree();
+
+// True when folder, or the nearest of its parents that exists, is a folder
+// that files can be made in.
+bool CanWriteUnder(const std::string& folder);
+
+// Makes the folder and the parents it lacks; false when one cannot be made.
+bool MakeFolders(const std::string& folder);
+
+// Writes text to a new file beside name and renames it to name, so that a
+// reader sees the old file or the new one, never part of one. False when
+// that fails; no temporary file is left.
+bool ReplaceFile(const std::string& name, const std::string& text);
+
+// Erases the files of folder whose names are not in keep (folders and
+// other kinds of entries are left).
+void EraseFilesExcept(const std::string& folder, const std::set<std::string>& keep);
+
+// Erases what TeX's font generation left in tree for the family: the TFM
+// files below fonts/tfm/public/korvel/FAMILY and the PK files below
+// fonts/pk/MODE/public/korvel/FAMILY, made from sources that are replaced.
+void EraseGeneratedFonts(const std::string& tree, const std::string& family);
+
+// Runs mktexlsr on the tree when it has an ls-R file; false when that was
+// needed and failed.
+bool RefreshFileDatabase(const std::string& tree);
+
+}  // namespace korvel
