@@ -60,3 +60,31 @@ for font in "${fonts[@]}"; do
   printf '%-34s %10d %7d %9.2f %10.1f %10d %11d\n' "$name" "$size" "$glyphs" "$median" \
     "$(awk -v m="$median" -v g="$glyphs" 'BEGIN {print m * 1000000 / g}')" "$peak" "$limit"
 done
+
+# A variable font converted at its default instance and at other instances:
+# the variations cost the reading of gvar, HVAR and GDEF and the deltas of
+# the exported glyphs and kerning pairs.
+inter=/usr/share/fonts/truetype/inter-vf
+if [ -f "$inter/Inter.var.ttf" ]; then
+  echo
+  echo "== Whole korvel process at instances of a variable font, printable ASCII (wall: median of $repetitions runs) =="
+  printf '%-24s %-24s %9s\n' font instance "wall ms"
+  ln -sf "$inter/Inter-roman.var.ttf" "$work/Inter-roman.var.ttf"
+  ln -sf "$inter/Inter.var.ttf" "$work/Inter.var.ttf"
+  for run in "Inter-roman.var.ttf|" "Inter-roman.var.ttf|-AXIS wght=700" "Inter-roman.var.ttf|-INSTANCE Black" \
+             "Inter.var.ttf|" "Inter.var.ttf|-AXIS wght=900,slnt=-10"; do
+    name=${run%%|*}
+    options=${run#*|}
+    times=()
+    for ((r = 0; r < repetitions; r++)); do
+      rm -f "$work/${name%.*}.mf"
+      start=$EPOCHREALTIME
+      # shellcheck disable=SC2086
+      (cd "$work" && "$root/build-bench/korvel" "$name" -TTC ascii.ttc $options >/dev/null)
+      end=$EPOCHREALTIME
+      times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print (b - a) * 1000}')")
+    done
+    median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')
+    printf '%-24s %-24s %9.2f\n' "$name" "${options:-default}" "$median"
+  done
+fi

@@ -1,6 +1,8 @@
 // Fuzz target: the input is a font file, loaded and exported in full with a
 // fixed export list (printable ASCII and a few codes at the edges), once as
-// it is and once as a text font (-TEXT: post, OS/2 and GSUB are read too).
+// it is, once as a text font (-TEXT: post, OS/2 and GSUB are read too) and
+// once as a text font at an instance of a variable font (the variation
+// tables are read too).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korvel::fuzz::WriteFile("font.ttf", data, size);
   korvel::fuzz::RunAndCheck("font.ttf", "export.ttc");
   korvel::fuzz::RunAndCheck("font.ttf", "export.ttc", {"-TEXT"});
+  korvel::fuzz::RunAndCheck("font.ttf", "export.ttc", {"-TEXT", "-AXIS", "wght=650"});
   ReadLigatures(data, size);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "support/hostile_fonts.h"
 #include "support/layout_tables.h"
 #include "support/small_font.h"
+#include "support/variation_tables.h"
 #include "table_font.h"
 
 namespace {
@@ -82,6 +83,30 @@ Bytes CutFont(const Bytes& font, size_t glyfBudget) {
   return builder.Build();
 }
 
+// A variable font with every variation table: a tuple of each kind on the
+// triangle, a varied composite offset, advances through a map, MVAR, avar
+// and a kern of GPOS varied through GDEF.
+Bytes VariableSeed(const Bytes& triangle, const Bytes& accent) {
+  GlyphVariationSpec simple;
+  simple.sharedPoints = std::vector<uint16_t>{0, 2};
+  simple.tuples = {{{}, 0, {}, {}, std::nullopt, false, {10, -20}, {5, 5}},
+                   {{0.5}, -1, {0.0}, {1.0}, std::vector<uint16_t>{4}, false, {7}, {-7}},
+                   {{-1.0}, -1, {}, {}, std::nullopt, true, std::vector<int16_t>(10, 300), std::vector<int16_t>(10, -2)}};
+  GlyphVariationSpec composite;
+  composite.tuples = {{{1.0}, -1, {}, {}, std::nullopt, true, {0, 40, 0, 0, 0, 0}, {0, -10, 0, 0, 0, 0}}};
+  const Bytes store = ItemVariationStoreBytes(1, {{{0, 1, 1}}, {{-1, -1, 0}}}, {{{0, 1}, {{0, 0}, {50, -30}, {-40, 10}}}});
+  VariableFontParts parts;
+  parts.glyphs = {{}, triangle, triangle, accent};
+  parts.tables = {{"avar", AvarTableBytes({{{-1, -1}, {0, 0}, {0.5, 0.7}, {1, 1}}})},
+                  {"gvar", GvarTableBytes(1, {{1.0}}, {{}, GlyphVariationDataBytes(simple), {},
+                                                       GlyphVariationDataBytes(composite)})},
+                  {"HVAR", HvarTableBytes(store, DeltaSetIndexMapBytes({{0, 0}, {0, 1}, {0, 2}}))},
+                  {"MVAR", MvarTableBytes({{"xhgt", 0, 1}}, store)},
+                  {"GPOS", LayoutTable("kern", {{2, {PairPosFormat1({{1, {{2, -50}}}}, 0x0044)}}})},
+                  {"GDEF", GdefTableBytes(store)}};
+  return VariableFont(parts);
+}
+
 std::vector<Bytes> BuiltFonts() {
   const OutlinePoint a{1, 0, 0}, b{0, 300, 700}, c{1, 600, 0}, d{1, 300, 200};
   Bytes triangle = SimpleGlyphFromContours({{a, b, c}, {d, {1, 350, 250}, {0, 250, 250}}}, {0, 0, 600, 700});
@@ -113,7 +138,7 @@ std::vector<Bytes> BuiltFonts() {
                                     {9, {ExtensionSubtable(2, classes)}}});
   Bytes gsub = LayoutTable("liga", {{4, {LigatureSubstFormat1({{{1, 1, 2}, 3}, {{1, 1}, 2}, {{2, 3}, 1}})}}});
   return {SmallFont(), font(shortForm, 0, true), font(BuildGlyphTables(glyphs, 1), 1, false),
-          GlyphFont({{}, triangle, accent, nested}, 1), SmallFont({{}, gpos, gsub})};
+          GlyphFont({{}, triangle, accent, nested}, 1), SmallFont({{}, gpos, gsub}), VariableSeed(triangle, accent)};
 }
 
 // Fonts with CFF outlines: a name-keyed one whose glyphs use every

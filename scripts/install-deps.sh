@@ -7,7 +7,7 @@ packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev lib
           clang libclang-rt-14-dev texlive-binaries texlive-base texlive-latex-base poppler-utils dvipng time
           man-db
           fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
-          fonts-droid-fallback fonts-noto-core fonts-texgyre fonts-lmodern fonts-noto-cjk)
+          fonts-droid-fallback fonts-noto-core fonts-texgyre fonts-lmodern fonts-noto-cjk fonts-inter-variable)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

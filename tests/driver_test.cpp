@@ -36,6 +36,8 @@ std::string Usage(const std::string& invocation) {
          "       -FACE <n>           the face of a TrueType collection, from 0\n"
          "       -FEATURE <tags>     OpenType features to draw with: smcp, onum,tnum\n"
          "       -LANG <tag>         the language system of the features\n"
+         "       -AXIS <tag=value>   a variable font at these axis values: wght=700\n"
+         "       -INSTANCE <name>    a variable font's instance of this name: Bold\n"
          "       -HELP, --help       print this text and do nothing else\n"
          "\n"
          "  Defaults:\n"

@@ -12,6 +12,8 @@
 #include "driver/ts1_subset.h"
 #include "font/sfnt/load_sequence.h"
 #include "support/family_font.h"
+#include "support/glyph_tables.h"
+#include "support/variation_tables.h"
 #include "system/console.h"
 
 namespace korvel {
@@ -88,6 +90,42 @@ TEST(NfssTest, SeriesAndShapeOfEachFace) {
     EXPECT_EQ(SeriesCode(style.weight, style.width), c.series) << c.what;
     EXPECT_EQ(style.shape, c.shape) << c.what;
   }
+}
+
+TEST(NfssTest, AnInstanceTakesItsSeriesAndShapeFromItsAxes) {
+  test::VariableFontParts parts;
+  parts.glyphs = {{}, test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 0, 100}, {1, 100, 0}}}, {0, 0, 100, 100})};
+  parts.axes = {{"wght", 100, 400, 900}, {"wdth", 50, 100, 200}, {"slnt", -10, 0, 0}, {"ital", 0, 0, 1}};
+  parts.instances = {{256, {400, 100, 0, 0}}};
+  parts.names = {{256, "Regular"}};
+  const test::Bytes file = test::VariableFont(parts);
+  const struct {
+    const char* axes;
+    const char* series;
+    const char* shape;
+  } cases[] = {
+      {"wght=100", "ul", "n"},          {"wght=650", "b", "n"},        {"wght=400,wdth=75", "c", "n"},
+      {"wght=700,wdth=125", "bx", "n"}, {"wdth=60", "ec", "n"},        {"wdth=200", "ux", "n"},
+      {"slnt=-10", "m", "sl"},          {"ital=1", "m", "it"},         {"slnt=-10,ital=1", "m", "it"},
+      {"ital=0.4", "m", "n"},
+  };
+  for (const auto& c : cases) {
+    LoadedFont font;
+    font.fileName = "var.ttf";
+    font.bytes = file;
+    BufferConsole console;
+    InstanceRequest request;
+    request.axesGiven = true;
+    request.axes = ParseAxisSettings(c.axes);
+    ReadFontTables(font, console, {}, request);
+    ReadTextFontTables(font);
+    const FaceStyle style = StyleOf(font);
+    EXPECT_EQ(SeriesCode(style.weight, style.width), c.series) << c.axes;
+    EXPECT_EQ(style.shape, c.shape) << c.axes;
+  }
+  // Without an instance the font's own tables decide: this one's head says bold.
+  const FaceStyle plain = StyleOf(Load(file));
+  EXPECT_EQ(SeriesCode(plain.weight, plain.width), "b");
 }
 
 TEST(NfssTest, KindOfTheFamily) {

@@ -10,7 +10,7 @@
 namespace korvel {
 namespace {
 
-enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText, kFeature, kLang };
+enum class Option { kNone, kTtc, kExp, kSize, kNoKern, kFace, kHelp, kText, kFeature, kLang, kAxis, kInstance };
 
 // Every option: the name its words are matched against, and its line of
 // the usage text. Names are compared from the word's second character, over
@@ -32,6 +32,8 @@ constexpr OptionSpec kOptions[] = {
     {"FACE", Option::kFace, "-FACE <n>", "the face of a TrueType collection, from 0"},
     {"FEAT", Option::kFeature, "-FEATURE <tags>", "OpenType features to draw with: smcp, onum,tnum"},
     {"LANG", Option::kLang, "-LANG <tag>", "the language system of the features"},
+    {"AXIS", Option::kAxis, "-AXIS <tag=value>", "a variable font at these axis values: wght=700"},
+    {"INST", Option::kInstance, "-INSTANCE <name>", "a variable font's instance of this name: Bold"},
     {"HELP", Option::kHelp, "-HELP, --help", "print this text and do nothing else"},
 };
 
@@ -149,6 +151,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, RunSettings& settin
       case Option::kLang:
         settings.langSysGiven = true;
         settings.langSysText = CutText(value);
+        break;
+      case Option::kAxis:
+        settings.instance.axesGiven = true;
+        settings.instance.axes = ParseAxisSettings(CutText(value));
+        break;
+      case Option::kInstance:
+        settings.instance.nameGiven = true;
+        settings.instance.name = CutText(value);
         break;
       default: break;
     }

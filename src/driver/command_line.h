@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "font/variations/instance.h"
 #include "system/limits.h"
 
 namespace korvel {
@@ -25,6 +26,7 @@ struct RunSettings {
   std::string featureText;     // value text of the last -FEATURE: tags separated by commas
   bool langSysGiven = false;   // -LANG was given
   std::string langSysText;     // value text of the last -LANG
+  InstanceRequest instance;  // -INSTANCE and -AXIS: an instance of a variable font
 };
 
 // Parses the words after the program name. Returns false when no input

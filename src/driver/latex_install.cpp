@@ -130,21 +130,54 @@ std::string ExportListPath(const std::string& encoding) {
 }
 
 struct InputFont {
-  std::string file;
+  std::string file;  // as given; for an instance of a variable font, with the instance's name
+  std::string path;  // the file read
   LoadedFont font;
 };
 
-std::unique_ptr<InputFont> LoadInput(const std::string& file) {
+// An instance of a variable font asked for by its axis values, which name
+// it whatever names the font gives.
+InstanceRequest RequestOf(const FvarTable& fvar, const NamedInstance& instance) {
+  InstanceRequest request;
+  request.axesGiven = true;
+  for (size_t k = 0; k < fvar.axes.size() && k < instance.coordinates.size(); ++k) {
+    request.axes.push_back({fvar.axes[k].axisTag, instance.coordinates[k], UserValueText(instance.coordinates[k])});
+  }
+  return request;
+}
+
+std::unique_ptr<InputFont> LoadFace(const std::string& file, const std::string& label,
+                                    const InstanceRequest& instance = {}) {
   auto input = std::make_unique<InputFont>();
-  input->file = file;
+  input->file = label;
+  input->path = file;
   std::unique_ptr<InputFile> opened = InputFile::TryOpen(file);
   if (!opened) throw Refusal("ERROR: cannot open input file " + file + "!");
   OnFont(file, "cannot read font file " + file, [&] {
     BufferConsole transcript;
-    LoadFont(*opened, file, input->font, transcript);
+    LoadFont(*opened, file, input->font, transcript, {}, instance);
     ReadTextFontTables(input->font);
   });
   return input;
+}
+
+// design: [instance-faces] (docs/design.md)
+// A font and, for a variable font with named instances, one face per
+// instance instead: each a series and shape of its family.
+std::vector<std::unique_ptr<InputFont>> LoadInputs(const std::string& file) {
+  std::vector<std::unique_ptr<InputFont>> inputs;
+  inputs.push_back(LoadFace(file, file));
+  LoadedFont& font = inputs.front()->font;
+  if (font.cffOutlines) return inputs;
+  OnFont(file, "cannot read font file " + file, [&] { ReadVariationAxes(font); });
+  const FvarTable fvar = font.variations.fvar;
+  if (fvar.instances.empty()) return inputs;
+  inputs.clear();
+  for (const NamedInstance& instance : fvar.instances) {
+    const std::string name = instance.subfamilyName.empty() ? "instance" : instance.subfamilyName;
+    inputs.push_back(LoadFace(file, file + " (" + name + ")", RequestOf(fvar, instance)));
+  }
+  return inputs;
 }
 
 // One font installed: a face in one encoding.
@@ -306,10 +339,16 @@ int Run(const std::vector<std::string>& words, Console& console) {
   for (const std::string& encoding : settings.encodings) ExportListPath(encoding);
 
   std::vector<std::unique_ptr<InputFont>> inputs;
-  for (const std::string& file : settings.fonts) inputs.push_back(LoadInput(file));
+  for (const std::string& file : settings.fonts) {
+    for (auto& input : LoadInputs(file)) inputs.push_back(std::move(input));
+  }
   std::vector<const LoadedFont*> fonts;
-  for (const auto& input : inputs) fonts.push_back(&input->font);
-  std::vector<Family> families = GroupFamilies(fonts, settings.fonts);
+  std::vector<std::string> files;
+  for (const auto& input : inputs) {
+    fonts.push_back(&input->font);
+    files.push_back(input->path);
+  }
+  std::vector<Family> families = GroupFamilies(fonts, files);
   if (!settings.name.empty()) {
     if (families.size() > 1) {
       throw Refusal("ERROR: --name names one family; the fonts make " + std::to_string(families.size()) + "!");

@@ -1,6 +1,8 @@
 #include "driver/nfss.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -49,9 +51,37 @@ std::optional<std::string> ShapeFor(const std::string& shape, const std::set<std
   return std::nullopt;
 }
 
+// design: [instance-style] (docs/design.md)
+// An instance of a variable font takes its series and shape from its axis
+// values, wherever the font has the axis: its OS/2 and post describe the
+// default instance only.
+void ApplyInstanceAxes(const FontVariations& v, FaceStyle& style) {
+  constexpr double kWidthPercent[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+  for (size_t k = 0; k < v.fvar.axes.size() && k < v.userCoordinates.size(); ++k) {
+    const std::string_view tag(v.fvar.axes[k].axisTag.data(), 4);
+    const double value = v.userCoordinates[k] / 65536.0;
+    if (tag == "wght") style.weight = std::clamp(static_cast<int>(std::lround(value / 100)) * 100, 100, 900);
+    if (tag == "wdth") {
+      int nearest = 0;
+      for (int c = 1; c < 9; ++c) {
+        if (std::fabs(kWidthPercent[c] - value) < std::fabs(kWidthPercent[nearest] - value)) nearest = c;
+      }
+      style.width = nearest + 1;
+    }
+    if (tag == "slnt") style.shape = value != 0 ? "sl" : "n";
+  }
+  for (size_t k = 0; k < v.fvar.axes.size() && k < v.userCoordinates.size(); ++k) {
+    if (std::string_view(v.fvar.axes[k].axisTag.data(), 4) == "ital" && v.userCoordinates[k] >= 0x8000) style.shape = "it";
+  }
+}
+
 }  // namespace
 
-FaceStyle StyleOf(const LoadedFont& font) { return {WeightOf(font), WidthOf(font), ShapeOf(font)}; }
+FaceStyle StyleOf(const LoadedFont& font) {
+  FaceStyle style{WeightOf(font), WidthOf(font), ShapeOf(font)};
+  if (font.variations.instanced) ApplyInstanceAxes(font.variations, style);
+  return style;
+}
 
 std::string WeightCode(int weight) { return kWeightCodes[std::clamp(weight / 100, 1, 9) - 1]; }
 std::string WidthCode(int width) { return kWidthCodes[std::clamp(width, 1, 9) - 1]; }

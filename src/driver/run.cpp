@@ -86,17 +86,18 @@ void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
 
 }  // namespace
 
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face) {
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face,
+              const InstanceRequest& instance) {
   InputFile file(name);
-  LoadFont(file, name, font, console, face);
+  LoadFont(file, name, font, console, face, instance);
 }
 
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
-              const FaceRequest& face) {
+              const FaceRequest& face, const InstanceRequest& instance) {
   font.fileName = name;
   font.bytes = file.ReadToEnd();
   file.Close();
-  ReadFontTables(font, console, face);
+  ReadFontTables(font, console, face, instance);
 }
 
 namespace {
@@ -143,7 +144,8 @@ int Run(const std::vector<std::string>& words, Console& console) {
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
   LoadedFont font;
-  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText});
+  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText},
+           settings.instance);
   if (settings.textFont) ReadTextFontTables(font);
   ReadGsubFeatures(font, features);
   Export(font, settings, *inputs.exportList, console);

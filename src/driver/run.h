@@ -24,9 +24,10 @@ int RunReportingFailures(Console& console, const std::function<int()>& run);
 
 // Reads the font file whole and reads its tables (ReadFontTables, on the
 // face asked for, in a collection).
-void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face = {});
+void LoadFont(const std::string& name, LoadedFont& font, Console& console, const FaceRequest& face = {},
+              const InstanceRequest& instance = {});
 // The same for a font file already open; name is the name it is known by.
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
-              const FaceRequest& face = {});
+              const FaceRequest& face = {}, const InstanceRequest& instance = {});
 
 }  // namespace korvel

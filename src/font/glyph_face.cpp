@@ -1,8 +1,10 @@
 #include "font/glyph_face.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "font/cff/charstring.h"
@@ -12,21 +14,65 @@
 #include "font/layout/gsub.h"
 #include "font/layout/gsub_features.h"
 #include "font/tables/cmap.h"
+#include "font/variations/instance_metrics.h"
 #include "system/fatal_error.h"
 #include "system/limits.h"
 
 namespace korvel {
 
+namespace {
+
+GlyphBox BoxOfPoints(const GlyphShape& shape) {
+  if (shape.points.empty()) return {};
+  GlyphBox box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const OutlinePoint& p : shape.points) {
+    box = {std::min<int64_t>(box.xMin, p.x), std::min<int64_t>(box.yMin, p.y), std::max<int64_t>(box.xMax, p.x),
+           std::max<int64_t>(box.yMax, p.y)};
+  }
+  return box;
+}
+
+}  // namespace
+
 // What the face has worked out: the glyph builder of a TrueType font (its
-// glyph table looked up once), and each CFF glyph's outline and box, its
-// charstring run at the first question about it.
+// glyph table looked up once), each CFF glyph's outline and box, its
+// charstring run at the first question about it, and at an instance of a
+// variable font each glyph as the instance varies it.
 // design: [cff-once] (docs/design.md)
 struct GlyphFace::Cache {
-  explicit Cache(const LoadedFont& font) : builder(font) {}
+  explicit Cache(const LoadedFont& font) : builder(font) {
+    if (font.variations.instanced) instance = std::make_unique<InstanceMetrics>(font);
+  }
   struct Cubic {
     CubicOutline outline;
     GlyphBox box;
   };
+  // design: [instance-boxes] (docs/design.md)
+  // A glyph at the instance: its varied outline, the box of its varied
+  // points (a glyph header's box is the default instance's), its metric.
+  struct Varied {
+    GlyphShape shape;
+    GlyphBox box;
+    HorMetric metric;
+  };
+  const Varied& VariedOf(const LoadedFont& font, uint16_t glyph) {
+    auto found = varied.find(glyph);
+    if (found != varied.end()) return found->second;
+    Varied v;
+    if (font.cffOutlines) {
+      v.box = CubicOf(font, glyph).box;
+      v.metric = {instance->Advance(glyph), font.hmtx[glyph].lsb};
+    } else {
+      const GlyphOutline& outline = font.glyphs[glyph];
+      v.box = {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
+      if (outline.contours > 0) {
+        v.shape = builder.Build(glyph);
+        v.box = BoxOfPoints(v.shape);
+      }
+      v.metric = instance->Metric(glyph, static_cast<int32_t>(v.box.xMin));
+    }
+    return varied.emplace(glyph, std::move(v)).first->second;
+  }
   const Cubic& CubicOf(const LoadedFont& font, uint16_t glyph) {
     auto found = cubic.find(glyph);
     if (found != cubic.end()) return found->second;
@@ -40,6 +86,8 @@ struct GlyphFace::Cache {
   std::unordered_map<uint16_t, Cubic> cubic;
   CharStringWork work;    // of the charstrings run
   uint64_t segments = 0;  // their outlines hold
+  std::unique_ptr<InstanceMetrics> instance;  // at an instance
+  std::unordered_map<uint16_t, Varied> varied;
   // Per feature of -FEATURE, the character map's glyphs it replaced.
   std::vector<std::set<uint16_t>> replaced;
 };
@@ -99,9 +147,13 @@ std::vector<std::string> GlyphFace::FeatureLines() const {
   return lines;
 }
 
-HorMetric GlyphFace::Metric(uint16_t glyph) const { return font_.hmtx[glyph]; }
+HorMetric GlyphFace::Metric(uint16_t glyph) const {
+  if (cache_->instance) return cache_->VariedOf(font_, glyph).metric;
+  return font_.hmtx[glyph];
+}
 
 GlyphBox GlyphFace::Box(uint16_t glyph) const {
+  if (cache_->instance) return cache_->VariedOf(font_, glyph).box;
   if (font_.cffOutlines) return cache_->CubicOf(font_, glyph).box;
   const GlyphOutline& outline = font_.glyphs[glyph];
   return {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
@@ -129,6 +181,20 @@ void GlyphFace::CheckExportSize(uint64_t drawn) const {
 
 // design: [composite-budget] (docs/design.md)
 void GlyphFace::CheckDrawable(const std::vector<uint16_t>& glyphs) const {
+  const uint64_t points = CheckBudgets(glyphs);
+  if (cache_->instance) {
+    // At an instance every glyph the writer will ask about is varied here,
+    // so that one past the variation budget is refused before any file is
+    // written.
+    for (uint16_t glyph : glyphs) cache_->VariedOf(font_, glyph);
+    for (uint32_t c : {0x0020u, 0x0043u, 0x0078u}) cache_->VariedOf(font_, GlyphOf(c));
+  }
+  if (!font_.cffOutlines) CheckExportSize(points);
+}
+
+// Each glyph's own budget, and for CFF glyphs (run here) the export's;
+// returns the points of the TrueType glyphs.
+uint64_t GlyphFace::CheckBudgets(const std::vector<uint16_t>& glyphs) const {
   std::vector<bool> checked(font_.maxp.numGlyphs);
   uint64_t points = 0;
   for (uint16_t glyph : glyphs) {
@@ -146,13 +212,15 @@ void GlyphFace::CheckDrawable(const std::vector<uint16_t>& glyphs) const {
     const GlyphOutline& outline = font_.glyphs[glyph];
     if (outline.contours > 0) points += outline.numPoints;
   }
-  if (!font_.cffOutlines) CheckExportSize(points);
+  return points;
 }
 
 void GlyphFace::Draw(uint16_t glyph, OutlineSink& sink) const {
   if (font_.cffOutlines) return DrawCubicOutline(cache_->CubicOf(font_, glyph).outline, sink);
   const GlyphOutline& outline = font_.glyphs[glyph];
-  if (outline.contours > 0) DrawGlyfShape(cache_->builder.Build(glyph), outline.contours, sink);
+  if (outline.contours <= 0) return;
+  if (cache_->instance) return DrawGlyfShape(cache_->VariedOf(font_, glyph).shape, outline.contours, sink);
+  DrawGlyfShape(cache_->builder.Build(glyph), outline.contours, sink);
 }
 
 KernPairs GlyphFace::KernPairsOf(const std::vector<uint16_t>& glyphs) const {
@@ -165,11 +233,24 @@ std::vector<GlyphLigature> GlyphFace::Ligatures(const std::vector<uint16_t>& gly
   return GsubLigatures(font_, glyphs);
 }
 
-int32_t GlyphFace::ItalicAngle() const { return font_.postFound ? font_.post.italicAngle : 0; }
+// design: [instance-slant] (docs/design.md)
+// At an instance with a slnt axis, the angle is the axis's value, as an
+// instancer writes it into post.
+int32_t GlyphFace::ItalicAngle() const {
+  const FontVariations& v = font_.variations;
+  if (v.instanced) {
+    for (size_t k = 0; k < v.fvar.axes.size(); ++k) {
+      if (std::string_view(v.fvar.axes[k].axisTag.data(), 4) == "slnt") return v.userCoordinates[k];
+    }
+  }
+  return font_.postFound ? font_.post.italicAngle : 0;
+}
 bool GlyphFace::FixedPitch() const { return font_.postFound && font_.post.isFixedPitch != 0; }
 
 int64_t GlyphFace::XHeight() const {
-  if (font_.os2Found && font_.os2.version >= 2 && font_.os2.sxHeight != 0) return font_.os2.sxHeight;
+  if (font_.os2Found && font_.os2.version >= 2 && font_.os2.sxHeight != 0) {
+    return font_.os2.sxHeight + (cache_->instance ? cache_->instance->MetricDelta("xhgt") : 0);
+  }
   const uint16_t x = GlyphOf(0x0078);
   return x != 0 ? Box(x).yMax : 0;
 }
@@ -177,7 +258,7 @@ int64_t GlyphFace::XHeight() const {
 std::optional<uint16_t> GlyphFace::SpaceAdvance() const {
   const uint16_t space = GlyphOf(0x0020);
   if (space == 0) return std::nullopt;
-  return font_.hmtx[space].advanceWidth;
+  return Metric(space).advanceWidth;
 }
 
 }  // namespace korvel

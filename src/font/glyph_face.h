@@ -115,7 +115,9 @@ class GlyphFace {
   std::optional<uint16_t> SpaceAdvance() const;
 
  private:
+  uint64_t CheckBudgets(const std::vector<uint16_t>& glyphs) const;
   void CheckExportSize(uint64_t drawn) const;
+
   struct Cache;
   const LoadedFont& font_;
   std::unique_ptr<Cache> cache_;

@@ -359,6 +359,92 @@ struct CffFont {
   uint32_t charset = 0;           // Top DICT charset operand: 0 ISOAdobe, else an offset
 };
 
+// Variable fonts. Axis values in the font's user units are 16.16 fixed
+// point; normalised values are F2DOT14 (1.0 is 16384).
+struct VariationAxis {
+  std::array<char, 4> axisTag{};  // as in the file
+  int32_t minValue = 0, defaultValue = 0, maxValue = 0;  // 16.16
+  uint16_t flags = 0;
+  uint16_t axisNameID = 0;
+};
+
+struct NamedInstance {
+  uint16_t subfamilyNameID = 0;
+  uint16_t flags = 0;
+  std::vector<int32_t> coordinates;  // 16.16, one per axis
+  uint16_t postScriptNameID = 0xFFFF;  // 0xFFFF: none given
+  std::string subfamilyName;   // from the name table, UTF-8; empty when it has none
+  std::string postScriptName;  // likewise
+};
+
+struct FvarTable {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t axesArrayOffset = 0, reserved = 0;
+  uint16_t axisCount = 0, axisSize = 0, instanceCount = 0, instanceSize = 0;
+  std::vector<VariationAxis> axes;
+  std::vector<NamedInstance> instances;
+};
+
+struct AxisValueMap {
+  int16_t fromCoordinate = 0, toCoordinate = 0;  // F2DOT14
+};
+
+// avar version 1: one segment map per axis.
+struct AvarTable {
+  uint16_t majorVersion = 0, minorVersion = 0, reserved = 0, axisCount = 0;
+  std::vector<std::vector<AxisValueMap>> segmentMaps;
+};
+
+// The gvar header and its shared tuples; each glyph's variation data is
+// read when the glyph is built.
+struct GvarTable {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint16_t axisCount = 0, sharedTupleCount = 0;
+  uint32_t sharedTuplesOffset = 0;
+  uint16_t glyphCount = 0, flags = 0;
+  uint32_t glyphVariationDataArrayOffset = 0;
+  std::vector<int16_t> sharedTuples;  // sharedTupleCount x axisCount, F2DOT14
+  uint64_t offset = 0;                // of the table in the file
+};
+
+struct HvarTable {
+  uint16_t majorVersion = 0, minorVersion = 0;
+  uint32_t itemVariationStoreOffset = 0;
+  uint32_t advanceWidthMappingOffset = 0, lsbMappingOffset = 0, rsbMappingOffset = 0;
+  uint64_t offset = 0;  // of the table in the file
+};
+
+struct MvarValueRecord {
+  std::array<char, 4> valueTag{};
+  uint16_t deltaSetOuterIndex = 0, deltaSetInnerIndex = 0;
+};
+
+struct MvarTable {
+  uint16_t majorVersion = 0, minorVersion = 0, reserved = 0;
+  uint16_t valueRecordSize = 0, valueRecordCount = 0, itemVariationStoreOffset = 0;
+  std::vector<MvarValueRecord> valueRecords;
+  uint64_t offset = 0;  // of the table in the file
+};
+
+// What the load found of a variable font and, when an instance was asked
+// for, the instance. Without one, nothing but fvar is read.
+struct FontVariations {
+  bool fvarFound = false;
+  FvarTable fvar;
+  bool avarFound = false;
+  AvarTable avar;
+  bool instanced = false;                 // an instance was asked for (-AXIS, -INSTANCE)
+  std::vector<int32_t> userCoordinates;   // 16.16, one per axis, clamped to the axis
+  std::vector<int16_t> normalised;        // F2DOT14, one per axis
+  bool gvarFound = false;
+  GvarTable gvar;
+  bool hvarFound = false;
+  HvarTable hvar;
+  bool mvarFound = false;
+  MvarTable mvar;
+  uint64_t gdefVariationStore = 0;  // in the file; 0: GDEF has none
+};
+
 struct LoadedFont {
   std::string fileName;        // as named on the command line
   std::vector<uint8_t> bytes;  // the whole font file
@@ -406,6 +492,8 @@ struct LoadedFont {
   int32_t kernSelected = -1;  // 1-based number of the last version-0 subtable, or -1
 
   GposTable gpos;  // read only when the kern table gives no pairs
+
+  FontVariations variations;
   GsubFeatures gsubFeatures;  // read only with -FEATURE
 };
 

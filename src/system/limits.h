@@ -46,6 +46,15 @@ constexpr uint64_t kMaxTransformedPoints = uint64_t{1} << 26;
 // hostile font gets there).
 constexpr uint64_t kFlagScanSlack = uint64_t{1} << 17;
 
+// Variable fonts.
+// An item variation store sums at most this many region terms in a run: a
+// real font's advances and kerning need thousands, and a store whose
+// subtables all point at one long row must not cost minutes.
+constexpr uint64_t kMaxVariationTerms = uint64_t{1} << 24;
+// Varying one glyph may take at most this many steps (points times the
+// tuples that apply): a real glyph takes thousands.
+constexpr uint64_t kMaxVariedPointSteps = uint64_t{1} << 23;
+
 // CFF.
 // The argument stack of a charstring, and the operands of a DICT, as the format caps them.
 constexpr int kMaxArguments = 48;

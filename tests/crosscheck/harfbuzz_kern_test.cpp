@@ -17,6 +17,8 @@
 
 #include "crosscheck/ligtable_steps.h"
 #include "driver/run.h"
+#include "font/glyph_face.h"
+#include "font/variations/instance.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
 #include "support/run_program.h"
@@ -57,6 +59,7 @@ struct Shaper {
 
 struct FontCheck {
   std::string path;
+  std::string axes = {};  // an instance of a variable font: -AXIS and HarfBuzz's variations
   int mfPairs = 0, harfbuzzPairs = 0, mismatches = 0, notComparable = 0, notComparableKerned = 0;
 };
 
@@ -65,19 +68,27 @@ void CheckFont(FontCheck& check) {
   dir.Write("latin1.ttc", test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc"));
   // The font is linked into the folder, where the scratch and .mf files go.
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
-  test::ProgramResult run = test::RunProgram({"korvel", "font.ttf", "-TTC", "latin1.ttc"}, dir.path());
+  std::vector<std::string> words = {"korvel", "font.ttf", "-TTC", "latin1.ttc"};
+  InstanceRequest instance;
+  if (!check.axes.empty()) {
+    words.insert(words.end(), {"-AXIS", check.axes});
+    instance.axesGiven = true;
+    instance.axes = ParseAxisSettings(check.axes);
+  }
+  test::ProgramResult run = test::RunProgram(words, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
   std::map<CodePair, std::string> kerns = test::ReadLigtableSteps(dir.Read("font.mf")).kerns;
 
   LoadedFont font;
   BufferConsole console;
-  LoadFont(check.path, font, console);
-  std::vector<ExportEntry> entries = ReadExportList(GlyphFace(font), dir.Path("latin1.ttc"), console);
+  LoadFont(check.path, font, console, {}, instance);
+  GlyphFace glyphFace(font);
+  std::vector<ExportEntry> entries = ReadExportList(glyphFace, dir.Path("latin1.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {
-    const GlyphOutline& glyph = font.glyphs[entry.glyph];
-    maxHeight = std::max(maxHeight, static_cast<double>(2 * (int64_t{glyph.yMax} - glyph.yMin)) / 100.0);
+    const GlyphBox box = glyphFace.Box(entry.glyph);
+    maxHeight = std::max(maxHeight, static_cast<double>(2 * (box.yMax - box.yMin)) / 100.0);
     byCode[entry.code] = entry;
   }
   long double scaleFactor = static_cast<double>(static_cast<long double>(maxHeight) / 10.0L);
@@ -85,6 +96,15 @@ void CheckFont(FontCheck& check) {
   hb_blob_t* blob = hb_blob_create_from_file(check.path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   Shaper shaper{hb_font_create(face)};
+  std::vector<hb_variation_t> variations;
+  for (size_t start = 0; start < check.axes.size();) {
+    size_t end = std::min(check.axes.find(',', start), check.axes.size());
+    hb_variation_t variation;
+    ASSERT_TRUE(hb_variation_from_string(check.axes.c_str() + start, static_cast<int>(end - start), &variation));
+    variations.push_back(variation);
+    start = end + 1;
+  }
+  hb_font_set_variations(shaper.font, variations.data(), static_cast<unsigned>(variations.size()));
   hb_face_destroy(face);
   hb_blob_destroy(blob);
   for (const auto& [leftCode, left] : byCode) {
@@ -106,7 +126,7 @@ void CheckFont(FontCheck& check) {
       check.harfbuzzPairs += on != off;
       std::string got = inMf ? written->second : "";
       if (got != expected) {
-        if (++check.mismatches <= 10) ADD_FAILURE() << check.path << " " << leftCode << " " << rightCode << ": .mf "
+        if (++check.mismatches <= 10) ADD_FAILURE() << check.path << " " << check.axes << " " << leftCode << " " << rightCode << ": .mf "
                                                     << got << ", HarfBuzz " << expected;
       }
     }
@@ -128,6 +148,27 @@ TEST(HarfBuzzKernCheck, EveryExportedPairKernsAsHarfBuzzShapesIt) {
                 check.notComparableKerned);
   }
   if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(HarfBuzzKernCheck, InterKernsAtItsInstancesAsHarfBuzzShapesThem) {
+  const std::string roman = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+  const std::string both = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+  if (!CanOpen(both)) GTEST_SKIP() << "install fonts-inter-variable";
+  std::vector<FontCheck> checks = {{roman, "wght=100"}, {roman, "wght=400"}, {roman, "wght=700"},
+                                   {roman, "wght=900"}, {both, "wght=900,slnt=-10"}};
+  for (FontCheck& check : checks) {
+    CheckFont(check);
+    EXPECT_GT(check.harfbuzzPairs, 0) << check.axes;
+    std::printf("%s %s: pairs in the .mf %d, HarfBuzz %d, differing %d; not set as their glyphs by HarfBuzz %d\n",
+                check.path.c_str(), check.axes.c_str(), check.mfPairs, check.harfbuzzPairs, check.mismatches,
+                check.notComparable);
+  }
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ const char* const kModeSetup =
     "\\mode_def korvelroundtrip = proofing:=0; fontmaking:=1; tracingtitles:=0;"
     " pixels_per_inch:=1200; blacker:=0; fillin:=0; o_correction:=1; enddef;"
     " mode:=korvelroundtrip; batchmode; ";
+// Plain METAFONT's autorounding moves the extreme points of every curve to
+// the pixel grid, which changes a stem of three pixels (Inter Thin at 1200
+// dpi) by a third: with it that case scores a mean of 0.935, its o 0.82,
+// its ink a pixel heavier on one side. Such a case is compiled with
+// autorounding off, so that it measures the conversion, not the snapping.
+const char* const kExactFill = "autorounding:=0; ";
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -94,9 +100,10 @@ std::vector<std::string> ErrorLines(const std::string& log) {
 
 // Runs METAFONT on folder/name.mf; returns the error lines of its log (and a
 // line of our own when it failed without saying why).
-std::vector<std::string> RunMetafont(const std::string& folder, const std::string& name) {
-  const int status = RunInFolder(folder, "mf '" + std::string(kModeSetup) + "input " + name + "'",
-                                 "mf-console.txt");
+std::vector<std::string> RunMetafont(const std::string& folder, const std::string& name, bool exactFill = false) {
+  const int status = RunInFolder(
+      folder, "mf '" + std::string(kModeSetup) + (exactFill ? kExactFill : "") + "input " + name + "'",
+      "mf-console.txt");
   std::vector<std::string> errors = ErrorLines(ReadText(folder + "/" + name + ".log"));
   if (status != 0 && errors.empty())
     errors.push_back("mf exited with status " + std::to_string(status));
@@ -231,10 +238,25 @@ struct Case {
   const char* list;
   double meanThreshold = kMeanThreshold;
   double characterThreshold = kCharacterThreshold;
+  std::vector<AxisValue> axes = {};  // an instance of a variable font, every axis in the font's order
+  bool exactFill = false;            // compiled without autorounding (kExactFill)
 };
 
+// The -AXIS value of an instance.
+std::string AxisSettings(const std::vector<AxisValue>& axes) {
+  std::string text;
+  for (const AxisValue& a : axes) {
+    std::ostringstream value;
+    value << a.value;
+    text += (text.empty() ? "" : ",") + a.tag + "=" + value.str();
+  }
+  return text;
+}
+
 // Names the case in test output, in place of its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label << " with " << c.list; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.label << (c.axes.empty() ? "" : " at ") << AxisSettings(c.axes) << " with " << c.list;
+}
 
 std::string FirstExisting(const std::vector<const char*>& paths) {
   for (const char* p : paths)
@@ -254,6 +276,8 @@ const std::vector<const char*> kDejaVuSansMono = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 const std::vector<const char*> kNotoSerifDisplay = {
     "/usr/share/fonts/truetype/noto/NotoSerifDisplay-Regular.ttf"};
+// A variable font, at the ends of its weight axis.
+const std::vector<const char*> kInterRoman = {"/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf"};
 
 // Fonts with CFF outlines.
 const std::vector<const char*> kTexGyreTermes = {
@@ -359,7 +383,8 @@ class RoundTrip : public testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   const Case& c = GetParam();
-  const std::string what = std::string(c.label) + " with " + c.list;
+  const std::string what =
+      std::string(c.label) + (c.axes.empty() ? "" : " at " + AxisSettings(c.axes)) + " with " + c.list;
   const std::string fontPath = FirstExisting(c.fontPaths);
   if (fontPath.empty()) GTEST_SKIP() << c.label << " not installed (Debian package " << c.packageName << ")";
   for (const char* tool : {"mf", "tftopl"})
@@ -375,18 +400,19 @@ TEST_P(RoundTrip, MetafontPixelsMatchTheOutlineAndTfmWidthsTheAdvances) {
   TempDir dir;
   std::filesystem::create_symlink(fontPath, dir.Path("font.ttf"));
   std::filesystem::copy_file(listPath, dir.Path("list.ttc"));
-  const test::ProgramResult conversion =
-      test::RunProgram({"korvel", "font.ttf", "-TTC", "list.ttc", "out.mf"}, dir.path());
+  std::vector<std::string> words = {"korvel", "font.ttf", "-TTC", "list.ttc", "out.mf"};
+  if (!c.axes.empty()) words.insert(words.end(), {"-AXIS", AxisSettings(c.axes)});
+  const test::ProgramResult conversion = test::RunProgram(words, dir.path());
   ASSERT_EQ(conversion.status, 0) << conversion.output;
   ASSERT_TRUE(dir.Exists("out.mf"));
 
-  const std::vector<std::string> errors = RunMetafont(dir.path(), "out");
+  const std::vector<std::string> errors = RunMetafont(dir.path(), "out", c.exactFill);
   for (const std::string& e : errors) ADD_FAILURE() << what << ": METAFONT: " << e;
   ASSERT_TRUE(errors.empty());
   const GfFile gf = ReadGfFile(dir.Path("out." + std::to_string(kResolution) + "gf"));
   ASSERT_NEAR(gf.designSize, kDesignSize, 1e-6);
 
-  const TrueTypeFont font(fontPath);
+  const TrueTypeFont font(fontPath, c.axes);
   int blanks = 0;
   std::vector<Score> scores = ScoreCharacters(gf, font, lines, what, c.characterThreshold, &blanks);
   ASSERT_FALSE(scores.empty());
@@ -439,9 +465,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Latin Modern Roman 10", kLatinModernRoman, "fonts-lmodern", "ascii.ttc",
                          kCubicMeanThreshold, kCubicCharacterThreshold},
                     Case{"Latin Modern Roman 10", kLatinModernRoman, "fonts-lmodern", "latin1.ttc",
-                         kCubicMeanThreshold, kCubicCharacterThreshold}),
+                         kCubicMeanThreshold, kCubicCharacterThreshold},
+                    Case{"Inter", kInterRoman, "fonts-inter-variable", "latin1.ttc", kMeanThreshold,
+                         kCharacterThreshold, {{"wght", 100}}, true},
+                    Case{"Inter", kInterRoman, "fonts-inter-variable", "latin1.ttc", kMeanThreshold,
+                         kCharacterThreshold, {{"wght", 900}}}),
     [](const testing::TestParamInfo<Case>& info) {
-      std::string name = std::string(info.param.label) + "_" + info.param.list;
+      std::string name = std::string(info.param.label) + "_" + AxisSettings(info.param.axes) + "_" + info.param.list;
       for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;

@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_BITMAP_H
 #include FT_BBOX_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ constexpr long kSubpixels = 15;
 
 }  // namespace
 
-TrueTypeFont::TrueTypeFont(const std::string& path) {
+TrueTypeFont::TrueTypeFont(const std::string& path, const std::vector<AxisValue>& axes) {
   if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType does not start");
   if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) {
     FT_Done_FreeType(library_);
@@ -70,6 +71,33 @@ TrueTypeFont::TrueTypeFont(const std::string& path) {
     metrics_[g].advanceWidth = U16(hmtx, 4 * slot);
     metrics_[g].lsb = g < numberOfHMetrics ? S16(hmtx, 4 * g + 2)
                                            : S16(hmtx, 4 * numberOfHMetrics + 2 * (g - numberOfHMetrics));
+  }
+  if (!axes.empty()) ReadInstance(axes);
+}
+
+void TrueTypeFont::ReadInstance(const std::vector<AxisValue>& axes) {
+  std::vector<FT_Fixed> design;
+  for (const AxisValue& axis : axes) design.push_back(std::lround(axis.value * 65536));
+  if (FT_Set_Var_Design_Coordinates(face_, static_cast<FT_UInt>(design.size()), design.data()) != 0)
+    throw std::runtime_error("FreeType cannot set the instance");
+  varied_ = true;
+  for (unsigned g = 0; g < boxes_.size(); ++g) {
+    if (FT_Load_Glyph(face_, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+      throw std::runtime_error("FreeType cannot load glyph " + std::to_string(g));
+    const FT_Outline& outline = face_->glyph->outline;
+    GlyphBox box;
+    box.numberOfContours = static_cast<int16_t>(outline.n_contours);
+    for (int i = 0; i < outline.n_points; ++i) {
+      const FT_Vector& p = outline.points[i];
+      const int16_t x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y);
+      box.xMin = i == 0 ? x : std::min(box.xMin, x);
+      box.yMin = i == 0 ? y : std::min(box.yMin, y);
+      box.xMax = i == 0 ? x : std::max(box.xMax, x);
+      box.yMax = i == 0 ? y : std::max(box.yMax, y);
+    }
+    boxes_[g] = box;
+    // FreeType's outline has its origin at 0: the bearing is its left edge.
+    metrics_[g] = {static_cast<uint16_t>(face_->glyph->metrics.horiAdvance), box.xMin};
   }
 }
 
@@ -122,7 +150,7 @@ long TrueTypeFont::PhantomLeft(unsigned glyph, int depth) const {
   return left;
 }
 
-long TrueTypeFont::FreeTypeShift(unsigned glyph) const { return cubic_ ? 0 : -PhantomLeft(glyph, 0); }
+long TrueTypeFont::FreeTypeShift(unsigned glyph) const { return cubic_ || varied_ ? 0 : -PhantomLeft(glyph, 0); }
 
 GlyphBox TrueTypeFont::OutlineBox(unsigned glyph) const {
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)

@@ -23,14 +23,23 @@ struct HorizontalMetric {
   int16_t lsb = 0;
 };
 
+// An axis of a variable font and its value in the font's user units.
+struct AxisValue {
+  std::string tag;
+  double value = 0;
+};
+
 // Opens a font with FreeType and reads the glyph header boxes (glyf) and the
 // horizontal metrics (hmtx) as the file gives them. A font with cubic
 // outlines (no glyf) takes each glyph's box from its outline, curve extremes
 // included, rounded outward to whole units, and is drawn where its outline
-// lies.
+// lies. At an instance of a variable font (axes given, in the font's order)
+// FreeType varies the outlines, each glyph's box is the box of its varied
+// points and its metric FreeType's advance, the outline drawn where
+// FreeType puts its origin.
 class TrueTypeFont {
  public:
-  explicit TrueTypeFont(const std::string& path);  // throws std::runtime_error
+  explicit TrueTypeFont(const std::string& path, const std::vector<AxisValue>& axes = {});  // throws std::runtime_error
   ~TrueTypeFont();
   TrueTypeFont(const TrueTypeFont&) = delete;
   TrueTypeFont& operator=(const TrueTypeFont&) = delete;
@@ -50,12 +59,14 @@ class TrueTypeFont {
   std::vector<uint8_t> Table(const char* tag) const;
   long PhantomLeft(unsigned glyph, int depth) const;
   GlyphBox OutlineBox(unsigned glyph) const;
+  void ReadInstance(const std::vector<AxisValue>& axes);
 
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   std::vector<GlyphBox> boxes_;
   std::vector<HorizontalMetric> metrics_;
   bool cubic_ = false;
+  bool varied_ = false;
 };
 
 // Where a glyph goes in the character's pixel grid: a point (x, y) of the

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "font/sfnt/table_directory.h"
+#include "font/variations/glyph_variations.h"
 
 namespace korvel {
 namespace {
@@ -598,8 +599,37 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
 }
 
 
-GlyphBuilder::GlyphBuilder(const LoadedFont& font)
-    : font_(font) {}
+GlyphBuilder::GlyphBuilder(const LoadedFont& font) : font_(font) {
+  if (font.variations.instanced && font.variations.gvarFound) variations_ = std::make_unique<GlyphVariations>(font);
+}
+
+GlyphBuilder::~GlyphBuilder() = default;
+
+uint32_t VariationPointCount(const LoadedFont& font, uint16_t glyphIndex) {
+  if (glyphIndex >= font.maxp.numGlyphs || glyphIndex >= font.glyphs.size()) return 0;
+  const GlyphOutline& glyph = font.glyphs[glyphIndex];
+  if (!glyph.composite) return glyph.numberOfContours > 0 ? glyph.numPoints : 0;
+  uint32_t records = 0;
+  for (uint32_t k = glyph.firstComponent; k < font.components.size(); k = font.componentNext[k]) ++records;
+  return records;
+}
+
+// The points of a glyph (or a composite's offsets, as points) moved by
+// their deltas at the instance, each rounded to a whole unit.
+void GlyphBuilder::Vary(uint16_t glyphIndex, GlyphShape& shape) {
+  std::vector<FixedPoint> original(shape.points.size() + kPhantomPoints);
+  for (size_t j = 0; j < shape.points.size(); ++j) {
+    original[j] = {Fixed{shape.points[j].x} * kFixedOne, Fixed{shape.points[j].y} * kFixedOne};
+  }
+  std::span<const int32_t> ends(shape.endPts);
+  std::vector<FixedPoint> deltas = variations_->Deltas(glyphIndex, original, ends.subspan(ends.empty() ? 0 : 1));
+  if (deltas.empty()) return;
+  for (size_t j = 0; j < shape.points.size(); ++j) {
+    OutlinePoint& p = shape.points[j];
+    p.x = static_cast<int16_t>(static_cast<uint16_t>(p.x + RoundFixed(deltas[j].x)));
+    p.y = static_cast<int16_t>(static_cast<uint16_t>(p.y + RoundFixed(deltas[j].y)));
+  }
+}
 
 GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
   if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
@@ -614,6 +644,7 @@ GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
   });
   ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
   ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
+  if (variations_) Vary(static_cast<uint16_t>(&glyph - font_.glyphs.data()), shape);
   return shape;
 }
 
@@ -668,6 +699,43 @@ uint64_t GlyphBuilder::TransformedPoints(uint16_t glyphIndex) {
   return transformed_;
 }
 
+// A composite from its built parts: every record of its run is a point of
+// its variation data, and the offsets of those that draw are varied.
+GlyphShape GlyphBuilder::Compose(uint16_t composite, std::unordered_map<uint16_t, GlyphShape>& built) {
+  const GlyphOutline& outline = font_.glyphs[composite];
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  std::vector<OutlinePoint> offsets;
+  if (variations_) {
+    GlyphShape records;
+    for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k]) {
+      records.points.push_back({0, font_.components[k].dx, font_.components[k].dy});
+    }
+    Vary(composite, records);
+    offsets = std::move(records.points);
+  }
+  GlyphShape shape;
+  shape.endPts.reserve(outline.contours + 1);
+  shape.endPts.push_back(-1);
+  shape.points.reserve(outline.numPoints);
+  auto place = [&](const GlyphComponent& c, int16_t dx, int16_t dy) {
+    auto part = built.find(c.glyphIndex);
+    if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
+    AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)}, shape);
+    if (--uses_[c.glyphIndex] == 0) built.erase(part);
+  };
+  if (!variations_) {
+    for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
+      place(font_.components[k], font_.components[k].dx, font_.components[k].dy);
+    }
+    return shape;
+  }
+  uint32_t record = 0;  // of the run, drawing or not
+  for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k], ++record) {
+    if (DrawnFrom(k) == k) place(font_.components[k], offsets[record].x, offsets[record].y);
+  }
+  return shape;
+}
+
 // Each composite is built once from the built glyphs it is made of, and a
 // glyph is let go as soon as the last composite that needs it is built: a
 // point goes through each composite that holds it once.
@@ -677,23 +745,7 @@ GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
   if (!glyph->composite) return Decode(*glyph);
   Plan(glyphIndex, UINT64_MAX);
   std::unordered_map<uint16_t, GlyphShape> built;
-  const uint32_t end = static_cast<uint32_t>(font_.components.size());
-  for (uint16_t composite : order_) {
-    const GlyphOutline& outline = font_.glyphs[composite];
-    GlyphShape shape;
-    shape.endPts.reserve(outline.contours + 1);
-    shape.endPts.push_back(-1);
-    shape.points.reserve(outline.numPoints);
-    for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
-      const GlyphComponent& c = font_.components[k];
-      auto part = built.find(c.glyphIndex);
-      if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
-      AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)},
-                   shape);
-      if (--uses_[c.glyphIndex] == 0) built.erase(part);
-    }
-    built.emplace(composite, std::move(shape));
-  }
+  for (uint16_t composite : order_) built.emplace(composite, Compose(composite, built));
   return std::move(built.at(glyphIndex));
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "font/sfnt/font_reader.h"
@@ -73,13 +75,17 @@ class EndPointIndex {
   std::vector<uint16_t> blockMax_[2];
 };
 
+class GlyphVariations;
+
 // The end points and points of glyphs after the load: a simple glyph as
 // decoded, an assembled composite from its components, and nothing for an
 // empty glyph or a composite that was not assembled. The glyph table is
-// looked up once per builder.
+// looked up once per builder. At an instance of a variable font the points
+// and the components' offsets are varied.
 class GlyphBuilder {
  public:
   explicit GlyphBuilder(const LoadedFont& font);
+  ~GlyphBuilder();
   GlyphShape Build(uint16_t glyphIndex);
   // The points Build transforms for the glyph; counting stops soon after
   // kMaxTransformedPoints.
@@ -87,6 +93,8 @@ class GlyphBuilder {
 
  private:
   GlyphShape Decode(const GlyphOutline& glyph);
+  void Vary(uint16_t glyphIndex, GlyphShape& shape);
+  GlyphShape Compose(uint16_t composite, std::unordered_map<uint16_t, GlyphShape>& built);
   uint32_t DrawnFrom(uint32_t record) const;
   void Plan(uint16_t glyphIndex, uint64_t limit);
 
@@ -97,7 +105,12 @@ class GlyphBuilder {
   uint32_t epoch_ = 0;
   std::vector<uint16_t> order_;  // the planned composites, each after its parts
   uint64_t transformed_ = 0;
+  std::unique_ptr<GlyphVariations> variations_;  // at an instance with gvar
 };
+
+// The number of points a glyph's variation data counts before its phantom
+// points: a simple glyph's points, a composite's component records.
+uint32_t VariationPointCount(const LoadedFont& font, uint16_t glyphIndex);
 
 // One glyph, built by a builder of its own.
 GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex);

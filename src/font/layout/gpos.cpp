@@ -9,6 +9,7 @@
 #include <string>
 
 #include "font/layout/layout.h"
+#include "font/variations/item_variation_store.h"
 
 namespace korvel {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr uint16_t kPairAdjustment = 2;
 constexpr uint16_t kExtensionPos = 9;
 constexpr uint16_t kXAdvance = 0x0004;
+constexpr uint16_t kXAdvanceDevice = 0x0040;
+constexpr uint16_t kVariationIndex = 0x8000;
 
 // Every set bit of a value format is one 16-bit field of the value record.
 uint32_t ValueRecordSize(uint16_t valueFormat) { return 2u * std::popcount(valueFormat); }
@@ -26,6 +29,37 @@ int32_t XAdvancePosition(uint16_t valueFormat) {
   if ((valueFormat & kXAdvance) == 0) return -1;
   return 2 * std::popcount(static_cast<uint16_t>(valueFormat & 0x0003));
 }
+
+// The instance's change of the first glyph's XAdvance: the VariationIndex
+// table its XAdvDevice names, through GDEF's item variation store. Without
+// an instance, or without the store, there is none.
+class AdvanceDeltas {
+ public:
+  explicit AdvanceDeltas(const LoadedFont& font) {
+    const FontVariations& v = font.variations;
+    if (v.instanced && v.gdefVariationStore != 0) {
+      store_.emplace(font.bytes, v.gdefVariationStore, v.normalised, ReadPlace{{'G', 'D', 'E', 'F'}, -1});
+    }
+  }
+  // The delta of the value record at `record` whose device offsets count
+  // from `base`, rounded to the nearest unit, halves away from zero. A
+  // device table outside GPOS, or of another format, changes nothing.
+  int32_t Of(LayoutReader& reader, uint32_t base, uint64_t record, uint16_t valueFormat) {
+    if (!store_ || !(valueFormat & kXAdvanceDevice)) return 0;
+    reader.Seek(record + 2 * std::popcount(static_cast<uint16_t>(valueFormat & 0x003F)));
+    const uint16_t device = reader.U16();
+    if (device == 0 || uint64_t{base} + device + 6 > reader.Size()) return 0;
+    reader.Seek(uint64_t{base} + device);
+    const uint16_t outer = reader.U16(), inner = reader.U16();
+    if (reader.U16() != kVariationIndex) return 0;
+    const Fixed delta = store_->Delta({outer, inner});
+    const int64_t magnitude = (std::llabs(delta) + 0x8000) >> 16;
+    return static_cast<int32_t>(delta < 0 ? -magnitude : magnitude);
+  }
+
+ private:
+  std::optional<ItemVariationStore> store_;
+};
 
 uint32_t PairValueRecordSize(const PairPosSubtable& pos) {
   return 2 + ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
@@ -123,7 +157,7 @@ struct LookupPairs {
 
 // Format 1: the first glyph covered and a pair record for the second.
 void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
-                     LookupPairs& pairs) {
+                     LookupPairs& pairs, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
   uint32_t size = PairValueRecordSize(pos);
   for (size_t i = 0; i < pairs.n; ++i) {
@@ -150,6 +184,8 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
             reader.Seek(record + 2 + xAdvance);
             pairs.values[i * pairs.n + j] = reader.S16();
           }
+          // A pair set's device tables lie from the pair set on.
+          pairs.values[i * pairs.n + j] += deltas.Of(reader, set, record + 2, pos.valueFormat1);
           break;
         }
       }
@@ -160,7 +196,7 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
 // Format 2: the first glyph covered and the second's class below class2Count
 // (a record of value 0 still decides the pair).
 void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
-                     LookupPairs& pairs) {
+                     LookupPairs& pairs, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
   uint32_t size = ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
   std::vector<uint16_t> class2(pairs.n);
@@ -172,10 +208,12 @@ void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
     for (size_t j = 0; j < pairs.n; ++j) {
       if (pairs.decided[i * pairs.n + j] || class2[j] >= pos.class2Count) continue;
       pairs.decided[i * pairs.n + j] = 1;
-      if (xAdvance < 0) continue;
       uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
-      reader.Seek(record + xAdvance);
-      pairs.values[i * pairs.n + j] = reader.S16();
+      if (xAdvance >= 0) {
+        reader.Seek(record + xAdvance);
+        pairs.values[i * pairs.n + j] = reader.S16();
+      }
+      pairs.values[i * pairs.n + j] += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
     }
   }
 }
@@ -184,15 +222,17 @@ int32_t Clamped(int64_t sum) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const GposTable& gpos, const std::vector<uint16_t>& glyphs) {
+std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
+  const GposTable& gpos = font.gpos;
+  AdvanceDeltas deltas(font);
   size_t n = glyphs.size();
   std::vector<int64_t> sums(n * n, 0);
   for (const GposLookup& lookup : gpos.lookups) {
     LookupPairs pairs{n, std::vector<uint8_t>(n * n, 0), std::vector<int32_t>(n * n, 0)};
     for (uint32_t index : lookup.subtables) {
       const PairPosSubtable& pos = gpos.pairPos[index];
-      if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs);
-      if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs);
+      if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs, deltas);
+      if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs, deltas);
     }
     for (size_t k = 0; k < n * n; ++k) sums[k] += int64_t{pairs.values[k]} * lookup.repeats;
   }
@@ -233,7 +273,7 @@ std::vector<GlyphPairKern> GposPairKerns(const LoadedFont& font, const std::vect
   if (!font.gpos.usable || font.gpos.lookups.empty()) return {};
   LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gpos.offset, font.gpos.length));
   try {
-    return SumKerns(reader, font.gpos, Distinct(glyphs));
+    return SumKerns(reader, font, Distinct(glyphs));
   } catch (const LayoutDamage&) {
     return {};  // cannot happen for a table the load found whole
   }

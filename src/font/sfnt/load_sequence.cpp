@@ -12,13 +12,16 @@
 #include "font/tables/os2.h"
 #include "font/tables/post.h"
 #include "font/sfnt/table_directory.h"
+#include "font/variations/instance.h"
+#include "font/variations/variation_tables.h"
 
 namespace korvel {
 namespace {
 
 // When a step runs: always, for one kind of outlines, when the kern table
-// gave no pairs, or only for a text font (-TEXT).
-enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont };
+// gave no pairs, only for a text font (-TEXT), or only when an instance of
+// a variable font is asked for (for its kerning: when GPOS kerns).
+enum class When { kAlways, kTrueType, kCff, kNoKernPairs, kTextFont, kInstance, kInstanceKerning };
 
 // What a font without the table gets: a refusal, a note in the progress
 // line, or nothing at all (not even the progress text).
@@ -36,6 +39,11 @@ struct TableStep {
   void (*absent)(LoadedFont& font, Console& console);
 };
 
+// An instance asked of a font without fvar.
+void NotVariable(LoadedFont& font, Console&) {
+  throw Refusal("ERROR: font file " + font.fileName + " is not a variable font!");
+}
+
 // The readers in the order they rely on: loca needs maxp and head, glyf
 // needs loca, hmtx needs hhea, GPOS (after kern) needs the kern pairs; the
 // CFF table (in place of loca and glyf) needs maxp.
@@ -52,6 +60,12 @@ constexpr TableStep kLoadSequence[] = {
     {When::kTrueType, "glyf...", "glyf",
      [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGlyphOutlines(t, f, c); },
      Absence::kRefused, nullptr},
+    {When::kInstance, "fvar...", "fvar", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadFvar(t, f, c); },
+     Absence::kPassedOver, NotVariable},
+    {When::kInstance, "avar...", "avar", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadAvar(t, f, c); },
+     Absence::kPassedOver, nullptr},
+    {When::kInstance, "gvar...", "gvar", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGvar(t, f, c); },
+     Absence::kPassedOver, nullptr},
     {When::kCff, "CFF ...", "CFF ",
      [](FontReader t, const TableRecord& r, LoadedFont& f, Console& c) { ReadCff(t, r.length, f, c); },
      Absence::kRefused, nullptr},
@@ -60,6 +74,8 @@ constexpr TableStep kLoadSequence[] = {
     {When::kAlways, "hmtx...", "hmtx",
      [](FontReader t, const TableRecord& r, LoadedFont& f, Console&) { ReadHmtx(t, r.length, f); },
      Absence::kRefused, nullptr},
+    {When::kInstance, "HVAR...", "HVAR", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadHvar(t, f, c); },
+     Absence::kPassedOver, nullptr},
     {When::kAlways, "kern...", "kern",
      [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadKern(t, f, c); }, Absence::kNoted,
      NoKern},
@@ -67,8 +83,13 @@ constexpr TableStep kLoadSequence[] = {
     {When::kNoKernPairs, "GPOS...", "GPOS",
      [](FontReader, const TableRecord&, LoadedFont& f, Console& c) { ReadGpos(f, c); }, Absence::kPassedOver,
      nullptr},
+    {When::kInstanceKerning, "GDEF...", "GDEF",
+     [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadGdefVariations(t, f, c); },
+     Absence::kPassedOver, nullptr},
     {When::kAlways, "PCLT...", "PCLT",
      [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPclt(t, f); }, Absence::kNoted, NoPclt},
+    {When::kInstance, "MVAR...", "MVAR", [](FontReader t, const TableRecord&, LoadedFont& f, Console& c) { ReadMvar(t, f, c); },
+     Absence::kPassedOver, nullptr},
     {When::kTextFont, nullptr, "post",
      [](FontReader t, const TableRecord&, LoadedFont& f, Console&) { ReadPost(t, f); }, Absence::kPassedOver,
      [](LoadedFont& f, Console&) { f.postFound = false; }},
@@ -114,8 +135,10 @@ bool HasCffOutlines(const LoadedFont& font) {
   return false;
 }
 
-bool Applies(When when, const LoadedFont& font, bool cff) {
+bool Applies(When when, const LoadedFont& font, bool cff, bool instance) {
   switch (when) {
+    case When::kInstance: return instance;
+    case When::kInstanceKerning: return instance && font.gpos.usable;
     case When::kAlways: return true;
     case When::kTrueType: return !cff;
     case When::kCff: return cff;
@@ -127,18 +150,33 @@ bool Applies(When when, const LoadedFont& font, bool cff) {
 
 }  // namespace
 
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face) {
+void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face, const InstanceRequest& instance) {
   FontReader reader(font.bytes);
   const uint64_t directoryOffset = SelectFace(reader, font, face, console);
   console.Line("Tables:");
   ReadTableDirectory(reader, font, console, directoryOffset);
   console.Line("");
   const bool cff = HasCffOutlines(font);
+  std::vector<std::string> warnings;
   for (const TableStep& step : kLoadSequence) {
-    if (Applies(step.when, font, cff)) RunStep(step, font, console, true);
+    if (Applies(step.when, font, cff, instance.Given())) RunStep(step, font, console, true);
+    // The instance is found among the axes and named instances before the
+    // rest is read, so that a name or axis the font lacks stops the load.
+    if (instance.Given() && std::string_view(step.tag) == "fvar") warnings = ResolveInstance(font, instance);
   }
   console.Line("");
+  if (instance.Given()) {
+    for (const std::string& warning : warnings) console.Line(warning);
+    console.Line(FinishInstance(font));
+  }
   console.Line("Font loaded, " + std::to_string(font.maxp.numGlyphs) + " glyphs.");
+}
+
+void ReadVariationAxes(LoadedFont& font) {
+  const int number = FindTable(font.directory, "fvar");
+  if (number < 0) return;
+  BufferConsole unused;
+  ReadFvar(TableView(font, font.directory.records[number - 1]), font, unused);
 }
 
 void ReadTextFontTables(LoadedFont& font) {

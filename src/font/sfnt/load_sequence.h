@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "font/sfnt/collection.h"
+#include "font/variations/instance.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 
@@ -12,8 +13,15 @@ namespace korvel {
 
 // Reads the table directory (of the face asked for, in a collection) and
 // runs every table reader in order, each on a view of its own table, with
-// the progress transcript from "Tables:" to "Font loaded, N glyphs.".
-void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {});
+// the progress transcript from "Tables:" to "Font loaded, N glyphs.". With
+// an instance asked for, the variation tables are read too and the
+// transcript names the instance before "Font loaded".
+void ReadFontTables(LoadedFont& font, Console& console, const FaceRequest& face = {},
+                    const InstanceRequest& instance = {});
+
+// The axes and named instances of a variable font (fvar, with the names
+// they give), read without a progress line; nothing for a font without fvar.
+void ReadVariationAxes(LoadedFont& font);
 
 // The tables only a text font (-TEXT) uses, post and OS/2, read without a
 // progress line; both are optional.
