@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev libharfbuzz-dev pkg-config
           clang libclang-rt-14-dev texlive-binaries texlive-base texlive-latex-base poppler-utils dvipng time
-          man-db
+          man-db g++-aarch64-linux-gnu qemu-user
           fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
           fonts-droid-fallback fonts-noto-core fonts-texgyre fonts-lmodern fonts-noto-cjk fonts-inter-variable)
 missing=()

@@ -137,6 +137,18 @@ TEST(GposPairKerns, WithinALookupTheFirstApplicableSubtableDecides) {
   EXPECT_EQ(KernsOf(gpos), (Kerns{{1, 3, -30}, {1, 5, -3}, {2, 1, -11}}));
 }
 
+// design: [gpos-class-zero]: the font of the HarfBuzz cross-check. The
+// class pairs decide every pair of a covered first glyph, second class 0
+// included (A A, A B as -11, B A as 0); the glyph pairs after them kern
+// only what they leave (C A).
+TEST(GposPairKerns, TheSecondGlyphsClassZeroKernsAndDecides) {
+  Bytes classes = PairPosFormat2({1, 2}, ClassDefFormat2({{2, 2, 1}}), ClassDefFormat2({{3, 3, 1}}), 2, 2,
+                                 {-11, -22, 0, -44});
+  Bytes glyphPairs = PairPosFormat1({{1, {{1, -55}, {2, -66}}}, {2, {{1, -70}}}, {3, {{1, -88}}}});
+  EXPECT_EQ(KernsOf(LayoutTable("kern", {{2, {classes, glyphPairs}}}), {1, 2, 3}),
+            (Kerns{{1, 1, -11}, {1, 2, -11}, {1, 3, -22}, {2, 3, -44}, {3, 1, -88}}));
+}
+
 TEST(GposPairKerns, ScriptChoice) {
   std::vector<test::FeatureData> features = {{"kern", {0}}, {"kern", {1}}, {"kern", {2}}, {"mark", {1}}};
   std::vector<LookupData> lookups = {{2, {Format1(-10)}}, {2, {Format1(-100)}}, {2, {Format1(-1000)}}};

@@ -1,6 +1,7 @@
 // The text of reals and integers in the scratch and METAFONT files.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -42,14 +43,24 @@ TEST(NumberTextTest, DoublesRoundHalfAwayFromZeroOnTheExactValue) {
 }
 
 TEST(NumberTextTest, ExtendedValuesAreRoundedOnTheirOwnBits) {
-  // Just below the tie 0.03125: a double would read it as the tie itself.
-  long double belowTie = 0.03125L - std::ldexp(1.0L, -69);
+  // Just below the tie 0.03125 = 2^-5: a double would read it as the tie
+  // itself.
+  const ExtendedReal belowTie = ExtendedReal::FromParts(false, UINT64_MAX, -69);  // 2^-5 - 2^-69
   EXPECT_EQ(RealText(belowTie), "0.0312");
-  EXPECT_EQ(RealText(static_cast<double>(belowTie)), "0.0313");
-  EXPECT_EQ(RealText(-0.03125L), "-0.0313");
-  EXPECT_EQ(RealText(10.0L / 3.0L), "3.3333");
-  EXPECT_EQ(RealText(-0.0L), "-0.0000");
-  EXPECT_EQ(RealText(std::ldexp(1.0L, 100)), "1267650600228229401496703205376.0000");
+  EXPECT_EQ(RealText(belowTie.ToDouble()), "0.0313");
+  EXPECT_EQ(RealText(-ExtendedReal(0.03125)), "-0.0313");
+  EXPECT_EQ(RealText(ExtendedReal(10.0) / ExtendedReal(3.0)), "3.3333");
+  EXPECT_EQ(RealText(-ExtendedReal()), "-0.0000");
+  EXPECT_EQ(RealText(ExtendedReal::FromParts(false, 1, 100)), "1267650600228229401496703205376.0000");
+  // Past 128 bits the digits are made in base 10^9: 2^128 and the largest
+  // value of the format, (2^64 - 1) 2^16320, whose 4933 digits end so.
+  EXPECT_EQ(RealText(ExtendedReal::FromParts(true, 1, 128)), "-340282366920938463463374607431768211456.0000");
+  const std::string largest = RealText(ExtendedReal::FromParts(false, UINT64_MAX, 16320));
+  EXPECT_EQ(largest.size(), 4933u + 5);
+  EXPECT_EQ(largest.substr(0, 12), "118973149535");
+  EXPECT_EQ(largest.substr(largest.size() - 15), "1989770240.0000");
+  EXPECT_EQ(RealText(ExtendedReal(1.0) / ExtendedReal()), "inf");
+  EXPECT_EQ(RealText(ExtendedReal() / ExtendedReal()), "-nan");  // the default NaN is negative
 }
 
 // A value exactly halfway between two four-decimal texts is an odd multiple
@@ -61,26 +72,58 @@ bool IsTie(long double v) {
 
 // Away from exact ties the rounding agrees with the C library's exact
 // decimal conversion, over the whole range of magnitudes, beyond 64-bit
-// scaled values included.
+// scaled values included. Extended values are checked where the C
+// library's long double holds them (x86 and aarch64 alike).
 TEST(NumberTextTest, RandomValuesAgreeWithTheExactDecimalExpansion) {
+  constexpr bool kLongDoubleHoldsExtended = LDBL_MANT_DIG >= 64 && LDBL_MAX_EXP >= 16384;
   std::mt19937_64 random(20000225);
-  char expected[256];
+  char expected[5000];
   for (int n = 0; n < 200000; ++n) {
-    const int exponent = static_cast<int>(random() % 100) - 30;
-    long double extended = std::ldexp(static_cast<long double>(random()), exponent - 64);
-    if (random() & 1) extended = -extended;
-    const double value = static_cast<double>(extended);
+    // Mostly the magnitudes of the files, some of the whole range.
+    const int exponent = n % 500 == 0 ? static_cast<int>(random() % 32700) - 16380 : static_cast<int>(random() % 100) - 30;
+    const uint64_t significand = random() | uint64_t{1} << 63;
+    const bool negative = random() & 1;
+    const ExtendedReal extended = ExtendedReal::FromParts(negative, significand, exponent - 64);
+    const double value = extended.ToDouble();
     if (!IsTie(value)) {
       std::snprintf(expected, sizeof expected, "%.4f", value);
       ASSERT_EQ(RealText(value), expected) << value;
     }
-    if (!IsTie(extended)) {
-      std::snprintf(expected, sizeof expected, "%.4Lf", extended);
-      ASSERT_EQ(RealText(extended), expected) << static_cast<double>(extended);
+    if (!kLongDoubleHoldsExtended) continue;
+    long double exact = std::ldexp(static_cast<long double>(significand), exponent - 64);
+    if (negative) exact = -exact;
+    if (!IsTie(exact)) {
+      std::snprintf(expected, sizeof expected, "%.4Lf", exact);
+      ASSERT_EQ(RealText(extended), expected) << value;
     }
   }
-  EXPECT_EQ(RealText(std::ldexp(1.0L, -16440)), "0.0000");
-  EXPECT_EQ(RealText(-std::ldexp(1.0L, -16400)), "-0.0000");
+  if (!kLongDoubleHoldsExtended) GTEST_SKIP() << "long double cannot check the extended values";
+}
+
+TEST(NumberTextTest, TheSmallestExtendedValuesRoundToZero) {
+  EXPECT_EQ(RealText(ExtendedReal::FromParts(false, 1, -16440)), "0.0000");
+  EXPECT_EQ(RealText(ExtendedReal::FromParts(true, 1, -16400)), "-0.0000");
+  EXPECT_EQ(RealText(ExtendedReal::FromParts(false, uint64_t{1} << 63, -16445 - 63)), "0.0000");
+}
+
+TEST(NumberTextTest, ExactBinaryFractionsHaveEveryDecimal) {
+  const struct {
+    bool negative;
+    uint64_t whole, fraction;
+    const char* text;
+  } cases[] = {
+      {false, 0, 0, "0"},
+      {true, 0, 0, "-0"},
+      {false, 12, 0, "12"},
+      {true, 3, uint64_t{1} << 33, "-3.5"},
+      {false, 0, 1, "0.0000000000582076609134674072265625"},  // 2^-34
+      {false, UINT64_MAX, (uint64_t{1} << 34) - 1, "18446744073709551615.9999999999417923390865325927734375"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    AppendExactBinary(text, c.negative, c.whole, c.fraction, 34);
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 TEST(NumberTextTest, IntegersOfEveryLengthAgreeWithTheStandardText) {

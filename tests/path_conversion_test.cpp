@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "metafont/extended_real.h"
 #include "metafont/path_conversion.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
@@ -22,7 +23,7 @@ class PathConversionTest : public ::testing::Test {
     ScratchReader first(dir.Path("s.exp"));
     MeasureCharacter(first, state);
     EXPECT_EQ(first.ReadInteger(), 99) << "the first pass must consume the whole record";
-    state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) / designSize);
+    state.scaleFactor = (ExtendedReal(state.maxHeight) / ExtendedReal(designSize)).ToDouble();
     ScratchReader second(dir.Path("s.exp"));
     std::string out;
     WriteCharacter(second, out, state, console);

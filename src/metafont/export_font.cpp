@@ -37,7 +37,7 @@ void MeasureCharacters(const std::string& scratchName, WriterState& state) {
 void CheckNumberLimit(const std::string& tail, const ExportOptions& options, const WriterState& state,
                       Console& console) {
   const std::string size = RealText(options.designSize);
-  const int64_t drawn = WrittenTenThousandths(static_cast<double>(ToPoints(state.maxLength, state)));
+  const int64_t drawn = WrittenTenThousandths(ToPoints(ExtendedReal(state.maxLength), state).ToDouble());
   const int64_t largest = std::max(drawn, LargestNumberIn(tail));
   if (largest >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) {
     throw Refusal("ERROR: size " + size + " makes lengths of " + RealText(largest / 10000.0) +
@@ -46,7 +46,7 @@ void CheckNumberLimit(const std::string& tail, const ExportOptions& options, con
   const std::pair<const char*, double> dimensions[] = {
       {"wide", state.tfmWidth}, {"high", state.tfmHeight}, {"deep", state.tfmDepth}};
   for (const auto& [word, value] : dimensions) {
-    const int64_t dimension = WrittenTenThousandths(static_cast<double>(ToPoints(value, state)));
+    const int64_t dimension = WrittenTenThousandths(ToPoints(ExtendedReal(value), state).ToDouble());
     if (dimension >= static_cast<int64_t>(kTfmLimit + 1) * 10000) {
       throw Refusal("ERROR: size " + size + " makes a character " + RealText(dimension / 10000.0) + " pt " + word +
                     "; TFM's limit is 2047 pt!");
@@ -70,8 +70,7 @@ void SetScale(const GlyphFace& face, const ExportOptions& options, WriterState& 
     return;
   }
   if (state.maxHeight == 0) throw Refusal("ERROR: no exported character has a height!");
-  state.scaleFactor = static_cast<double>(static_cast<long double>(state.maxHeight) /
-                                          static_cast<long double>(options.designSize));
+  state.scaleFactor = (ExtendedReal(state.maxHeight) / ExtendedReal(options.designSize)).ToDouble();
 }
 
 // What a text font's ligtable and parameters are formed from: its drawn

@@ -92,8 +92,8 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
 }
 
 // A kern in u#: kerning values are not doubled in the scratch units.
-long double KernAmount(const LigtableStep& step, const WriterState& state) {
-  return ToPoints(static_cast<long double>(2 * int64_t{step.kern}), state);
+ExtendedReal KernAmount(const LigtableStep& step, const WriterState& state) {
+  return ToPoints(ExtendedReal(2 * int64_t{step.kern}), state);
 }
 
 void AppendStep(std::string& out, const LigtableStep& step, const WriterState& state) {
@@ -215,20 +215,21 @@ Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& li
 }
 
 void AppendFontParameters(std::string& out, uint16_t unitsPerEm, const WriterState& state) {
-  long double scale = static_cast<long double>(state.scaleFactor);
-  long double size = static_cast<long double>(state.maxHeight) / scale;
-  double space = static_cast<double>(size / 2);
-  long double quad = ToPoints(static_cast<long double>(2 * uint32_t{unitsPerEm}), state);
+  const ExtendedReal size = ExtendedReal(state.maxHeight) / ExtendedReal(state.scaleFactor);
+  const ExtendedReal space((size / ExtendedReal(2.0)).ToDouble());
+  // 1.67 as the nearest value of the format: the quotient is rounded once.
+  const ExtendedReal stretch = ExtendedReal(167.0) / ExtendedReal(100.0), shrink(2.5);
+  const ExtendedReal quad = ToPoints(ExtendedReal(int64_t{2} * unitsPerEm), state);
   const struct {
     const char* name;
-    long double value;
+    ExtendedReal value;
   } parameters[] = {
       {"font_size ", size},
       {"font_normal_space ", space},
-      {"font_normal_stretch ", static_cast<long double>(space) / 1.67L},
-      {"font_normal_shrink ", static_cast<long double>(space) / 2.5L},
+      {"font_normal_stretch ", space / stretch},
+      {"font_normal_shrink ", space / shrink},
       {"font_quad ", quad},
-      {"font_extra_space ", static_cast<long double>(space) / 2.5L},
+      {"font_extra_space ", space / shrink},
   };
   for (const auto& parameter : parameters) {
     out.append(parameter.name);

@@ -45,12 +45,15 @@ int64_t PixelsPerPoint(int64_t ppi) {
   return MakeScaled(ppi, pointsPerInch);
 }
 
-}  // namespace
-
-int64_t WrittenTenThousandths(long double v) {
-  const std::string text = RealText(v);
+int64_t SignedTenThousandthsOf(const std::string& text) {
   return text[0] == '-' ? -TenThousandthsOf(text.substr(1)) : TenThousandthsOf(text);
 }
+
+}  // namespace
+
+int64_t WrittenTenThousandths(const ExtendedReal& v) { return SignedTenThousandthsOf(RealText(v)); }
+
+int64_t WrittenTenThousandths(double v) { return SignedTenThousandthsOf(RealText(v)); }
 
 int64_t LargestNumberIn(std::string_view text) {
   int64_t largest = 0;

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "metafont/extended_real.h"
+
 namespace korvel {
 
 // v as the file holds it (four decimals), in ten-thousandths; negative for
 // a negative v.
-int64_t WrittenTenThousandths(long double v);
+int64_t WrittenTenThousandths(const ExtendedReal& v);
+int64_t WrittenTenThousandths(double v);
 
 // The largest absolute value of the numbers written in text, in
 // ten-thousandths; 0 when it holds none.

@@ -2,18 +2,19 @@
 
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace korvel {
 namespace {
 
-static_assert(LDBL_MANT_DIG == 64, "the exact rounding takes a 64-bit significand");
-
 using U128 = unsigned __int128;
+
+// The base of the digits of a whole number past 128 bits.
+constexpr uint32_t kLimbBase = 1000000000;
 
 // The two digits of every number below 100, for writing digits in pairs.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -63,17 +64,8 @@ char* UnsignedDigits(char* text, U128 v) {
   return text;
 }
 
-// A finite non-negative long double as significand * 2^shift, exactly: the
-// significand holds all 64 bits of the format.
-void Decompose(long double magnitude, uint64_t& significand, int& shift) {
-  int exponent = 0;
-  const long double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1), or 0
-  significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
-  shift = exponent - 64;
-}
-
-// The same for a finite double, from its bits: the one the writer uses for
-// nearly every number, without extended arithmetic.
+// A finite non-negative double as significand * 2^shift, exactly, from its
+// bits.
 void Decompose(double magnitude, uint64_t& significand, int& shift) {
   uint64_t bits = 0;
   std::memcpy(&bits, &magnitude, sizeof bits);
@@ -122,35 +114,77 @@ char* WriteScaled(char* text, Whole scaled) {
   return FourDigits(text, static_cast<uint32_t>(scaled % 10000));
 }
 
-// Writes the text of v at text, which has room for capacity characters.
-template <typename Real>
-char* WriteRealText(char* text, size_t capacity, Real v) {
-  const Real magnitude = std::fabs(v);
-  *text = '-';
-  text += std::signbit(v);  // no branch: the signs of a file follow no pattern
-  uint64_t significand = 0;
-  int shift = 0;
-  if (std::isfinite(magnitude)) Decompose(magnitude, significand, shift);
+// Writes significand * 2^shift, not negative, with its four decimals, or
+// returns nullptr when the scaled value passes 128 bits (a whole number of
+// more than 34 digits).
+char* WriteMagnitude(char* text, uint64_t significand, int shift) {
   uint64_t narrow = 0;
-  if (std::isfinite(magnitude) && NarrowScaledMagnitude(significand, shift, narrow)) return WriteScaled(text, narrow);
+  if (NarrowScaledMagnitude(significand, shift, narrow)) return WriteScaled(text, narrow);
   U128 scaled = 0;
-  if (!std::isfinite(magnitude) || !ScaledMagnitude(significand, shift, scaled)) {
-    // Infinite, not a number, or an integer of more than 34 digits: the
-    // exact digits with no fraction to round.
-    return text + std::snprintf(text, capacity - 1, "%.4Lf", static_cast<long double>(magnitude));
-  }
+  if (!ScaledMagnitude(significand, shift, scaled)) return nullptr;
   // 128-bit division is a library call: 64 bits hold nearly every value.
   if (scaled <= UINT64_MAX) return WriteScaled(text, static_cast<uint64_t>(scaled));
   return WriteScaled(text, scaled);
 }
 
+// Writes the digits of significand * 2^shift, a whole number, with ".0000":
+// the product is made in base 10^9, 32 bits of the power at a time.
+char* WriteWholeNumber(char* text, uint64_t significand, int shift) {
+  std::vector<uint32_t> limbs;  // least significant first
+  for (uint64_t v = significand; v != 0; v /= kLimbBase) limbs.push_back(static_cast<uint32_t>(v % kLimbBase));
+  for (int left = shift; left > 0; left -= 32) {
+    const int bits = left < 32 ? left : 32;
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs) {
+      const uint64_t product = (uint64_t{limb} << bits) + carry;
+      limb = static_cast<uint32_t>(product % kLimbBase);
+      carry = product / kLimbBase;
+    }
+    for (; carry != 0; carry /= kLimbBase) limbs.push_back(static_cast<uint32_t>(carry % kLimbBase));
+  }
+  text = std::to_chars(text, text + 10, limbs.back()).ptr;
+  for (size_t i = limbs.size() - 1; i-- > 0;) {
+    char digits[9];
+    uint32_t limb = limbs[i];
+    for (int k = 8; k >= 0; --k, limb /= 10) digits[k] = static_cast<char>('0' + limb % 10);
+    std::memcpy(text, digits, 9);
+    text += 9;
+  }
+  std::memcpy(text, ".0000", 5);
+  return text + 5;
+}
+
 }  // namespace
 
-char* WriteReal(char* text, double v) { return WriteRealText(text, kMaxRealText, v); }
+char* WriteReal(char* text, double v) {
+  const double magnitude = std::fabs(v);
+  *text = '-';
+  text += std::signbit(v);  // no branch: the signs of a file follow no pattern
+  if (std::isfinite(magnitude)) {
+    uint64_t significand = 0;
+    int shift = 0;
+    Decompose(magnitude, significand, shift);
+    if (char* end = WriteMagnitude(text, significand, shift)) return end;
+  }
+  // Infinite, not a number, or a whole number of more than 34 digits,
+  // which the C library writes exactly.
+  return text + std::snprintf(text, kMaxRealText - 1, "%.4f", magnitude);
+}
 
-void AppendReal(std::string& out, long double v) {
+char* WriteReal(char* text, const ExtendedReal& v) {
+  *text = '-';
+  text += v.Negative();
+  if (v.IsFinite()) {
+    if (char* end = WriteMagnitude(text, v.Significand(), v.Exponent())) return end;
+    return WriteWholeNumber(text, v.Significand(), v.Exponent());
+  }
+  std::memcpy(text, v.IsNaN() ? "nan" : "inf", 3);
+  return text + 3;
+}
+
+void AppendReal(std::string& out, const ExtendedReal& v) {
   char text[kMaxExtendedText];
-  out.append(text, static_cast<size_t>(WriteRealText(text, sizeof text, v) - text));
+  out.append(text, static_cast<size_t>(WriteReal(text, v) - text));
 }
 
 void AppendReal(std::string& out, double v) {
@@ -169,7 +203,7 @@ void AppendInteger(std::string& out, int64_t v) {
   out.append(text, static_cast<size_t>(WriteInteger(text, v) - text));
 }
 
-std::string RealText(long double v) {
+std::string RealText(const ExtendedReal& v) {
   std::string text;
   AppendReal(text, v);
   return text;
@@ -181,17 +215,13 @@ std::string RealText(double v) {
   return text;
 }
 
-void AppendExactBinary(std::string& out, __int128 numerator, int fractionBits) {
-  unsigned __int128 magnitude = numerator < 0 ? -static_cast<unsigned __int128>(numerator)
-                                              : static_cast<unsigned __int128>(numerator);
-  unsigned __int128 mask = (static_cast<unsigned __int128>(1) << fractionBits) - 1;
-  unsigned __int128 whole = magnitude >> fractionBits;
-  unsigned __int128 fraction = magnitude & mask;
-  if (numerator < 0) out.push_back('-');
-  char digits[40];
+void AppendExactBinary(std::string& out, bool negative, uint64_t whole, uint64_t fraction, int fractionBits) {
+  if (negative) out.push_back('-');
+  char digits[20];
   out.append(digits, static_cast<size_t>(UnsignedDigits(digits, whole) - digits));
   if (fraction == 0) return;
   out.push_back('.');
+  const uint64_t mask = (uint64_t{1} << fractionBits) - 1;
   while (fraction != 0) {
     fraction *= 10;
     out.push_back(static_cast<char>('0' + static_cast<int>(fraction >> fractionBits)));

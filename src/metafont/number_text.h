@@ -7,29 +7,32 @@
 #include <cstdint>
 #include <string>
 
+#include "metafont/extended_real.h"
 #include "system/limits.h"
 
 namespace korvel {
 
 // Appends v with four decimals. A negative value, minus zero included, keeps
-// its "-" even when it rounds to zero. Every double is exactly a long double
-// and gives the same text in either width.
-void AppendReal(std::string& out, long double v);
+// its "-" even when it rounds to zero. Every double is exactly an
+// ExtendedReal and gives the same text as either.
+void AppendReal(std::string& out, const ExtendedReal& v);
 void AppendReal(std::string& out, double v);
 // Writes the text of v at text, which has room for kMaxRealText
-// characters, and returns the end.
+// characters (kMaxExtendedText for an ExtendedReal), and returns the end.
 char* WriteReal(char* text, double v);
+char* WriteReal(char* text, const ExtendedReal& v);
 
 void AppendInteger(std::string& out, int64_t v);
 // Writes the digits of v (with "-" when negative) at text, which has room
 // for 20 characters, and returns the end.
 char* WriteInteger(char* text, int64_t v);
 
-// Appends numerator / 2^fractionBits exactly: every decimal it has, no
-// trailing zeros, no "." for a whole number, "-" when negative.
-void AppendExactBinary(std::string& out, __int128 numerator, int fractionBits);
+// Appends whole + fraction / 2^fractionBits (fraction below 2^fractionBits,
+// at most 60 bits), with "-" when negative, exactly: every decimal it has,
+// no trailing zeros, no "." for a whole number.
+void AppendExactBinary(std::string& out, bool negative, uint64_t whole, uint64_t fraction, int fractionBits);
 
-std::string RealText(long double v);
+std::string RealText(const ExtendedReal& v);
 std::string RealText(double v);
 
 }  // namespace korvel

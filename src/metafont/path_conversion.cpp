@@ -8,14 +8,14 @@
 namespace korvel {
 namespace {
 
-constexpr long double kHundred = 100.0L;
+const ExtendedReal kHundred(100.0);
 
 // A scratch value in u#: the division made in extended precision, the
 // result kept as a double.
-double Scaled(long double v, const WriterState& state) { return static_cast<double>(ToPoints(v, state)); }
+double Scaled(const ExtendedReal& v, const WriterState& state) { return ToPoints(v, state).ToDouble(); }
 
-double ScaledShifted(long double v, const WriterState& state, double shift) {
-  return static_cast<double>(ToPoints(v, state) + static_cast<long double>(shift));
+double ScaledShifted(const ExtendedReal& v, const WriterState& state, double shift) {
+  return (ToPoints(v, state) + ExtendedReal(shift)).ToDouble();
 }
 
 bool SamePoint(const double (&v)[8], int p, int q) {
@@ -27,20 +27,21 @@ bool SamePoint(const double (&v)[8], int p, int q) {
 // gets the controls of the same curve as a cubic; a straight line (A, A, B, B
 // or A, B, B, B) gets its controls at its thirds, which METAFONT rounds like
 // a line rather than like a curve; anything else is drawn as read.
-void DrawnSegment(const double (&read)[8], long double (&drawn)[8]) {
+void DrawnSegment(const double (&read)[8], ExtendedReal (&drawn)[8]) {
   const bool secondOnEnd = SamePoint(read, 2, 3);
   const bool straight = secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3));
-  for (int i = 0; i < 8; ++i) drawn[i] = read[i];
+  for (int i = 0; i < 8; ++i) drawn[i] = ExtendedReal(read[i]);
+  const ExtendedReal two(2.0), three(3.0);
   for (int i = 0; i < 2; ++i) {
-    const long double a = read[i], c = read[2 + i], b = read[6 + i];
+    const ExtendedReal a(read[i]), c(read[2 + i]), b(read[6 + i]);
     if (straight) {
       // 2 (b - a) / 3 is exactly twice the rounded third: doubling is exact.
-      const long double third = (b - a) / 3.0L;
+      const ExtendedReal third = (b - a) / three;
       drawn[2 + i] = a + third;
-      drawn[4 + i] = a + 2.0L * third;
+      drawn[4 + i] = a + two * third;
     } else if (secondOnEnd) {  // A, C, B, B: a quadratic
-      drawn[2 + i] = a + 2.0L * (c - a) / 3.0L;
-      drawn[4 + i] = b + 2.0L * (c - b) / 3.0L;
+      drawn[2 + i] = a + two * (c - a) / three;
+      drawn[4 + i] = b + two * (c - b) / three;
     }
   }
 }
@@ -87,11 +88,11 @@ void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState&
   int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments > 0) out.append(" neg ");
-  long double last[2] = {0, 0};
+  ExtendedReal last[2];
   for (int64_t s = 0; s < segments; ++s) {
     double v[8];
     scratch.ReadReals(v, 8);
-    long double drawn[8];
+    ExtendedReal drawn[8];
     DrawnSegment(v, drawn);
     // A segment's end is written only as the last point of the path, so
     // only the last one is scaled.
@@ -133,7 +134,7 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   scratch.ReadInteger();  // code
   double w = scratch.ReadReal();
   double rawHeight = scratch.ReadReal();
-  double height = static_cast<double>(static_cast<long double>(rawHeight) / kHundred);
+  double height = (ExtendedReal(rawHeight) / kHundred).ToDouble();
   double d = scratch.ReadReal();
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
@@ -149,9 +150,9 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
 void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console,
                     double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
-  double w = Scaled(scratch.ReadReal(), state);
-  double h = Scaled(scratch.ReadReal(), state);
-  double d = Scaled(scratch.ReadReal(), state);
+  double w = Scaled(ExtendedReal(scratch.ReadReal()), state);
+  double h = Scaled(ExtendedReal(scratch.ReadReal()), state);
+  double d = Scaled(ExtendedReal(scratch.ReadReal()), state);
   int64_t contours = scratch.ReadInteger();
   std::string codeText;
   AppendInteger(codeText, code);
@@ -159,13 +160,13 @@ void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState&
   out.append("beginchar(").append(codeText).push_back(',');
   AppendReal(out, w);
   out.append("u#,");
-  AppendReal(out, static_cast<long double>(h) + static_cast<long double>(d));
+  AppendReal(out, ExtendedReal(h) + ExtendedReal(d));
   out.append("u#,");
   AppendReal(out, -d);
   out.append("u#);\n");
   if (italicCorrection > 0) {
     out.append("charic:=");
-    AppendReal(out, Scaled(italicCorrection, state));
+    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state));
     out.append("u#;\n");
   }
   for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, out, state, d);

@@ -39,15 +39,24 @@ struct ExactPoint {
   Exact x = 0, y = 0;
 };
 
+// v / 2^bits exactly; the whole part fits 64 bits, as a charstring's
+// coordinates are sums of fewer than 2^23 operands below 2^15.
+void AppendExact(std::string& out, Exact v, int bits) {
+  using Magnitude = unsigned __int128;
+  const Magnitude magnitude = v < 0 ? -static_cast<Magnitude>(v) : static_cast<Magnitude>(v);
+  AppendExactBinary(out, v < 0, static_cast<uint64_t>(magnitude >> bits),
+                    static_cast<uint64_t>(magnitude & ((Magnitude{1} << bits) - 1)), bits);
+}
+
 ExactPoint Widened(const FacePoint& p) { return {Exact{p.x} << (kCutBits - kFaceFractionBits), Exact{p.y} << (kCutBits - kFaceFractionBits)}; }
 
 void AppendExactSegment(std::string& out, const std::array<ExactPoint, 4>& p) {
   out.append("  ");
   for (const ExactPoint& point : p) {
     out.push_back(' ');
-    AppendExactBinary(out, point.x, kCutBits);
+    AppendExact(out, point.x, kCutBits);
     out.push_back(' ');
-    AppendExactBinary(out, point.y, kCutBits);
+    AppendExact(out, point.y, kCutBits);
   }
   out.push_back('\n');
 }
@@ -105,7 +114,7 @@ void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const
     // A value with a fraction (a CFF outline's): written exactly.
     segments_.append(text, static_cast<size_t>(end - text));
     end = text;
-    AppendExactBinary(segments_, values[i], kFaceFractionBits);
+    AppendExact(segments_, values[i], kFaceFractionBits);
   }
   *end++ = '\n';
   segments_.append(text, static_cast<size_t>(end - text));

@@ -31,7 +31,7 @@ int Find(const std::map<uint32_t, int>& codes, uint32_t key) {
 }
 
 // A font-unit length of a text font in u#, as the characters get it.
-long double Points(double v, const WriterState& state) { return ToPoints(static_cast<long double>(2 * v), state); }
+ExtendedReal Points(double v, const WriterState& state) { return ToPoints(ExtendedReal(2 * v), state); }
 
 struct TexLigature {
   uint16_t left, right, result;
@@ -99,7 +99,7 @@ std::vector<int64_t> ItalicCorrections(const GlyphFace& face, const std::vector<
 }
 
 double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
-  return static_cast<double>(2.0L * unitsPerEm / 100.0L / static_cast<long double>(designSize));
+  return (ExtendedReal(int64_t{2} * unitsPerEm) / ExtendedReal(100.0) / ExtendedReal(designSize)).ToDouble();
 }
 
 bool IsMonospaced(const GlyphFace& face, const std::vector<ExportEntry>& drawn) {

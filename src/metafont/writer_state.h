@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "metafont/extended_real.h"
+
 namespace korvel {
 
 struct WriterState {
@@ -20,8 +22,8 @@ struct WriterState {
 
 // A scratch value (twice the font units) in u#: divided in extended
 // precision, as every length of the METAFONT file is.
-inline long double ToPoints(long double scratchValue, const WriterState& state) {
-  return scratchValue / 100.0L / static_cast<long double>(state.scaleFactor);
+inline ExtendedReal ToPoints(const ExtendedReal& scratchValue, const WriterState& state) {
+  return scratchValue / ExtendedReal(100.0) / ExtendedReal(state.scaleFactor);
 }
 
 }  // namespace korvel

@@ -18,7 +18,7 @@ constexpr size_t kMaxExportLineLength = 255;
 constexpr size_t kExportListBufferSize = 4096;
 // The longest text of a double: a sign, 309 digits and five places.
 constexpr size_t kMaxRealText = 320;
-// The longest text of a long double: a sign, 4933 digits and five places.
+// The longest text of an ExtendedReal: a sign, 4933 digits and five places.
 constexpr size_t kMaxExtendedText = 4944;
 
 // Files.

@@ -168,8 +168,8 @@ void CheckPairs(Shaper& shaper, const std::map<int, Exported>& codes, const test
       }
       std::string expected;
       if (on.advance != off.advance) {
-        AppendReal(expected, static_cast<long double>(2 * (on.advance - off.advance)) / 100.0L /
-                                 static_cast<long double>(scaleFactor));
+        AppendReal(expected, ExtendedReal(int64_t{2} * (on.advance - off.advance)) / ExtendedReal(100.0) /
+                                 ExtendedReal(scaleFactor));
       }
       check.harfbuzzPairs += on.advance != off.advance;
       std::string got = inMf ? written->second : "";

@@ -21,7 +21,9 @@
 #include "font/variations/instance.h"
 #include "metafont/export_list.h"
 #include "metafont/number_text.h"
+#include "support/layout_tables.h"
 #include "support/run_program.h"
+#include "support/small_font.h"
 #include "system/console.h"
 #include "system/files.h"
 
@@ -60,15 +62,18 @@ struct Shaper {
 struct FontCheck {
   std::string path;
   std::string axes = {};  // an instance of a variable font: -AXIS and HarfBuzz's variations
+  std::string exportList = {};  // Latin-1 when empty
   int mfPairs = 0, harfbuzzPairs = 0, mismatches = 0, notComparable = 0, notComparableKerned = 0;
 };
 
 void CheckFont(FontCheck& check) {
   test::TempDir dir;
-  dir.Write("latin1.ttc", test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc"));
+  dir.Write("list.ttc", check.exportList.empty()
+                           ? test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/latin1.ttc")
+                           : check.exportList);
   // The font is linked into the folder, where the scratch and .mf files go.
   ASSERT_EQ(symlink(check.path.c_str(), dir.Path("font.ttf").c_str()), 0);
-  std::vector<std::string> words = {"korvel", "font.ttf", "-TTC", "latin1.ttc"};
+  std::vector<std::string> words = {"korvel", "font.ttf", "-TTC", "list.ttc"};
   InstanceRequest instance;
   if (!check.axes.empty()) {
     words.insert(words.end(), {"-AXIS", check.axes});
@@ -83,7 +88,7 @@ void CheckFont(FontCheck& check) {
   BufferConsole console;
   LoadFont(check.path, font, console, {}, instance);
   GlyphFace glyphFace(font);
-  std::vector<ExportEntry> entries = ReadExportList(glyphFace, dir.Path("latin1.ttc"), console);
+  std::vector<ExportEntry> entries = ReadExportList(glyphFace, dir.Path("list.ttc"), console);
   double maxHeight = 0;
   std::map<int, ExportEntry> byCode;  // the last entry of each code
   for (const ExportEntry& entry : entries) {
@@ -91,7 +96,7 @@ void CheckFont(FontCheck& check) {
     maxHeight = std::max(maxHeight, static_cast<double>(2 * (box.yMax - box.yMin)) / 100.0);
     byCode[entry.code] = entry;
   }
-  long double scaleFactor = static_cast<double>(static_cast<long double>(maxHeight) / 10.0L);
+  const ExtendedReal scaleFactor((ExtendedReal(maxHeight) / ExtendedReal(10.0)).ToDouble());
 
   hb_blob_t* blob = hb_blob_create_from_file(check.path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
@@ -122,7 +127,7 @@ void CheckFont(FontCheck& check) {
         continue;
       }
       std::string expected;
-      if (on != off) AppendReal(expected, static_cast<long double>(2 * (on - off)) / 100.0L / scaleFactor);
+      if (on != off) AppendReal(expected, ExtendedReal(int64_t{2} * (on - off)) / ExtendedReal(100.0) / scaleFactor);
       check.harfbuzzPairs += on != off;
       std::string got = inMf ? written->second : "";
       if (got != expected) {
@@ -148,6 +153,27 @@ TEST(HarfBuzzKernCheck, EveryExportedPairKernsAsHarfBuzzShapesIt) {
                 check.notComparableKerned);
   }
   if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// A built font that tells the readings of class 0 apart. One class pair
+// subtable covers A and B, B in first class 1; C in second class 1, A and B
+// in the second class 0, which has values: -11 after A and 0 after B. A
+// glyph pair subtable after it kerns A A, A B, B A and C A. Class 0 applied
+// decides A A and A B as -11 and B A as 0; class 0 passed over would leave
+// them to the glyph pairs (-55, -66, -70).
+TEST(HarfBuzzKernCheck, ClassZeroOfTheSecondGlyphKernsAsHarfBuzzShapesIt) {
+  using test::PairPosFormat2;
+  const test::Bytes classes = PairPosFormat2({1, 2}, test::ClassDefFormat2({{2, 2, 1}}),
+                                             test::ClassDefFormat2({{3, 3, 1}}), 2, 2, {-11, -22, 0, -44});
+  const test::Bytes glyphPairs = test::PairPosFormat1({{1, {{1, -55}, {2, -66}}}, {2, {{1, -70}}}, {3, {{1, -88}}}});
+  test::TempDir dir;
+  dir.Write("class0.ttf", test::SmallFont({{}, test::LayoutTable("kern", {{2, {classes, glyphPairs}}}), {}}));
+  FontCheck check{dir.Path("class0.ttf"), {}, "65 $41\n66 $42\n67 $43\n"};
+  CheckFont(check);
+  EXPECT_EQ(check.mismatches, 0);
+  // A A, A B, A C, B C and C A; B A is decided as 0.
+  EXPECT_EQ(check.harfbuzzPairs, 5);
+  EXPECT_EQ(check.mfPairs, 5);
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
 
 // Format 2: the first glyph covered and the second's class below class2Count
 // (a record of value 0 still decides the pair).
+// design: [gpos-class-zero] (docs/design.md)
 void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
                      LookupPairs& pairs, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
