@@ -45,23 +45,22 @@ const char* const kDefaultFonts[] = {
 volatile int64_t pointSink = 0;
 
 // The font load as a run makes it: table directory and every table reader.
-// The bytes are lent to the font and handed back, so no row copies them.
-void LoadFontTables(std::vector<uint8_t>& bytes, LoadedFont& font) {
+// The font shares the bytes, so no row copies them.
+void LoadFontTables(const FileBytes& bytes, LoadedFont& font) {
   font.fileName = "bench.ttf";
-  font.bytes = std::move(bytes);
+  font.bytes = bytes;
   BufferConsole console;
   ReadFontTables(font, console);
 }
 
-void KorvelLoad(std::vector<uint8_t>& bytes) {
+void KorvelLoad(const FileBytes& bytes) {
   LoadedFont font;
   LoadFontTables(bytes, font);
-  bytes = std::move(font.bytes);
 }
 
 // The load, then every glyph's outline decoded and the composites built
 // (for a CFF font: every charstring run).
-void KorvelFullDecode(std::vector<uint8_t>& bytes) {
+void KorvelFullDecode(const FileBytes& bytes) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   int64_t sum = 0;
@@ -77,24 +76,21 @@ void KorvelFullDecode(std::vector<uint8_t>& bytes) {
     for (const OutlinePoint& p : shape.points) sum += p.x + p.y + p.flags;
   }
   pointSink = pointSink + sum;
-  bytes = std::move(font.bytes);
 }
 
-// The load and the export a run makes after it, scratch file erased. The
-// METAFONT file is erased too, so that each repetition writes a new file
-// as a first run in a folder does (truncating a file that has data makes
-// the file system write it out at once).
-void KorvelConversion(std::vector<uint8_t>& bytes, const ExportOptions& options) {
+// The load and the export a run makes after it, the records in memory. The
+// METAFONT file is erased, so that each repetition writes a new file as a
+// first run in a folder does (truncating a file that has data makes the
+// file system write it out at once).
+void KorvelConversion(const FileBytes& bytes, const ExportOptions& options) {
   LoadedFont font;
   LoadFontTables(bytes, font);
   BufferConsole console;
   ExportFont(GlyphFace(font), options, console);
-  EraseFile(options.scratchName);
   EraseFile(options.outputName);
-  bytes = std::move(font.bytes);
 }
 
-void FreeTypeDecode(FT_Library library, const std::vector<uint8_t>& bytes) {
+void FreeTypeDecode(FT_Library library, const FileBytes& bytes) {
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
     std::fprintf(stderr, "FreeType cannot open the font\n");
@@ -149,14 +145,13 @@ struct Row {
 
 void BenchFont(const std::string& path, int repetitions, FT_Library library,
                const std::filesystem::path& folder, const std::string& exportList) {
-  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  const FileBytes bytes = ReadWholeFile(path);
   uint32_t numGlyphs = 0;
   {
     LoadedFont font;
     LoadFontTables(bytes, font);
     numGlyphs = font.maxp.numGlyphs;
-    bytes = std::move(font.bytes);
-  }
+    }
   ExportOptions options{exportList, (folder / "bench.exp").string(), (folder / "bench.mf").string(), 10.0,
                         true};
   std::vector<Row> rows = {

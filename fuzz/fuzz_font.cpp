@@ -21,7 +21,7 @@ namespace {
 // loads.
 void ReadLigatures(const uint8_t* data, size_t size) {
   korvel::LoadedFont font;
-  font.bytes.assign(data, data + size);
+  font.bytes = std::vector<uint8_t>(data, data + size);
   korvel::BufferConsole console;
   try {
     korvel::ReadFontTables(font, console);

@@ -3,7 +3,8 @@
 # references (TrueType, CFF and the first face of each collection) with each
 # standard export list, with and without -NOKERN and -TEXT, by two korvel
 # executables, and reports every run whose .mf file, scratch file or
-# transcript differs.
+# transcript differs. The new one also runs without -EXP (its records in
+# memory), which must give the same .mf file and transcript.
 #   scripts/compare_outputs.sh OLD_KORVEL NEW_KORVEL [JOBS]
 set -uo pipefail
 old=$(realpath "${1:?usage: compare_outputs.sh OLD NEW [JOBS]}")
@@ -28,13 +29,16 @@ compare_font() {
       for text in "" -TEXT; do
         "$old" font.ttf old.mf -TTC $list.ttc -EXP old.exp $kern $text >old.txt 2>&1; echo "status $?" >>old.txt
         "$new" font.ttf new.mf -TTC $list.ttc -EXP new.exp $kern $text >new.txt 2>&1; echo "status $?" >>new.txt
+        "$new" font.ttf mem.mf -TTC $list.ttc $kern $text >mem.txt 2>&1; echo "status $?" >>mem.txt
         same=yes
         cmp -s <(sed 's/OLD\.\(MF\|EXP\)/X/g' old.txt) <(sed 's/NEW\.\(MF\|EXP\)/X/g' new.txt) || same=no
+        cmp -s <(sed 's/OLD\.\(MF\|EXP\)/X/g' old.txt) <(sed 's/MEM\.MF/X/g' mem.txt) || same=no
+        if [ -f old.mf ] || [ -f mem.mf ]; then cmp -s old.mf mem.mf || same=no; fi
         for kind in mf exp; do
           if [ -f old.$kind ] || [ -f new.$kind ]; then cmp -s old.$kind new.$kind || same=no; fi
         done
         if [ $same = yes ]; then echo "SAME"; else echo "DIFFERS: $font $list $kern $text"; fi
-        rm -f old.mf new.mf old.exp new.exp
+        rm -f old.mf new.mf mem.mf old.exp new.exp
       done
     done
   done

@@ -29,7 +29,7 @@ std::string Usage(const std::string& invocation) {
          "  " + invocation + " [options] <input file> [<output file>] [options]\n"
          "     where options are:\n"
          "       -TTC <filename>     export the characters this list names\n"
-         "       -EXP <filename>     keep the temporary file, under this name\n"
+         "       -EXP <filename>     write the records to this file, kept\n"
          "       -SIZE <size>        design size in points, 1 to below 2048\n"
          "       -NOKERN             turn off kerning\n"
          "       -TEXT               make a text font: the em is the size, with ligatures\n"
@@ -43,7 +43,7 @@ std::string Usage(const std::string& invocation) {
          "  Defaults:\n"
          "     SIZE: 10pt\n"
          "     OUT filename: <input>.mf, in the current folder\n"
-         "     EXP filename: <output>.exp  (auto-erased)\n"
+         "     EXP filename: none, the records stay in memory\n"
          "     TTC filename: export.ttc\n";
 }
 
@@ -334,6 +334,24 @@ TEST_F(DriverTest, AFailedWriteToStandardOutputIsWriteFault) {
     EXPECT_FALSE(dir.Exists("small.mf"));
     EXPECT_FALSE(dir.Exists("small.exp"));
   }
+}
+
+TEST_F(DriverTest, ATranscriptCutByAClosedPipeIsWriteFault) {
+  // Some 500 KiB of comment echoes: far more than a pipe holds, so the
+  // program is still writing when its reader goes.
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += ";;" + std::string(250, 'a' + i % 26) + "\n";
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", list + "65 65\n");
+  ProgramResult whole = Run({"small.ttf"});
+  ASSERT_EQ(whole.status, 0) << whole.output.substr(0, 2000);
+  test::RunOptions options;
+  options.stdoutReadLimit = 100000;
+  ProgramResult cut = RunProgram({"korvel", "small.ttf"}, dir.path(), options);
+  EXPECT_EQ(cut.status, 101);
+  // What the reader got is the transcript as it began, byte for byte.
+  EXPECT_EQ(cut.output, whole.output.substr(0, options.stdoutReadLimit));
+  EXPECT_FALSE(dir.Exists("small.exp"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/run_program.h"
+#include "system/files.h"
 #include "support/small_font.h"
 
 namespace korvel {
@@ -95,6 +96,28 @@ TEST(InputsOpenedOnce, PipesAreReadWhole) {
   ProgramResult font = RunShell("'" + korvel + "' <(cat f.ttf) font.mf -EXP s.exp -TTC list.ttc", dir.path());
   ASSERT_EQ(font.status, 0) << font.output;
   EXPECT_EQ(dir.Read("font.mf"), dir.Read("file.mf"));
+}
+
+// A font file is mapped, not copied; the mapping outlives the open file and
+// the first holder of the bytes. A file with nothing in it has nothing to map.
+TEST(InputsOpenedOnce, ARegularFontFileIsMappedWhole) {
+  TempDir dir;
+  const test::Bytes font = test::SmallFont();
+  dir.Write("f.ttf", font);
+  dir.Write("empty.ttf", std::string());
+  FileBytes copy;
+  {
+    InputFile file(dir.Path("f.ttf"));
+    FileBytes bytes = file.MapOrReadToEnd();
+    file.Close();
+    EXPECT_TRUE(bytes.mapped());
+    copy = bytes;
+  }
+  EXPECT_EQ(test::Bytes(copy.begin(), copy.end()), font);
+  InputFile empty(dir.Path("empty.ttf"));
+  FileBytes none = empty.MapOrReadToEnd();
+  EXPECT_FALSE(none.mapped());
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -99,6 +99,16 @@ TEST_F(LatexInstallTest, InstallsAFamilyAndAgainReplacesAndRemoves) {
   EXPECT_EQ(Text(std::string(kTex) + "korvel-testserif.sty").find("TS1"), std::string::npos);
 }
 
+TEST_F(LatexInstallTest, ATreeWithAFileDatabaseHasItRefreshed) {
+  if (std::system("command -v mktexlsr >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mktexlsr (texlive-binaries)";
+  fs::create_directories(tree);
+  { std::ofstream(tree + "/ls-R") << "% ls-R -- filename database for kpathsea; do not change this line.\n"; }
+  ASSERT_EQ(Run({"--texmf", tree, "--encodings", "T1", dir.Path("regular.ttf")}), 0) << console.text();
+  const std::string database = Text("ls-R");
+  EXPECT_NE(database.find("\nkorvel-testserif-m-n-t1.mf\n"), std::string::npos) << database;
+  EXPECT_NE(database.find("\nt1korvel-testserif.fd\n"), std::string::npos) << database;
+}
+
 TEST_F(LatexInstallTest, NamesFromTheFontReachFilesOnlyAsLettersAndDigits) {
   FamilyFontParts climbing, injecting;
   climbing.family = "../../x";

@@ -125,7 +125,9 @@ class ExportFontTest : public ::testing::Test {
   }
   int Export(const std::string& list, bool kerning = true) {
     dir.Write("export.ttc", list);
+    // As with -EXP: the records go through f.exp, which the tests read.
     ExportOptions options{dir.Path("export.ttc"), dir.Path("f.exp"), dir.Path("f.mf"), 10.0, kerning};
+    options.keepScratch = true;
     try {
       ExportFont(GlyphFace(font), options, console);
       return 0;

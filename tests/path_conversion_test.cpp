@@ -7,6 +7,7 @@
 
 #include "metafont/extended_real.h"
 #include "metafont/path_conversion.h"
+#include "metafont/scratch_reader.h"
 #include "support/run_program.h"
 #include "system/fatal_error.h"
 

@@ -15,7 +15,8 @@ WalkPoint Off(int64_t x, int64_t y) { return {{x << 15, y << 15}, false}; }
 std::string Walked(const std::vector<WalkPoint>& points, uint64_t* count = nullptr) {
   std::vector<WalkPoint> walk = WalkOrder(points);
   std::string text;
-  ScratchOutline sink(text, 0, 0);
+  TextRecords records(text);
+  ScratchOutline sink(records, 0, 0);
   sink.BeginContour();
   DrawWalk(walk, sink);
   sink.EndContour();

@@ -34,9 +34,7 @@ int ListCodes(const std::vector<std::string>& words, Console& console) {
   BufferConsole transcript;  // the load's progress is not wanted here
   LoadFont(*file, fontName, font, transcript, face);
   std::string text;
-  for (uint32_t code : MappedCodes(font)) {
-    // No character to convert: a font may map them, no text holds them.
-    if (IsSurrogate(code) || IsNoncharacter(code)) continue;
+  for (uint32_t code : CharacterCodes(font)) {
     char line[16];
     std::snprintf(line, sizeof line, "%04X\n", code);
     text += line;
@@ -46,6 +44,15 @@ int ListCodes(const std::vector<std::string>& words, Console& console) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> CharacterCodes(const LoadedFont& font) {
+  std::vector<uint32_t> codes;
+  for (uint32_t code : MappedCodes(font)) {
+    // No character to convert: a font may map them, no text holds them.
+    if (!IsSurrogate(code) && !IsNoncharacter(code)) codes.push_back(code);
+  }
+  return codes;
+}
 
 int RunCharmap(const std::vector<std::string>& words, Console& console) {
   return RunReportingFailures(console, [&] { return ListCodes(words, console); });

@@ -2,9 +2,11 @@
 // for tools that split a large font into 256-character subfonts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "font/loaded_font.h"
 #include "system/console.h"
 
 namespace korvel {
@@ -14,5 +16,9 @@ namespace korvel {
 // hexadecimal of at least four digits; surrogates and noncharacters are left
 // out. Returns the exit status.
 int RunCharmap(const std::vector<std::string>& words, Console& console);
+
+// The values RunCharmap lists: every value the character map gives a glyph
+// other than 0, ascending, surrogates and noncharacters left out.
+std::vector<uint32_t> CharacterCodes(const LoadedFont& font);
 
 }  // namespace korvel

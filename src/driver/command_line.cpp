@@ -25,7 +25,7 @@ struct OptionSpec {
 };
 constexpr OptionSpec kOptions[] = {
     {"TTC", Option::kTtc, "-TTC <filename>", "export the characters this list names"},
-    {"EXP", Option::kExp, "-EXP <filename>", "keep the temporary file, under this name"},
+    {"EXP", Option::kExp, "-EXP <filename>", "write the records to this file, kept"},
     {"SIZE", Option::kSize, "-SIZE <size>", "design size in points, 1 to below 2048"},
     {"NOKERN", Option::kNoKern, "-NOKERN", "turn off kerning"},
     {"TEXT", Option::kText, "-TEXT", "make a text font: the em is the size, with ligatures"},
@@ -206,7 +206,7 @@ std::string UsageText(std::string_view invocationName) {
       "  Defaults:\n"
       "     SIZE: 10pt\n"
       "     OUT filename: <input>.mf, in the current folder\n"
-      "     EXP filename: <output>.exp  (auto-erased)\n"
+      "     EXP filename: none, the records stay in memory\n"
       "     TTC filename: export.ttc\n";
   return text;
 }

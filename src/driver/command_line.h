@@ -17,7 +17,7 @@ struct RunSettings {
   std::string exportListName = "export.ttc";
   bool kerning = true;
   bool textFont = false;  // -TEXT: the em is the design size, with ligatures and the font's spacing
-  bool eraseScratch = true;
+  bool eraseScratch = true;  // no -EXP: the records stay in memory, no scratch file is made
   double designSize = 10.0;
   std::string sizeText;  // value text of the last -SIZE, as held
   bool faceGiven = false;  // -FACE was given

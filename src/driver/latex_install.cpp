@@ -280,32 +280,10 @@ FamilyFiles MakeFamily(const Family& family, const std::vector<std::unique_ptr<I
   return files;
 }
 
-std::string SourceFolder(const std::string& tree, const std::string& package) {
-  return tree + "/fonts/source/public/korvel/" + package;
-}
-std::string TexFolder(const std::string& tree, const std::string& package) {
-  return tree + "/tex/latex/korvel/" + package;
-}
-
-void WriteFolder(const std::string& tree, const std::string& folder,
-                 const std::map<std::string, std::string>& files) {
-  if (!MakeFolders(folder)) throw Refusal("ERROR: cannot write to " + tree + "!");
-  std::set<std::string> names;
-  for (const auto& [name, text] : files) {
-    if (!ReplaceFile(folder + "/" + name, text)) throw Refusal("ERROR: cannot write to " + tree + "!");
-    names.insert(name);
-  }
-  EraseFilesExcept(folder, names);
-}
-
 void Install(const std::string& tree, const FamilyFiles& family, Console& console) {
   WriteFolder(tree, SourceFolder(tree, family.package), family.sources);
   WriteFolder(tree, TexFolder(tree, family.package), family.tex);
-  // TFM and PK files made from the sources just replaced would no longer
-  // match them.
-  EraseGeneratedFonts(tree, family.package);
-  const std::string var = TexmfVarTree();
-  if (!var.empty()) EraseGeneratedFonts(var, family.package);
+  EraseFamilyFonts(tree, family.package);
   std::string faces;
   for (const FamilyFace& face : family.faces) {
     faces += (faces.empty() ? "" : ", ") + SeriesCode(face.style.weight, face.style.width) + "/" + face.style.shape;

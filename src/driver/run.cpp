@@ -52,31 +52,34 @@ OpenInputs CheckFiles(const RunSettings& settings) {
   if (!inputs.exportList) {
     throw Refusal("ERROR: cannot open TTC file " + settings.exportListName + "!");
   }
-  // The output first: the scratch file is named after it and goes beside it.
+  // The output first: a scratch file (-EXP) is named after it and goes beside it.
   if (!CanCreate(settings.outputName)) {
     throw Refusal("ERROR: cannot create output file " + settings.outputName + "!");
   }
-  if (!CanCreate(settings.scratchName)) {
+  if (!settings.eraseScratch && !CanCreate(settings.scratchName)) {
     throw Refusal("ERROR: cannot create temporary file " + settings.scratchName + "!");
   }
   return inputs;
 }
 
 // A file the run writes must not be one it reads or writes otherwise.
+// Without -EXP there is no scratch file to compare.
 void CheckNamesApart(const RunSettings& s, const std::string& exportListPath) {
   struct Pair {
     const char* written;
     const std::string& writtenName;
     const char* other;
     const std::string& otherName;
+    bool scratch;  // a pair with the scratch file
   } pairs[] = {
-      {"temporary", s.scratchName, "input", s.inputName},
-      {"temporary", s.scratchName, "TTC", exportListPath},
-      {"output", s.outputName, "input", s.inputName},
-      {"output", s.outputName, "TTC", exportListPath},
-      {"output", s.outputName, "temporary", s.scratchName},
+      {"temporary", s.scratchName, "input", s.inputName, true},
+      {"temporary", s.scratchName, "TTC", exportListPath, true},
+      {"output", s.outputName, "input", s.inputName, false},
+      {"output", s.outputName, "TTC", exportListPath, false},
+      {"output", s.outputName, "temporary", s.scratchName, true},
   };
   for (const Pair& pair : pairs) {
+    if (pair.scratch && s.eraseScratch) continue;
     if (SameFile(pair.writtenName, pair.otherName)) {
       throw Refusal(std::string("ERROR: ") + pair.written + " file " + pair.writtenName +
                     " would overwrite " + pair.other + " file " + pair.otherName + "!");
@@ -95,7 +98,7 @@ void LoadFont(const std::string& name, LoadedFont& font, Console& console, const
 void LoadFont(InputFile& file, const std::string& name, LoadedFont& font, Console& console,
               const FaceRequest& face, const InstanceRequest& instance) {
   font.fileName = name;
-  font.bytes = file.ReadToEnd();
+  font.bytes = file.MapOrReadToEnd();
   file.Close();
   ReadFontTables(font, console, face, instance);
 }
@@ -104,15 +107,9 @@ namespace {
 
 void Export(const LoadedFont& font, const RunSettings& settings, InputFile& exportList, Console& console) {
   ExportOptions options{settings.exportListName, settings.scratchName, settings.outputName,
-                        settings.designSize, settings.kerning, settings.textFont};
-  try {
-    const GlyphFace face(font);
-    ExportFont(face, options, exportList, console);
-  } catch (const Refusal&) {
-    // A refused export leaves no scratch file the user did not ask to keep.
-    if (settings.eraseScratch && CanOpen(settings.scratchName)) EraseFile(settings.scratchName);
-    throw;
-  }
+                        settings.designSize, settings.kerning, settings.textFont, !settings.eraseScratch};
+  const GlyphFace face(font);
+  ExportFont(face, options, exportList, console);
 }
 
 // The features of -FEATURE and the language system of -LANG, each refused
@@ -128,7 +125,16 @@ FeatureRequest FeatureRequestOf(const RunSettings& settings) {
   return request;
 }
 
-int Run(const std::vector<std::string>& words, Console& console) {
+// The load of the run: the font's tables, those of a text font, and the
+// substitutions of the features asked for.
+void PrepareFont(InputFile& file, const RunSettings& settings, const FeatureRequest& features, LoadedFont& font,
+                 Console& console) {
+  LoadFont(file, settings.inputName, font, console, {settings.faceGiven, settings.faceText}, settings.instance);
+  if (settings.textFont) ReadTextFontTables(font);
+  ReadGsubFeatures(font, features);
+}
+
+int Run(const std::vector<std::string>& words, Console& console, const SharedFont* shared) {
   console.Line(kBanner);
   RunSettings settings;
   std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
@@ -143,13 +149,16 @@ int Run(const std::vector<std::string>& words, Console& console) {
   DeriveDefaultNames(settings);
   OpenInputs inputs = CheckFiles(settings);
   CheckNamesApart(settings, inputs.exportListPath);
-  LoadedFont font;
-  LoadFont(*inputs.font, settings.inputName, font, console, {settings.faceGiven, settings.faceText},
-           settings.instance);
-  if (settings.textFont) ReadTextFontTables(font);
-  ReadGsubFeatures(font, features);
-  Export(font, settings, *inputs.exportList, console);
-  if (settings.eraseScratch) EraseFile(settings.scratchName);
+  LoadedFont loaded;
+  const LoadedFont* font = &loaded;
+  if (shared) {
+    console.Write(shared->loadTranscript);
+    font = &shared->font;
+  } else {
+    PrepareFont(*inputs.font, settings, features, loaded, console);
+  }
+  console.Flush();
+  Export(*font, settings, *inputs.exportList, console);
   return 0;
 }
 
@@ -158,6 +167,7 @@ int Run(const std::vector<std::string>& words, Console& console) {
 void ReportQuietly(Console& console, const std::string& text) {
   try {
     console.Write(text);
+    console.Flush();
   } catch (const FatalError&) {
   }
 }
@@ -166,7 +176,9 @@ void ReportQuietly(Console& console, const std::string& text) {
 
 int RunReportingFailures(Console& console, const std::function<int()>& run) {
   try {
-    return run();
+    const int status = run();
+    console.Flush();
+    return status;
   } catch (const FatalError& failure) {
     ReportQuietly(console, FatalReport(failure.number(), failure.locations(), failure.place()));
     return failure.number();
@@ -187,7 +199,20 @@ int RunReportingFailures(Console& console, const std::function<int()>& run) {
 }
 
 int RunKorvel(const std::vector<std::string>& words, Console& console) {
-  return RunReportingFailures(console, [&] { return Run(words, console); });
+  return RunReportingFailures(console, [&] { return Run(words, console, nullptr); });
+}
+
+int RunKorvel(const std::vector<std::string>& words, Console& console, const SharedFont& shared) {
+  return RunReportingFailures(console, [&] { return Run(words, console, &shared); });
+}
+
+void LoadSharedFont(const RunSettings& settings, SharedFont& shared) {
+  const FeatureRequest features = FeatureRequestOf(settings);
+  BufferConsole transcript;
+  shared.name = settings.inputName;
+  InputFile file(settings.inputName);
+  PrepareFont(file, settings, features, shared.font, transcript);
+  shared.loadTranscript = transcript.text();
 }
 
 }  // namespace korvel

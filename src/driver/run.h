@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "font/sfnt/collection.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/loaded_font.h"
@@ -17,6 +18,26 @@ namespace korvel {
 // failure included, comes back here as the exit status: nothing inside
 // exits the process, so a run can be made in-process.
 int RunKorvel(const std::vector<std::string>& words, Console& console);
+
+// A font loaded once for several conversions of it (korvel-subfonts): the
+// font, its text-font tables read when the conversions make text fonts, and
+// what its load wrote to the console, which each conversion's transcript
+// repeats. Conversions only read it, so they may run on several threads.
+struct SharedFont {
+  std::string name;  // the input name the runs over it give
+  LoadedFont font;
+  std::string loadTranscript;
+};
+
+// Loads the font of a run with these settings as that run would (the face
+// asked for; the text-font tables for -TEXT). A failure is raised as in
+// the run.
+void LoadSharedFont(const RunSettings& settings, SharedFont& shared);
+
+// The same run over a font already loaded: the checks are made as always,
+// then the load's transcript is written and the font taken from shared,
+// whose name is the run's input name.
+int RunKorvel(const std::vector<std::string>& words, Console& console, const SharedFont& shared);
 
 // Runs a step of the program and turns each way it can stop (a fatal
 // failure, a refusal, no memory) into its report and exit status.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "system/fatal_error.h"
 #include "system/process.h"
 
 namespace korvel {
@@ -133,6 +134,30 @@ void EraseGeneratedFonts(const std::string& tree, const std::string& family) {
   EraseFilesEndingIn(tree + "/fonts/tfm" + below, ".tfm");
   const std::string pk = tree + "/fonts/pk";
   for (const std::string& mode : Entries(pk)) EraseFilesEndingIn(pk + "/" + mode + below, "pk");
+}
+
+std::string SourceFolder(const std::string& tree, const std::string& family) {
+  return tree + "/fonts/source/public/korvel/" + family;
+}
+
+std::string TexFolder(const std::string& tree, const std::string& family) {
+  return tree + "/tex/latex/korvel/" + family;
+}
+
+void WriteFolder(const std::string& tree, const std::string& folder, const std::map<std::string, std::string>& files) {
+  if (!MakeFolders(folder)) throw Refusal("ERROR: cannot write to " + tree + "!");
+  std::set<std::string> names;
+  for (const auto& [name, text] : files) {
+    if (!ReplaceFile(folder + "/" + name, text)) throw Refusal("ERROR: cannot write to " + tree + "!");
+    names.insert(name);
+  }
+  EraseFilesExcept(folder, names);
+}
+
+void EraseFamilyFonts(const std::string& tree, const std::string& family) {
+  EraseGeneratedFonts(tree, family);
+  const std::string var = TexmfVarTree();
+  if (!var.empty()) EraseGeneratedFonts(var, family);
 }
 
 bool RefreshFileDatabase(const std::string& tree) {

@@ -1,8 +1,9 @@
 // The TEXMF tree a family is installed into: where it is, the folders and
-// files korvel-latex writes there, and the files TeX made from earlier
-// sources.
+// files korvel-latex and korvel-subfonts write there, and the files TeX made
+// from earlier sources.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,6 +36,20 @@ void EraseFilesExcept(const std::string& folder, const std::set<std::string>& ke
 // files below fonts/tfm/public/korvel/FAMILY and the PK files below
 // fonts/pk/MODE/public/korvel/FAMILY, made from sources that are replaced.
 void EraseGeneratedFonts(const std::string& tree, const std::string& family);
+
+// The folders of a family in the tree: its METAFONT sources, from which TeX
+// makes TFM and PK files on demand, and its TeX files.
+std::string SourceFolder(const std::string& tree, const std::string& family);
+std::string TexFolder(const std::string& tree, const std::string& family);
+
+// Writes the files (name and text) into folder, made as needed, each
+// replaced whole, and erases the other files there; a folder or file that
+// cannot be written is refused: "ERROR: cannot write to TREE!".
+void WriteFolder(const std::string& tree, const std::string& folder, const std::map<std::string, std::string>& files);
+
+// Erases the TFM and PK files TeX made from the family's sources, in the
+// tree and in TEXMFVAR: they would no longer match sources just replaced.
+void EraseFamilyFonts(const std::string& tree, const std::string& family);
 
 // Runs mktexlsr on the tree when it has an ls-R file; false when that was
 // needed and failed.

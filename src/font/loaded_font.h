@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "system/files.h"
+
 namespace korvel {
 
 struct TableRecord {
@@ -447,7 +449,7 @@ struct FontVariations {
 
 struct LoadedFont {
   std::string fileName;        // as named on the command line
-  std::vector<uint8_t> bytes;  // the whole font file
+  FileBytes bytes;             // the whole font file
 
   TtcHeader ttcHeader;  // a collection's; left empty for a single font
   TableDirectory directory;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "metafont/export_list.h"
 #include "metafont/metafont_file.h"
 #include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "metafont/path_conversion.h"
+#include "metafont/records.h"
 #include "metafont/scratch_file.h"
 #include "metafont/scratch_reader.h"
 #include "metafont/text_font.h"
@@ -20,13 +22,37 @@
 namespace korvel {
 namespace {
 
+// The exported characters' records as the two passes read them: kept in
+// memory, or with -EXP written to the scratch file and read back from it.
+class CharacterRecords {
+ public:
+  CharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>& entries, const ExportOptions& options)
+      : scratchName_(options.keepScratch ? options.scratchName : std::string()) {
+    if (options.keepScratch) {
+      WriteScratchFile(face, entries, scratchName_, options.textFont);
+    } else {
+      CheckEntriesDrawable(face, entries);
+      WriteCharacterRecords(face, entries, memory_, options.textFont);
+    }
+  }
+  // A reader from the first record on.
+  std::unique_ptr<RecordReader> Read() const {
+    if (!scratchName_.empty()) return std::make_unique<ScratchReader>(scratchName_);
+    return std::make_unique<MemoryRecords::Reader>(memory_.Read());
+  }
+
+ private:
+  std::string scratchName_;  // empty: in memory
+  MemoryRecords memory_;
+};
+
 // First pass: the tallest character. Made before the output file exists,
 // so that a font with nothing to scale by leaves no file behind.
-void MeasureCharacters(const std::string& scratchName, WriterState& state) {
+void MeasureCharacters(const CharacterRecords& records, WriterState& state) {
   state.maxHeight = 0;
-  ScratchReader scratch(scratchName);
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left) MeasureCharacter(scratch, state);
-  scratch.Close();
+  std::unique_ptr<RecordReader> scratch = records.Read();
+  for (int64_t left = scratch->ReadInteger(); left > 0; --left) MeasureCharacter(*scratch, state);
+  scratch->Close();
 }
 
 // METAFONT holds no number of 4096 or more, TFM no character dimension of
@@ -62,8 +88,9 @@ void CheckNumberLimit(const std::string& tail, const ExportOptions& options, con
 // character is the design size, or, for a text font, the em is. The
 // measuring pass runs either way: it finds the largest length the file
 // will hold.
-void SetScale(const GlyphFace& face, const ExportOptions& options, WriterState& state) {
-  MeasureCharacters(options.scratchName, state);
+void SetScale(const GlyphFace& face, const ExportOptions& options, const CharacterRecords& records,
+              WriterState& state) {
+  MeasureCharacters(records, state);
   if (options.textFont) {
     if (face.UnitsPerEm() == 0) throw Refusal("ERROR: unitsPerEm is 0 in font file " + face.FileName() + "!");
     state.scaleFactor = TextScaleFactor(face.UnitsPerEm(), options.designSize);
@@ -117,11 +144,13 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   std::vector<ExportEntry> entries = ReadExportList(face, options.exportListName, exportList, console);
   // A text font leaves out the characters the font lacks.
   if (options.textFont) entries = DrawablePairsOnly(face, WrittenEntries(entries));
-  WriteScratchFile(face, entries, options.scratchName, options.textFont);
+  console.Flush();
+  const CharacterRecords records(face, entries, options);
   console.Line("Creating MetaFont file... (" + UpperCaseText(options.outputName) + ")");
+  console.Flush();
 
   WriterState state;
-  SetScale(face, options, state);
+  SetScale(face, options, records, state);
   const TextCharacters textCharacters = options.textFont ? TextCharactersOf(face, entries) : TextCharacters{};
   Ligtable ligtable = LigtableOf(face, options, entries, textCharacters);
   const LigtableFit fit = FitLigtable(ligtable, state);
@@ -139,10 +168,10 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   text = kPreamble;
   // A text font's characters carry their italic corrections.
   const std::vector<int64_t> italic = options.textFont ? ItalicCorrections(face, entries) : std::vector<int64_t>{};
-  ScratchReader scratch(options.scratchName);
+  std::unique_ptr<RecordReader> scratch = records.Read();
   size_t record = 0;
-  for (int64_t left = scratch.ReadInteger(); left > 0; --left, ++record) {
-    WriteCharacter(scratch, text, state, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
+  for (int64_t left = scratch->ReadInteger(); left > 0; --left, ++record) {
+    WriteCharacter(*scratch, text, state, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
     if (text.size() >= kFlushSize) {
       output.Write(text);
       text.clear();
@@ -151,7 +180,7 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   text.append(tail);
   output.Write(text);
   output.Close();
-  scratch.Close();
+  scratch->Close();
 }
 
 void ExportFont(const GlyphFace& face, const ExportOptions& options, Console& console) {

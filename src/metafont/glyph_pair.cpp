@@ -69,10 +69,13 @@ std::optional<GlyphPair> JoinGlyphs(const GlyphFace& face, const ExportEntry& en
   return pair;
 }
 
-void AppendPairRecord(std::string& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom) {
+void AppendPairBody(RecordWriter& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom) {
   const std::optional<GlyphPair> pair = JoinGlyphs(face, entry);
-  if (!pair) return AppendCharacterRecord(out, entry.code, face, 0, referenceBottom);
-  AppendCharacterRecord(out, entry.code, pair->metric, pair->box, pair->contours, referenceBottom,
+  if (!pair) {
+    return AppendCharacterBody(out, face.Metric(0), face.Box(0), face.Contours(0), referenceBottom,
+                               [&](OutlineSink& sink) { face.Draw(0, sink); });
+  }
+  AppendCharacterBody(out, pair->metric, pair->box, pair->contours, referenceBottom,
                         [&](OutlineSink& sink) {
                           for (const auto& [glyph, shift] : {std::pair{entry.glyph, pair->firstShift},
                                                              std::pair{entry.secondGlyph, pair->secondShift}}) {

@@ -9,6 +9,7 @@
 
 #include "font/glyph_face.h"
 #include "metafont/export_list.h"
+#include "metafont/records.h"
 
 namespace korvel {
 
@@ -33,8 +34,8 @@ struct GlyphPair {
 // such a pair counts as missing.
 std::optional<GlyphPair> JoinGlyphs(const GlyphFace& face, const ExportEntry& entry);
 
-// The pair's character record; a pair that cannot be joined is drawn as
-// glyph 0, as a missing character is.
-void AppendPairRecord(std::string& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom);
+// The pair's character record after its code; a pair that cannot be joined
+// is drawn as glyph 0, as a missing character is.
+void AppendPairBody(RecordWriter& out, const GlyphFace& face, const ExportEntry& entry, int64_t referenceBottom);
 
 }  // namespace korvel

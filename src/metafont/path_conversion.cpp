@@ -84,7 +84,7 @@ std::string FormatPoint(double x, double y) {
   return text;
 }
 
-void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift) {
+void ConvertContour(RecordReader& scratch, std::string& out, const WriterState& state, double yShift) {
   int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments > 0) out.append(" neg ");
@@ -115,7 +115,7 @@ namespace {
 
 // The largest absolute coordinate of one contour record as written: y is
 // shifted up by the depth.
-double MeasureContour(ScratchReader& scratch, double depth) {
+double MeasureContour(RecordReader& scratch, double depth) {
   int64_t segments = scratch.ReadInteger();
   double largest = 0;
   for (int64_t s = 0; s < segments; ++s) {
@@ -130,7 +130,7 @@ double MeasureContour(ScratchReader& scratch, double depth) {
 
 }  // namespace
 
-void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
+void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   scratch.ReadInteger();  // code
   double w = scratch.ReadReal();
   double rawHeight = scratch.ReadReal();
@@ -147,7 +147,7 @@ void MeasureCharacter(ScratchReader& scratch, WriterState& state) {
   state.maxLength = std::max(state.maxLength, largest);
 }
 
-void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console,
+void WriteCharacter(RecordReader& scratch, std::string& out, const WriterState& state, Console& console,
                     double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
   double w = Scaled(ExtendedReal(scratch.ReadReal()), state);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "metafont/scratch_reader.h"
+#include "metafont/records.h"
 #include "metafont/writer_state.h"
 #include "system/console.h"
 
@@ -15,17 +15,17 @@ namespace korvel {
 std::string FormatPoint(double x, double y);
 
 // One contour record: appends its path, its y values shifted up by yShift.
-void ConvertContour(ScratchReader& scratch, std::string& out, const WriterState& state, double yShift);
+void ConvertContour(RecordReader& scratch, std::string& out, const WriterState& state, double yShift);
 
 // First pass, one character record: raises maxHeight to its H / 100 and
 // maxLength to the largest absolute value its block will hold (width,
 // height, depth, outline points, in scratch units).
-void MeasureCharacter(ScratchReader& scratch, WriterState& state);
+void MeasureCharacter(RecordReader& scratch, WriterState& state);
 
 // Second pass, one character record: appends its block and an empty line
 // to out, and echoes " [code]" on the console. An italic correction above 0
 // (in scratch units) is set as the character's charic.
-void WriteCharacter(ScratchReader& scratch, std::string& out, const WriterState& state, Console& console,
+void WriteCharacter(RecordReader& scratch, std::string& out, const WriterState& state, Console& console,
                     double italicCorrection = 0);
 
 }  // namespace korvel

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "metafont/glyph_pair.h"
-#include "metafont/number_text.h"
 #include "metafont/text_font.h"
 #include "system/files.h"
 #include "system/limits.h"
@@ -13,22 +12,7 @@
 namespace korvel {
 namespace {
 
-// Appends " v" for each value, after the given leading blanks, and a line end.
-template <size_t N>
-void AppendLine(std::string& out, const char* lead, const int64_t (&values)[N]) {
-  char text[N * 22 + 8];
-  char* end = text;
-  for (const char* c = lead; *c; ++c) *end++ = *c;
-  for (size_t i = 0; i < N; ++i) {
-    if (i > 0) *end++ = ' ';
-    end = WriteInteger(end, values[i]);
-  }
-  *end++ = '\n';
-  out.append(text, static_cast<size_t>(end - text));  // by length: the two-pointer form takes the general replace path
-}
-
 constexpr int64_t kFaceOne = int64_t{1} << kFaceFractionBits;
-constexpr int64_t kFraction = kFaceOne - 1;
 
 // A cut cubic's points are written over 2^kCutBits, room for the exact
 // points of the cut below (three halvings by 64 of face units).
@@ -39,27 +23,17 @@ struct ExactPoint {
   Exact x = 0, y = 0;
 };
 
-// v / 2^bits exactly; the whole part fits 64 bits, as a charstring's
-// coordinates are sums of fewer than 2^23 operands below 2^15.
-void AppendExact(std::string& out, Exact v, int bits) {
+// v / 2^bits as its sign, whole part and fraction; the whole part fits 64
+// bits, as a charstring's coordinates are sums of fewer than 2^23 operands
+// below 2^15.
+ExactValue Split(Exact v, int bits) {
   using Magnitude = unsigned __int128;
   const Magnitude magnitude = v < 0 ? -static_cast<Magnitude>(v) : static_cast<Magnitude>(v);
-  AppendExactBinary(out, v < 0, static_cast<uint64_t>(magnitude >> bits),
-                    static_cast<uint64_t>(magnitude & ((Magnitude{1} << bits) - 1)), bits);
+  return {v < 0, static_cast<uint64_t>(magnitude >> bits),
+          static_cast<uint64_t>(magnitude & ((Magnitude{1} << bits) - 1))};
 }
 
 ExactPoint Widened(const FacePoint& p) { return {Exact{p.x} << (kCutBits - kFaceFractionBits), Exact{p.y} << (kCutBits - kFaceFractionBits)}; }
-
-void AppendExactSegment(std::string& out, const std::array<ExactPoint, 4>& p) {
-  out.append("  ");
-  for (const ExactPoint& point : p) {
-    out.push_back(' ');
-    AppendExact(out, point.x, kCutBits);
-    out.push_back(' ');
-    AppendExact(out, point.y, kCutBits);
-  }
-  out.push_back('\n');
-}
 
 ExactPoint Between(const ExactPoint& a, const ExactPoint& b) {  // a + 63/64 (b - a)
   return {a.x + (b.x - a.x) / 64 * 63, a.y + (b.y - a.y) / 64 * 63};
@@ -75,49 +49,29 @@ bool NeedsCut(const FacePoint& a, const FacePoint& c1, const FacePoint& c2, cons
   return c2 == b && !(c1 == a) && !(c1 == b);
 }
 
-void AppendCutCubic(std::string& out, const FacePoint& a, const FacePoint& c1, const FacePoint& c2,
-                    const FacePoint& b) {
-  const std::array<ExactPoint, 4> p = {Widened(a), Widened(c1), Widened(c2), Widened(b)};
-  ExactPoint l1 = Between(p[0], p[1]), l2 = Between(p[1], p[2]), l3 = Between(p[2], p[3]);
-  ExactPoint m1 = Between(l1, l2), m2 = Between(l2, l3);
-  ExactPoint middle = Between(m1, m2);
-  AppendExactSegment(out, {p[0], l1, m1, middle});
-  AppendExactSegment(out, {middle, m2, l3, p[3]});
+std::array<ExactValue, 8> CutValues(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c,
+                                    const ExactPoint& d) {
+  return {Split(a.x, kCutBits), Split(a.y, kCutBits), Split(b.x, kCutBits), Split(b.y, kCutBits),
+          Split(c.x, kCutBits), Split(c.y, kCutBits), Split(d.x, kCutBits), Split(d.y, kCutBits)};
 }
 
 }  // namespace
 
-ScratchOutline::ScratchOutline(std::string& out, int64_t shiftX, int64_t shiftY)
+ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY)
     : out_(out), shiftX_(shiftX * kFaceOne), shiftY_(shiftY * kFaceOne) {}
 
-void ScratchOutline::BeginContour() {
-  segments_.clear();
-  count_ = 0;
-}
+void ScratchOutline::BeginContour() { segments_.clear(); }
 
 FacePoint ScratchOutline::Placed(const FacePoint& p) const { return {2 * (p.x + shiftX_), 2 * (p.y + shiftY_)}; }
 
 void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c,
                                    const FacePoint& d) {
-  ++count_;
-  const FacePoint points[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
-  const int64_t values[8] = {points[0].x, points[0].y, points[1].x, points[1].y,
-                             points[2].x, points[2].y, points[3].x, points[3].y};
-  char text[8 * 22 + 8] = "   ";
-  char* end = text + 3;
-  for (int i = 0; i < 8; ++i) {
-    if (i > 0) *end++ = ' ';
-    if ((values[i] & kFraction) == 0) {
-      end = WriteInteger(end, values[i] / kFaceOne);
-      continue;
-    }
-    // A value with a fraction (a CFF outline's): written exactly.
-    segments_.append(text, static_cast<size_t>(end - text));
-    end = text;
-    AppendExact(segments_, values[i], kFaceFractionBits);
-  }
-  *end++ = '\n';
-  segments_.append(text, static_cast<size_t>(end - text));
+  const FacePoint p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
+  segments_.push_back({{Split(p[0].x, kFaceFractionBits), Split(p[0].y, kFaceFractionBits),
+                        Split(p[1].x, kFaceFractionBits), Split(p[1].y, kFaceFractionBits),
+                        Split(p[2].x, kFaceFractionBits), Split(p[2].y, kFaceFractionBits),
+                        Split(p[3].x, kFaceFractionBits), Split(p[3].y, kFaceFractionBits)},
+                       kFaceFractionBits});
 }
 
 void ScratchOutline::Line(const FacePoint& from, const FacePoint& to) { AppendSegment(from, from, to, to); }
@@ -129,25 +83,43 @@ void ScratchOutline::Quadratic(const FacePoint& from, const FacePoint& control, 
 void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, const FacePoint& control2,
                            const FacePoint& to) {
   if (!NeedsCut(from, control1, control2, to)) return AppendSegment(from, control1, control2, to);
-  count_ += 2;
-  AppendCutCubic(segments_, Placed(from), Placed(control1), Placed(control2), Placed(to));
+  const ExactPoint p[4] = {Widened(Placed(from)), Widened(Placed(control1)), Widened(Placed(control2)),
+                           Widened(Placed(to))};
+  ExactPoint l1 = Between(p[0], p[1]), l2 = Between(p[1], p[2]), l3 = Between(p[2], p[3]);
+  ExactPoint m1 = Between(l1, l2), m2 = Between(l2, l3);
+  ExactPoint middle = Between(m1, m2);
+  segments_.push_back({CutValues(p[0], l1, m1, middle), kCutBits});
+  segments_.push_back({CutValues(middle, m2, l3, p[3]), kCutBits});
 }
 
+// The count goes before the segments, which are only counted as they are
+// drawn: they wait until the contour ends.
 void ScratchOutline::EndContour() {
-  AppendLine(out_, "  ", {count_});
-  out_.append(segments_);
+  out_.Integers(2, {static_cast<int64_t>(segments_.size())});
+  for (const Segment& segment : segments_) out_.Segment(segment.values, segment.fractionBits);
+}
+
+void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,
+                           int64_t contours, int64_t referenceBottom,
+                           const std::function<void(OutlineSink&)>& draw) {
+  out.Integers(1, {int64_t{code}});
+  AppendCharacterBody(out, metric, box, contours, referenceBottom, draw);
+}
+
+void AppendCharacterBody(RecordWriter& out, const HorMetric& metric, const GlyphBox& box, int64_t contours,
+                         int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw) {
+  out.Integers(1, {2 * int64_t{metric.advanceWidth}, 2 * (box.yMax - box.yMin), 2 * (box.yMin - referenceBottom)});
+  out.Integers(2, {contours});
+  ScratchOutline sink(out, int64_t{metric.lsb} - box.xMin, -box.yMin);
+  draw(sink);
+  out.EndRecord();
 }
 
 void AppendCharacterRecord(std::string& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,
                            int64_t contours, int64_t referenceBottom,
                            const std::function<void(OutlineSink&)>& draw) {
-  AppendLine(out, " ", {int64_t{code}});
-  AppendLine(out, " ", {2 * int64_t{metric.advanceWidth}, 2 * (box.yMax - box.yMin),
-                        2 * (box.yMin - referenceBottom)});
-  AppendLine(out, "  ", {contours});
-  ScratchOutline sink(out, int64_t{metric.lsb} - box.xMin, -box.yMin);
-  draw(sink);
-  out.push_back('\n');
+  TextRecords text(out);
+  AppendCharacterRecord(text, code, metric, box, contours, referenceBottom, draw);
 }
 
 void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphFace& face, uint16_t glyph,
@@ -156,17 +128,13 @@ void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphFace& face
                         [&](OutlineSink& sink) { face.Draw(glyph, sink); });
 }
 
-void AppendEmptyCharacterRecord(std::string& out, uint8_t code) {
-  AppendCharacterRecord(out, code, HorMetric{}, GlyphBox{}, 0, 0, [](OutlineSink&) {});
-}
-
 namespace {
 
-// Where the record of a glyph already written stands in the scratch file,
-// after its code line: the rest of a record depends on the glyph only.
+// Where the body of a glyph's record already written stands, after its code
+// line: the rest of a record depends on the glyph only.
 struct WrittenBody {
-  uint64_t offset = 0;
-  uint64_t length = 0;
+  uint64_t from = 0;
+  uint64_t to = 0;
 };
 
 std::vector<uint16_t> GlyphsOf(const std::vector<ExportEntry>& entries) {
@@ -181,47 +149,40 @@ std::vector<uint16_t> GlyphsOf(const std::vector<ExportEntry>& entries) {
 
 }  // namespace
 
-void WriteScratchFile(const GlyphFace& face, const std::vector<ExportEntry>& entries, const std::string& name,
-                      bool textFont) {
+void CheckEntriesDrawable(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
   face.CheckDrawable(GlyphsOf(entries));
-  OutputFile file(name);
-  std::string text;
-  text.reserve(2 * kFlushSize);  // a flush's worth and the record that passes it
-  uint64_t flushed = 0;          // bytes of the file before text
-  AppendLine(text, "", {static_cast<int64_t>(entries.size())});
+}
+
+void WriteCharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>& entries, RecordWriter& out,
+                           bool textFont, const std::function<void()>& recordDone) {
+  out.Integers(0, {static_cast<int64_t>(entries.size())});
   const int64_t referenceBottom = textFont ? 0 : face.Box(face.GlyphOf(0x0043)).yMin;
   std::unordered_map<uint16_t, WrittenBody> written;
   for (const ExportEntry& entry : entries) {
+    out.Integers(1, {int64_t{entry.code}});
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
-      AppendEmptyCharacterRecord(text, entry.code);
+      AppendCharacterBody(out, HorMetric{}, GlyphBox{}, 0, 0, [](OutlineSink&) {});
     } else if (entry.IsPair()) {
-      AppendPairRecord(text, face, entry, referenceBottom);
+      AppendPairBody(out, face, entry, referenceBottom);
     } else if (auto body = written.find(entry.glyph); body != written.end()) {
       // A glyph exported under several codes is built once; later records
-      // copy the first one's text.
-      AppendLine(text, " ", {int64_t{entry.code}});
-      if (body->second.offset < flushed) {
-        file.Write(text);
-        flushed += text.size();
-        text.clear();
-        file.Flush();
-        text = ReadFileRange(name, body->second.offset, body->second.length);
-      } else {
-        text.append(std::string(text, body->second.offset - flushed, body->second.length));
-      }
+      // repeat the first one's body.
+      out.Repeat(body->second.from, body->second.to);
     } else {
-      const size_t start = text.size();
-      AppendCharacterRecord(text, entry.code, face, entry.glyph, referenceBottom);
-      const size_t codeLine = text.find('\n', start) + 1;
-      written[entry.glyph] = {flushed + codeLine, text.size() - codeLine};
+      const uint64_t from = out.Position();
+      AppendCharacterBody(out, face.Metric(entry.glyph), face.Box(entry.glyph), face.Contours(entry.glyph),
+                          referenceBottom, [&](OutlineSink& sink) { face.Draw(entry.glyph, sink); });
+      written[entry.glyph] = {from, out.Position()};
     }
-    if (text.size() >= kFlushSize) {
-      file.Write(text);
-      flushed += text.size();
-      text.clear();
-    }
+    if (recordDone) recordDone();
   }
-  file.Write(text);
+}
+
+void WriteScratchFile(const GlyphFace& face, const std::vector<ExportEntry>& entries, const std::string& name,
+                      bool textFont) {
+  CheckEntriesDrawable(face, entries);
+  ScratchFileRecords file(name);
+  WriteCharacterRecords(face, entries, file, textFont, [&] { file.FlushBlock(); });
   file.Close();
 }
 

@@ -2,6 +2,7 @@
 // contours cut into four-point segments, in doubled font units.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "font/glyph_face.h"
 #include "metafont/export_list.h"
+#include "metafont/records.h"
 
 namespace korvel {
 
@@ -22,7 +24,7 @@ namespace korvel {
 // decimal they have.
 class ScratchOutline : public OutlineSink {
  public:
-  ScratchOutline(std::string& out, int64_t shiftX, int64_t shiftY);
+  ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY);
   void BeginContour() override;
   void Line(const FacePoint& from, const FacePoint& to) override;
   void Quadratic(const FacePoint& from, const FacePoint& control, const FacePoint& to) override;
@@ -31,32 +33,48 @@ class ScratchOutline : public OutlineSink {
   void EndContour() override;
 
  private:
+  struct Segment {
+    std::array<ExactValue, 8> values;
+    int fractionBits;
+  };
   FacePoint Placed(const FacePoint& p) const;
   void AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c, const FacePoint& d);
 
-  std::string& out_;
-  int64_t shiftX_, shiftY_;  // face units
-  std::string segments_;     // the lines of the contour being drawn
-  int64_t count_ = 0;
+  RecordWriter& out_;
+  int64_t shiftX_, shiftY_;        // face units
+  std::vector<Segment> segments_;  // of the contour being drawn
 };
 
-// Appends one character record: the code; the advance, the height and
-// the depth of the box below referenceBottom; the contour count; the
-// contours that draw sends to its sink, placed by the box and the left
-// side bearing; the empty end line.
+// Writes one character record: the code; the advance, the height and the
+// depth of the box below referenceBottom; the contour count; the contours
+// that draw sends to its sink, placed by the box and the left side
+// bearing; the end of the record. The body is the record after its code.
+void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,
+                           int64_t contours, int64_t referenceBottom,
+                           const std::function<void(OutlineSink&)>& draw);
+void AppendCharacterBody(RecordWriter& out, const HorMetric& metric, const GlyphBox& box, int64_t contours,
+                         int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw);
+// The same as the scratch file's text, appended to out.
 void AppendCharacterRecord(std::string& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,
                            int64_t contours, int64_t referenceBottom,
                            const std::function<void(OutlineSink&)>& draw);
-// The same for a glyph of the face.
+// The text of the record of a glyph of the face.
 void AppendCharacterRecord(std::string& out, uint8_t code, const GlyphFace& face, uint16_t glyph,
                            int64_t referenceBottom);
-// A record without width, height or contours.
-void AppendEmptyCharacterRecord(std::string& out, uint8_t code);
 
-// Creates (or replaces) the file and writes the count line and one record
-// per entry, in order. The baseline is the bottom of the glyph of U+0043;
-// for a text font it is the font's y = 0, and a default-ignorable character
-// is written empty, whatever the font draws for it.
+// Refuses the entries when a glyph of theirs cannot be drawn (before any
+// record or file is made).
+void CheckEntriesDrawable(const GlyphFace& face, const std::vector<ExportEntry>& entries);
+
+// Writes the count and one record per entry, in order, calling recordDone
+// after each. The baseline is the bottom of the glyph of U+0043; for a text
+// font it is the font's y = 0, and a default-ignorable character is
+// written empty, whatever the font draws for it.
+void WriteCharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>& entries, RecordWriter& out,
+                           bool textFont, const std::function<void()>& recordDone = {});
+
+// The records as the scratch file: checks the entries, creates (or
+// replaces) the file and writes them.
 void WriteScratchFile(const GlyphFace& face, const std::vector<ExportEntry>& entries, const std::string& name,
                       bool textFont = false);
 

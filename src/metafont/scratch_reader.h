@@ -8,24 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "metafont/records.h"
 #include "system/files.h"
 #include "system/limits.h"
 
 namespace korvel {
 
-class ScratchReader {
+class ScratchReader : public RecordReader {
  public:
   // The buffer is left uninitialised: only bytes read into it are used.
   explicit ScratchReader(const std::string& name) : file_(name), buffer_(new char[kScratchChunkSize]) {}
 
   // An optional sign and decimal digits.
-  int64_t ReadInteger();
+  int64_t ReadInteger() override;
   // An optional sign, digits, an optional "." with digits, an optional
   // exponent.
-  double ReadReal();
+  double ReadReal() override;
   // count reals in a row, as count calls of ReadReal read them.
-  void ReadReals(double* values, size_t count);
-  void Close() { file_.Close(); }
+  void ReadReals(double* values, size_t count) override;
+  void Close() override { file_.Close(); }
 
  private:
   std::string_view NextToken();

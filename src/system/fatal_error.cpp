@@ -1,7 +1,6 @@
 #include "system/fatal_error.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
+#include <unwind.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,37 +10,57 @@
 namespace korvel {
 namespace {
 
-// Load address of this executable (or of the shared object the converter is
-// linked into), found through one of its own functions.
-uintptr_t OwnBase() {
-  static const uintptr_t base = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnBase), &info) == 0) return uintptr_t{0};
-    return reinterpret_cast<uintptr_t>(info.dli_fbase);
-  }();
-  return base;
-}
+}  // namespace
+}  // namespace korvel
 
-// Frames outside the executable (the C library's start-up code) have no
-// meaning for addr2line -e korvel, so only our own frames are kept.
+// Where the linker put the executable's image and the end of its code, in
+// a static executable as in a dynamic one (the dynamic linker's own tables,
+// which dladdr reads, exist only in the second).
+extern "C" const char __executable_start;
+extern "C" const char etext;
+
+namespace korvel {
+namespace {
+
+// Load address of this executable.
+uintptr_t OwnBase() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+
+// Frames outside the executable's code (shared libraries) have no meaning
+// for addr2line -e korvel, so only our own frames are kept.
 bool IsOwnFrame(void* address) {
-  Dl_info info{};
-  return dladdr(address, &info) != 0 &&
-         reinterpret_cast<uintptr_t>(info.dli_fbase) == OwnBase();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  return at >= OwnBase() && at < reinterpret_cast<uintptr_t>(&etext);
 }
 
 [[noreturn]] void OutOfMemoryHandler() { throw OutOfMemory(CaptureLocations()); }
+
+struct Frames {
+  void** addresses;
+  int count;
+  int capacity;
+};
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* data) {
+  Frames& frames = *static_cast<Frames*>(data);
+  if (frames.count == frames.capacity) return _URC_END_OF_STACK;
+  frames.addresses[frames.count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
 
 }  // namespace
 
 std::vector<uint32_t> CaptureLocations() {
   void* frames[kMaxLocations + 4];
-  int count = backtrace(frames, kMaxLocations + 4);
+  // The return addresses of the calls in progress, from the unwinder the
+  // program links anyway for its exceptions (the C library's backtrace
+  // would load a shared copy of it at start-up); this function's first.
+  Frames chain{frames, 0, kMaxLocations + 4};
+  _Unwind_Backtrace(CollectFrame, &chain);
+  const int count = chain.count;
   std::vector<uint32_t> locations;
   // The first own frame is this function and the next one the raiser
   // (RaiseFatal and kin): the failing location is the caller of the raiser.
-  // Frames before them belong to whoever answered backtrace (the address
-  // sanitizer puts its own frame first).
+  // Frames before them belong to the unwinder.
   int first = 0;
   while (first < count && !IsOwnFrame(frames[first])) ++first;
   for (int i = first + 2; i < count && static_cast<int>(locations.size()) < kMaxLocations; ++i) {

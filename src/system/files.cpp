@@ -1,6 +1,7 @@
 #include "system/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,28 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
   return bytes;
 }
 
+FileBytes::FileBytes(std::vector<uint8_t> bytes) {
+  auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  data_ = owned->data();
+  size_ = owned->size();
+  owner_ = std::move(owned);
+}
+
+FileBytes FileBytes::Mapped(const void* address, size_t size) {
+  FileBytes bytes;
+  bytes.owner_ = std::shared_ptr<const void>(address, [size](const void* at) {
+    ::munmap(const_cast<void*>(at), size);
+  });
+  bytes.data_ = static_cast<const uint8_t*>(address);
+  bytes.size_ = size;
+  bytes.mapped_ = true;
+  return bytes;
+}
+
+void FileBytes::resize(size_t size) {
+  if (size < size_) size_ = size;
+}
+
 std::unique_ptr<InputFile> InputFile::TryOpen(const std::string& name) {
   if (name.empty()) return nullptr;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -80,6 +103,18 @@ std::vector<uint8_t> InputFile::ReadToEnd() {
   }
   bytes.resize(used);
   return bytes;
+}
+
+FileBytes InputFile::MapOrReadToEnd() {
+  struct stat info {};
+  // design: [font-mapped] (docs/design.md)
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      ::lseek(fd_, 0, SEEK_CUR) == 0) {
+    const size_t size = static_cast<size_t>(info.st_size);
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (address != MAP_FAILED) return FileBytes::Mapped(address, size);
+  }
+  return FileBytes(ReadToEnd());
 }
 
 std::string ReadFileRange(const std::string& name, uint64_t offset, size_t length) {

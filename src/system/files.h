@@ -15,6 +15,33 @@ namespace korvel {
 // Reads the whole file (opened for reading only).
 std::vector<uint8_t> ReadWholeFile(const std::string& name);
 
+// The bytes of a whole file, read-only: a mapping of the file where the
+// system can make one, else bytes read into memory. Copies share the bytes.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(std::vector<uint8_t> bytes);  // NOLINT: bytes already in memory stand for a file
+  // A mapping of size bytes at address, unmapped when the last copy goes.
+  static FileBytes Mapped(const void* address, size_t size);
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const uint8_t* begin() const { return data_; }
+  const uint8_t* end() const { return data_ + size_; }
+  uint8_t operator[](size_t i) const { return data_[i]; }
+  bool mapped() const { return mapped_; }
+  // Keeps the first size bytes only (size at most size()): the bytes of a
+  // file cut there.
+  void resize(size_t size);
+
+ private:
+  std::shared_ptr<const void> owner_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool mapped_ = false;
+};
+
 // length bytes of the file from offset on; a file that ends before is a
 // read past the end.
 std::string ReadFileRange(const std::string& name, uint64_t offset, size_t length);
@@ -36,6 +63,9 @@ class InputFile {
   void Close();
   // Reads everything from the current position to the end.
   std::vector<uint8_t> ReadToEnd();
+  // The whole file, for a regular file not yet read from mapped (MAP_PRIVATE,
+  // read-only), else read as ReadToEnd reads it. The mapping outlives Close.
+  FileBytes MapOrReadToEnd();
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}

@@ -24,8 +24,15 @@ constexpr size_t kMaxExtendedText = 4944;
 // Files.
 // Output files are written in blocks of this size: few system calls, little memory.
 constexpr size_t kOutputBufferSize = size_t{1} << 16;
+// Standard output is written in blocks of at most this size: a transcript
+// of hundreds of lines in a few system calls.
+constexpr size_t kConsoleBlockSize = size_t{1} << 16;
 // The scratch and METAFONT texts are handed to their file once they pass this size.
 constexpr size_t kFlushSize = size_t{1} << 16;
+// The character records kept in memory reserve room for this many values
+// (8 MiB of address space, of which only the pages written are used): the
+// records of a run of thousands of characters are never moved.
+constexpr size_t kRecordValuesReserved = size_t{1} << 20;
 // The scratch file is read back in chunks of this size; no token is longer.
 constexpr size_t kScratchChunkSize = size_t{1} << 16;
 

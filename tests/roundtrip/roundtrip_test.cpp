@@ -24,6 +24,7 @@
 #include "gf_file.h"
 #include "metafont/metafont_file.h"
 #include "metafont/path_conversion.h"
+#include "metafont/scratch_reader.h"
 #include "support/run_program.h"
 #include "support/small_font.h"
 #include "truetype_glyphs.h"

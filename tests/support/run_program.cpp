@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,15 @@
 namespace korvel::test {
 namespace {
 
-std::string Drain(int fd) {
+// Everything the pipe delivers, or its first limit bytes when limit is set.
+std::string Drain(int fd, size_t limit) {
   std::string text;
   char buffer[65536];
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  while ((limit == 0 || text.size() < limit) &&
+         (got = ::read(fd, buffer, limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - text.size()))) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
   return text;
 }
 
@@ -63,7 +68,7 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   ::close(out[1]);
   if (options.stdoutReaderGone) ::close(orphan[1]);
   ProgramResult result;
-  result.output = Drain(out[0]);
+  result.output = Drain(out[0], options.stdoutReadLimit);
   ::close(out[0]);
   int status = 0;
   struct rusage usage {};

@@ -21,6 +21,7 @@ struct RunOptions {
   bool asUnprivileged = false;  // run as user and group 65534 (when started as root)
   bool stdoutClosed = false;     // the program starts with file descriptor 1 closed
   bool stdoutReaderGone = false;  // standard output is a pipe whose reading end is closed
+  size_t stdoutReadLimit = 0;  // set: the pipe's reader takes this many bytes, then closes its end
   uint64_t addressSpaceLimit = 0;  // bytes; 0: no limit
   std::string program;  // the executable to run; empty: korvel
 };

@@ -31,7 +31,7 @@ uint64_t ChosenFace(const LoadedFont& font, const FaceRequest& request, uint64_t
 
 }  // namespace
 
-bool IsCollection(const std::vector<uint8_t>& bytes) {
+bool IsCollection(std::span<const uint8_t> bytes) {
   return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "ttcf");
 }
 

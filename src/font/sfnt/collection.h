@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "font/sfnt/font_reader.h"
@@ -18,7 +19,7 @@ struct FaceRequest {
 };
 
 // True when the file starts with the collection tag "ttcf".
-bool IsCollection(const std::vector<uint8_t>& bytes);
+bool IsCollection(std::span<const uint8_t> bytes);
 
 // Reads the collection header into font.ttcHeader.
 void ReadCollectionHeader(FontReader& reader, LoadedFont& font);

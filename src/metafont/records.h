@@ -1,0 +1,121 @@
+// Character records: the values of the scratch file, in the order the file
+// holds them. The record writer puts them into a RecordWriter, as the
+// scratch file's text (-EXP) or as binary values kept in memory; the
+// writer's two passes take them back through a RecordReader, from the file
+// or from memory, and see the same numbers either way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "system/files.h"
+
+namespace korvel {
+
+// A value of a record exactly: its sign, its whole part and its fraction
+// over 2^fractionBits (below 2^fractionBits, at most 60 bits).
+struct ExactValue {
+  bool negative = false;
+  uint64_t whole = 0;
+  uint64_t fraction = 0;
+};
+
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  // One line of whole values after `indent` blanks: a code, the metrics, a
+  // count.
+  virtual void Integers(int indent, std::initializer_list<int64_t> values) = 0;
+  // One segment line: x0 y0 x1 y1 x2 y2 x3 y3, each with its fraction over
+  // 2^fractionBits.
+  virtual void Segment(const std::array<ExactValue, 8>& values, int fractionBits) = 0;
+  // The empty line that ends a record.
+  virtual void EndRecord() = 0;
+  // Where the next value goes; the values written between two positions,
+  // written again (the body of a glyph exported under several codes).
+  virtual uint64_t Position() const = 0;
+  virtual void Repeat(uint64_t from, uint64_t to) = 0;
+};
+
+class RecordReader {
+ public:
+  virtual ~RecordReader() = default;
+  virtual int64_t ReadInteger() = 0;
+  virtual double ReadReal() = 0;
+  // count reals in a row, as count calls of ReadReal read them.
+  virtual void ReadReals(double* values, size_t count) = 0;
+  virtual void Close() {}
+};
+
+// The records as the scratch file's text, appended to a string.
+class TextRecords : public RecordWriter {
+ public:
+  explicit TextRecords(std::string& out) : out_(out) {}
+  void Integers(int indent, std::initializer_list<int64_t> values) override;
+  void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
+  void EndRecord() override { out_.push_back('\n'); }
+  uint64_t Position() const override { return flushed_ + out_.size(); }
+  void Repeat(uint64_t from, uint64_t to) override;
+
+ protected:
+  // The text before `from` is no longer in out: it has been handed on.
+  virtual void RepeatHandedOn(uint64_t from, uint64_t to);
+
+  std::string& out_;
+  uint64_t flushed_ = 0;  // characters handed on before out
+};
+
+// The scratch file: the text written to the file in blocks.
+class ScratchFileRecords : public TextRecords {
+ public:
+  explicit ScratchFileRecords(const std::string& name);
+  // Hands the text on once a block is full; call after each record.
+  void FlushBlock();
+  void Close();
+
+ protected:
+  void RepeatHandedOn(uint64_t from, uint64_t to) override;
+
+ private:
+  void Flush();
+
+  std::string name_;
+  std::string text_;
+  OutputFile file_;
+};
+
+// The records in memory: each value as the double the scratch file's text
+// reads back as (an integer exactly, a fraction rounded to the nearest).
+class MemoryRecords : public RecordWriter {
+ public:
+  MemoryRecords();
+  void Integers(int indent, std::initializer_list<int64_t> values) override;
+  void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
+  void EndRecord() override {}
+  uint64_t Position() const override { return values_.size(); }
+  void Repeat(uint64_t from, uint64_t to) override;
+
+  class Reader : public RecordReader {
+   public:
+    explicit Reader(const std::vector<double>& values) : values_(values) {}
+    int64_t ReadInteger() override { return static_cast<int64_t>(Next()); }
+    double ReadReal() override { return Next(); }
+    void ReadReals(double* values, size_t count) override;
+
+   private:
+    double Next();
+    const std::vector<double>& values_;
+    size_t next_ = 0;
+  };
+  // A reader from the first record on.
+  Reader Read() const { return Reader(values_); }
+
+ private:
+  std::vector<double> values_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,100 @@
+// The character records kept in memory (no -EXP) against the same records
+// through the scratch file (-EXP): the same METAFONT file and transcript,
+// byte for byte, on every font of the corpus and the round-trip fonts, as
+// plain and as text fonts.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+
+#include "support/hostile_fonts.h"
+#include "support/run_program.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordsCase {
+  std::string name;
+  std::string fontPath;  // empty: the built font
+  test::Bytes font;
+  std::string exportList;
+  bool textFont = false;
+};
+
+std::string ListText(const std::string& name) {
+  return test::ReadFileText(std::string(KORVEL_SOURCE_DIR) + "/encodings/" + name);
+}
+
+std::vector<RecordsCase> Cases() {
+  std::vector<RecordsCase> fonts;
+  const fs::path corpus = fs::path(KORVEL_SOURCE_DIR) / "tests/corpus";
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".ttf") continue;
+    const fs::path list = entry.path().parent_path() / (entry.path().stem().string() + ".ttc");
+    fonts.push_back({entry.path().stem().string(), entry.path().string(), {},
+                     fs::exists(list) ? test::ReadFileText(list) : ListText("ascii.ttc")});
+  }
+  for (test::HostileFont& f : test::HostileFonts()) fonts.push_back({f.name, "", std::move(f.font), f.exportList});
+  // The round-trip fonts, where installed: TrueType and CFF outlines.
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                           "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+                           "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSerifDisplay-Regular.ttf",
+                           "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
+                           "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf",
+                           "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"}) {
+    if (fs::exists(path)) fonts.push_back({fs::path(path).stem().string(), path, {}, ListText("latin1.ttc")});
+  }
+  std::vector<RecordsCase> cases;
+  for (const RecordsCase& font : fonts) {
+    for (bool text : {false, true}) {
+      RecordsCase c = font;
+      c.textFont = text;
+      for (char& ch : c.name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      c.name += text ? "_text" : "";
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
+void PrintTo(const RecordsCase& c, std::ostream* out) { *out << c.name; }
+
+class InMemoryRecords : public testing::TestWithParam<RecordsCase> {};
+
+TEST_P(InMemoryRecords, GiveTheMetafontFileOfTheScratchFile) {
+  const RecordsCase& c = GetParam();
+  test::TempDir dir;
+  if (c.fontPath.empty()) {
+    dir.Write("font.ttf", c.font);
+  } else {
+    fs::create_symlink(c.fontPath, dir.Path("font.ttf"));
+  }
+  dir.Write("list.ttc", c.exportList);
+  std::vector<std::string> words = {"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"};
+  if (c.textFont) words.push_back("-TEXT");
+  std::vector<std::string> scratch = words;
+  scratch.insert(scratch.end(), {"-EXP", "font.exp"});
+
+  const test::ProgramResult inMemory = test::RunProgram(words, dir.path());
+  EXPECT_FALSE(dir.Exists("font.exp")) << "a scratch file without -EXP";
+  const bool made = dir.Exists("font.mf");
+  const std::string memoryFile = made ? dir.Read("font.mf") : "";
+  fs::remove(dir.Path("font.mf"));
+  const test::ProgramResult throughFile = test::RunProgram(scratch, dir.path());
+
+  EXPECT_EQ(inMemory.status, throughFile.status);
+  EXPECT_EQ(inMemory.output, throughFile.output);
+  ASSERT_EQ(made, dir.Exists("font.mf"));
+  EXPECT_TRUE(memoryFile == (made ? dir.Read("font.mf") : "")) << "the METAFONT files differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(CorpusAndRoundTripFonts, InMemoryRecords, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<RecordsCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvel
