@@ -205,8 +205,11 @@ TEST(NfssTest, EveryWeightAndShapeFindsAFace) {
   for (const auto& s : substitutions) {
     EXPECT_EQ(find(s.series, s.shape), (ShapeDeclaration{s.series, s.shape, "", s.to})) << s.series << "/" << s.shape;
   }
-  // 9 weights x 4 shapes, and bx in 4 shapes; each series and shape once.
-  EXPECT_EQ(d.size(), 40u);
+  // Without small capitals of their own, scit and scsl are the italic.
+  EXPECT_EQ(find("m", "scit"), (ShapeDeclaration{"m", "scit", "", "m/it"}));
+  EXPECT_EQ(find("b", "scsl"), (ShapeDeclaration{"b", "scsl", "", "b/n"}));
+  // 9 weights x 6 shapes, and bx in 6 shapes; each series and shape once.
+  EXPECT_EQ(d.size(), 60u);
   std::set<std::pair<std::string, std::string>> once;
   for (const ShapeDeclaration& s : d) EXPECT_TRUE(once.insert({s.series, s.shape}).second) << s.series << s.shape;
 
@@ -214,7 +217,33 @@ TEST(NfssTest, EveryWeightAndShapeFindsAFace) {
   EXPECT_EQ(ShapeDeclarations({{{400, 5, "it"}, "f-m-it"}})[1], (ShapeDeclaration{"ul", "n", "", "m/it"}));
   // A family with extended faces declares bx as its own width.
   const std::vector<ShapeDeclaration> wide = ShapeDeclarations({{{400, 7, "n"}, "f-x-n"}});
-  EXPECT_EQ(wide.size(), 36u);
+  EXPECT_EQ(wide.size(), 54u);
+}
+
+// Small capitals of the upright and the italic: each small-caps shape
+// stands in for the others before a shape without them.
+TEST(NfssTest, SmallCapsShapesStandInForEachOther) {
+  const std::vector<ShapeDeclaration> d = ShapeDeclarations({{{400, 5, "n"}, "f-m-n"}, {{400, 5, "sc"}, "f-m-sc"},
+                                                             {{400, 5, "it"}, "f-m-it"},
+                                                             {{400, 5, "scit"}, "f-m-scit"},
+                                                             {{700, 5, "n"}, "f-b-n"}});
+  auto find = [&](const std::string& series, const std::string& shape) -> ShapeDeclaration {
+    for (const ShapeDeclaration& s : d) {
+      if (s.series == series && s.shape == shape) return s;
+    }
+    return {};
+  };
+  EXPECT_EQ(find("m", "scit").font, "f-m-scit");
+  const struct {
+    const char* series;
+    const char* shape;
+    const char* to;
+  } substitutions[] = {
+      {"m", "scsl", "m/scit"}, {"l", "sc", "m/sc"}, {"b", "sc", "b/n"}, {"b", "scit", "b/n"}, {"bx", "scsl", "b/n"},
+  };
+  for (const auto& s : substitutions) {
+    EXPECT_EQ(find(s.series, s.shape), (ShapeDeclaration{s.series, s.shape, "", s.to})) << s.series << "/" << s.shape;
+  }
 }
 
 TEST(Ts1SubsetTest, TheSubEncodingThatGoesWrongLeast) {

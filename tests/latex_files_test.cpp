@@ -58,9 +58,23 @@ TEST(LatexFilesTest, PackageSetsTheDefaultFamilyOfItsKind) {
            "\\DeclareOption{rm}{\\def\\korvel@kind{rm}}\n",
            "    \\expandafter\\edef\\csname korvel@scale@korvel-ts\\endcsname{#2}%\n",
            "\\RequirePackage[T1]{fontenc}\n", "\\DeclareEncodingSubset{TS1}{korvel-ts}{3}\n",
-           "\\expandafter\\renewcommand\\csname\\korvel@kind default\\endcsname{korvel-ts}\n"}) {
+           "\\expandafter\\def\\csname korvel@figures@\\endcsname{korvel-ts}\n",
+           "\\edef\\reserved@a{\\noexpand\\renewcommand\\expandafter\\noexpand\\csname\\korvel@kind default\\endcsname"
+           "{\\csname korvel@figures@\\korvel@key\\endcsname}}\n\\reserved@a\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
+  // Figure families: each option and pair of options names its family, and
+  // each family declares its TS1 symbols.
+  sty.figureFamilies = {{"", "korvel-ts"}, {"lf", "korvel-ts"}, {"osf", "korvel-ts-osf"}, {"osf-tab", "korvel-ts-osf"}};
+  const std::string figures = StyText(sty);
+  for (const char* line : {"\\DeclareOption{osf}{\\def\\korvel@figures{osf}}\n",
+                           "\\DeclareOption{prop}{\\def\\korvel@spacing{prop}}\n",
+                           "\\expandafter\\def\\csname korvel@figures@lf\\endcsname{korvel-ts}\n",
+                           "\\expandafter\\def\\csname korvel@figures@osf-tab\\endcsname{korvel-ts-osf}\n",
+                           "\\DeclareEncodingSubset{TS1}{korvel-ts}{3}\n\\DeclareEncodingSubset{TS1}{korvel-ts-osf}{3}\n"}) {
+    EXPECT_NE(figures.find(line), std::string::npos) << line;
+  }
+  sty.figureFamilies.clear();
   sty.textEncoding = "";
   sty.ts1 = false;
   EXPECT_EQ(StyText(sty).find("fontenc"), std::string::npos);

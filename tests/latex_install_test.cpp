@@ -9,6 +9,7 @@
 
 #include "driver/latex_install.h"
 #include "support/family_font.h"
+#include "support/layout_tables.h"
 #include "support/run_program.h"
 #include "support/text_font.h"
 #include "system/console.h"
@@ -97,6 +98,58 @@ TEST_F(LatexInstallTest, InstallsAFamilyAndAgainReplacesAndRemoves) {
   EXPECT_FALSE(fs::exists(pk + "/korvel-testserif-b-n-t1.600pk"));
   // Without TS1 there is no sub-encoding to declare.
   EXPECT_EQ(Text(std::string(kTex) + "korvel-testserif.sty").find("TS1"), std::string::npos);
+}
+
+// A regular and an italic with small capitals (smcp: x to x.sc) and
+// old-style figures (onum: one to one.osf), and no lining-figure feature.
+TEST_F(LatexInstallTest, SmallCapsShapesAndFigureFamiliesFromTheFeatures) {
+  const uint16_t one = 24, oneOsf = 25, xSc = 26, x = test::CommonGlyph('x');
+  FamilyFontParts regular, italic;
+  regular.moreGlyphs = {{0x0031, 500, {20, 0, 480, 700}}, {0, 400, {20, 0, 380, 460}}, {0, 530, {10, 0, 520, 500}}};
+  regular.extraTables = {{"GSUB", test::LayoutTable({{"latn", {0, 1}}}, {{"smcp", {0}}, {"onum", {1}}},
+                                                    {{1, {test::SingleSubstFormat2({x}, {xSc})}},
+                                                     {1, {test::SingleSubstFormat2({one}, {oneOsf})}}})}};
+  italic = regular;
+  italic.fsSelection = 0x01;
+  italic.italicAngle = -12 * 65536;
+  dir.Write("regular.ttf", test::FamilyFont(regular));
+  dir.Write("italic.ttf", test::FamilyFont(italic));
+  ASSERT_EQ(Run({"--texmf", tree, dir.Path("regular.ttf"), dir.Path("italic.ttf")}), 0) << console.text();
+  const std::string sources = kSources, tex = kTex;
+  // The small capitals draw x.sc for x; the old-style family draws one.osf.
+  EXPECT_NE(Text(sources + "korvel-testserif-m-sc-t1.mf").find("beginchar(120,5.3000u#,"), std::string::npos);
+  EXPECT_NE(Text(sources + "korvel-testserif-m-n-t1.mf").find("beginchar(120,4.8000u#,"), std::string::npos);
+  EXPECT_NE(Text(sources + "korvel-testserif-m-n-t1.mf").find("beginchar(49,5.0000u#,"), std::string::npos);
+  EXPECT_NE(Text(sources + "korvel-testserif-osf-m-n-t1.mf").find("beginchar(49,4.0000u#,"), std::string::npos);
+  EXPECT_NE(Text(sources + "korvel-testserif-osf-m-scit-t1.mf").find("beginchar(120,5.3000u#,"), std::string::npos);
+  // TS1's old-style figures at 48 to 57, where \oldstylenums finds them.
+  EXPECT_NE(Text(sources + "korvel-testserif-m-n-ts1.mf").find("beginchar(49,4.0000u#,"), std::string::npos);
+  EXPECT_NE(Text(tex + "korvel-testserif-m-n-ts1.cmap").find("<31> <0031>\n"), std::string::npos);
+  const std::string fd = Text(tex + "t1korvel-testserif.fd");
+  EXPECT_NE(fd.find("{m}{sc}{<->\\korvel@@scale korvel-testserif-m-sc-t1}"), std::string::npos);
+  EXPECT_NE(fd.find("{m}{scit}{<->\\korvel@@scale korvel-testserif-m-scit-t1}"), std::string::npos);
+  EXPECT_NE(fd.find("{m}{scsl}{<->ssub*korvel-testserif/m/scit}{}"), std::string::npos);
+  EXPECT_NE(Text(tex + "t1korvel-testserif-osf.fd").find("{m}{sc}{<->\\korvel@@scale korvel-testserif-osf-m-sc-t1}"),
+            std::string::npos);
+  // The old-style family's symbols are the family's one TS1 set.
+  EXPECT_NE(Text(tex + "ts1korvel-testserif-osf.fd").find("{m}{n}{<->\\korvel@@scale korvel-testserif-m-n-ts1}"),
+            std::string::npos);
+  // osf chooses the old-style family; the font has no lnum, tnum or pnum.
+  const std::string sty = Text(tex + "korvel-testserif.sty");
+  EXPECT_NE(sty.find("\\expandafter\\def\\csname korvel@figures@osf\\endcsname{korvel-testserif-osf}\n"),
+            std::string::npos);
+  EXPECT_EQ(sty.find("korvel@figures@lf"), std::string::npos);
+  EXPECT_EQ(sty.find("korvel@figures@osf-tab"), std::string::npos);
+
+  // A feature of --features a face lacks refuses the family.
+  EXPECT_EQ(Run({"--texmf", dir.Path("other"), "--features", "ss01", dir.Path("regular.ttf")}), 1);
+  EXPECT_NE(console.text().find("ERROR: korvel-testserif not installed: font file " + dir.Path("regular.ttf") +
+                                " has no feature ss01!\n"),
+            std::string::npos)
+      << console.text();
+  EXPECT_FALSE(fs::exists(dir.Path("other") + "/tex"));
+  EXPECT_EQ(Run({"--texmf", tree, "--features", "ss1", dir.Path("regular.ttf")}), 1);
+  EXPECT_NE(console.text().find("ERROR: invalid feature ss1!\n"), std::string::npos) << console.text();
 }
 
 TEST_F(LatexInstallTest, ATreeWithAFileDatabaseHasItRefreshed) {

@@ -73,7 +73,7 @@ TEST(ManPages, EachInstalledProgramHasOneThatNamesEveryOption) {
   EXPECT_NE(section.find("--help"), std::string::npos);
 
   const std::vector<std::string> latexOptions = UsageOptions(KORVEL_LATEX_BINARY, "  --");
-  ASSERT_EQ(latexOptions.size(), 5u);
+  ASSERT_EQ(latexOptions.size(), 6u);
   const std::string latexSection = latexPage.substr(latexPage.find("\nOPTIONS\n"));
   for (const std::string& option : latexOptions) {
     EXPECT_NE(latexSection.find("\n       " + option), std::string::npos) << option << " is not in korvel-latex(1)";

@@ -1,5 +1,7 @@
 #include "driver/latex_files.h"
 
+#include <algorithm>
+
 namespace korvel {
 namespace {
 
@@ -64,6 +66,14 @@ std::string StyText(const StyFile& sty) {
   for (const char* kind : {"rm", "sf", "tt"}) {
     text += std::string("\\DeclareOption{") + kind + "}{\\def\\korvel@kind{" + kind + "}}\n";
   }
+  // Figures: old-style or lining, tabular or proportional.
+  text += "\\def\\korvel@figures{}\\def\\korvel@spacing{}\n";
+  for (const char* figures : {"osf", "lf"}) {
+    text += std::string("\\DeclareOption{") + figures + "}{\\def\\korvel@figures{" + figures + "}}\n";
+  }
+  for (const char* spacing : {"tab", "prop"}) {
+    text += std::string("\\DeclareOption{") + spacing + "}{\\def\\korvel@spacing{" + spacing + "}}\n";
+  }
   text +=
       "\\def\\korvel@option#1=#2=#3\\@nil{%\n"
       "  \\def\\reserved@a{#1}\\def\\reserved@b{scale}%\n"
@@ -75,11 +85,28 @@ std::string StyText(const StyFile& sty) {
       "\\DeclareOption*{\\expandafter\\korvel@option\\CurrentOption==\\@nil}\n"
       "\\ProcessOptions\\relax\n";
   if (!sty.textEncoding.empty()) text += "\\RequirePackage[" + sty.textEncoding + "]{fontenc}\n";
+  std::vector<std::pair<std::string, std::string>> figureFamilies = sty.figureFamilies;
+  if (figureFamilies.empty()) figureFamilies.push_back({"", p});
+  std::vector<std::string> families;
+  for (const auto& [key, family] : figureFamilies) {
+    text += "\\expandafter\\def\\csname korvel@figures@" + key + "\\endcsname{" + family + "}\n";
+    if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+  }
   if (sty.ts1) {
     // The textcomp symbols LaTeX takes from the family, by sub-encoding.
-    text += "\\DeclareEncodingSubset{TS1}{" + p + "}{" + std::to_string(sty.ts1Subset) + "}\n";
+    for (const std::string& family : families) {
+      text += "\\DeclareEncodingSubset{TS1}{" + family + "}{" + std::to_string(sty.ts1Subset) + "}\n";
+    }
   }
-  text += "\\expandafter\\renewcommand\\csname\\korvel@kind default\\endcsname{" + p + "}\n";
+  text +=
+      "\\edef\\korvel@key{\\korvel@figures\\ifx\\korvel@figures\\@empty\\else\\ifx\\korvel@spacing\\@empty\\else-\\fi\\fi"
+      "\\korvel@spacing}\n"
+      "\\@ifundefined{korvel@figures@\\korvel@key}{%\n"
+      "  \\PackageWarning{" + p + "}{The font has no figures \\korvel@key; its own are used}%\n"
+      "  \\def\\korvel@key{}}{}\n"
+      "\\edef\\reserved@a{\\noexpand\\renewcommand\\expandafter\\noexpand\\csname\\korvel@kind default\\endcsname"
+      "{\\csname korvel@figures@\\korvel@key\\endcsname}}\n"
+      "\\reserved@a\n";
   text += "\\endinput\n";
   return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/nfss.h"
@@ -32,10 +33,15 @@ struct StyFile {
   std::string textEncoding;  // for fontenc: "T1" (else "OT1"); empty for none
   bool ts1 = false;          // TS1 is installed
   int ts1Subset = 0;         // the TS1 sub-encoding the family's symbols make
+  // The figure families: the options that choose each ("osf", "lf-tab", ...;
+  // "" for none) and its NFSS family, the package's own for the default
+  // figures.
+  std::vector<std::pair<std::string, std::string>> figureFamilies;
 };
 
-// Options rm, sf, tt and scale=FACTOR; loads fontenc and makes the family
-// the default roman, sans serif or typewriter family.
+// Options rm, sf, tt, scale=FACTOR and the figure options osf, lf, tab
+// and prop; loads fontenc and makes the family (of the figures chosen) the
+// default roman, sans serif or typewriter family.
 std::string StyText(const StyFile& sty);
 
 }  // namespace korvel

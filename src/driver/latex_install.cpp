@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "driver/tounicode.h"
 #include "driver/ts1_subset.h"
 #include "font/glyph_face.h"
+#include "font/layout/gsub_features.h"
 #include "font/sfnt/load_sequence.h"
 #include "font/tables/name.h"
 #include "metafont/export_font.h"
@@ -188,25 +190,129 @@ struct InstalledFont {
   std::vector<ExportEntry> characters;  // the characters it has
 };
 
-InstalledFont Convert(const InputFont& input, const std::string& package, const std::string& encoding,
-                      const std::string& name, const WorkFolder& work) {
+// The features a font is converted with; none asked for, none read.
+FeatureRequest Features(const std::vector<FeatureSetting>& settings) {
+  FeatureRequest request;
+  request.features = settings;
+  request.ligatures = true;
+  return request;
+}
+
+InstalledFont Convert(InputFont& input, const std::string& package, const std::string& encoding,
+                      const std::string& name, const std::string& list,
+                      const std::vector<FeatureSetting>& features, const WorkFolder& work) {
   InstalledFont installed{name, encoding, "", {}};
-  const std::string list = ExportListPath(encoding);
   const ExportOptions options{.exportListName = list,
                               .scratchName = work.path() + "/" + name + ".exp",
                               .outputName = work.path() + "/" + name + ".mf",
                               .textFont = true};
   OnFont(input.file, package + " not installed", [&] {
     BufferConsole transcript;
+    ReadGsubFeatures(input.font, Features(features));
     const GlyphFace face(input.font);
     ExportFont(face, options, transcript);
     installed.characters = DrawablePairsOnly(face, WrittenEntries(ReadExportList(face, list, transcript)));
+    input.font.gsubFeatures = GsubFeatures();
   });
   const std::vector<uint8_t> bytes = ReadWholeFile(options.outputName);
   installed.metafont.assign(bytes.begin(), bytes.end());
   EraseFile(options.outputName);
   if (CanOpen(options.scratchName)) EraseFile(options.scratchName);
   return installed;
+}
+
+std::vector<FeatureSetting> WithFeatures(std::vector<FeatureSetting> settings, const std::vector<std::string>& tags) {
+  for (const std::string& tag : tags) {
+    std::vector<FeatureSetting> more = ParseFeatureList(tag);
+    settings.insert(settings.end(), more.begin(), more.end());
+  }
+  return settings;
+}
+
+// The small-caps shape of a face's shape, as NFSS names them.
+std::string SmallCapsShape(const std::string& shape) {
+  if (shape == "it") return "scit";
+  if (shape == "sl") return "scsl";
+  return "sc";
+}
+
+// The TS1 list with the old-style figures at codes 48 to 57, where LaTeX's
+// \oldstylenums takes them from: the digits, drawn with onum.
+std::string Ts1ListWithFigures(const WorkFolder& work) {
+  std::string text = ";; old-style figures: the digits, drawn with the font's onum\n";
+  for (int digit = 0; digit <= 9; ++digit) {
+    text += std::to_string(48 + digit) + " $003" + std::to_string(digit) + "\n";
+  }
+  const std::vector<uint8_t> list = ReadWholeFile(ExportListPath("TS1"));
+  text.append(list.begin(), list.end());
+  const std::string path = work.path() + "/ts1-figures.ttc";
+  if (!ReplaceFile(path, text)) throw Refusal("ERROR: cannot write to " + work.path() + "!");
+  return path;
+}
+
+// A figure style the family is installed in: the NFSS family, the
+// features that make it, and the package options (osf, lf, tab, prop and
+// their pairs, "" for none) that choose it.
+struct FigureFamily {
+  std::string family;
+  std::vector<std::string> tags;
+  std::vector<std::string> keys;
+};
+
+// The digits the features draw in each face.
+std::vector<uint16_t> DrawnDigits(const std::string& package, std::vector<InputFont*>& fonts,
+                                  const std::vector<FeatureSetting>& features) {
+  std::vector<uint16_t> digits;
+  for (InputFont* input : fonts) {
+    OnFont(input->file, package + " not installed", [&] {
+      ReadGsubFeatures(input->font, Features(features));
+      const GlyphFace face(input->font);
+      for (uint32_t digit = '0'; digit <= '9'; ++digit) digits.push_back(face.DrawnGlyphOf(digit));
+      input->font.gsubFeatures = GsubFeatures();
+      return 0;
+    });
+  }
+  return digits;
+}
+
+// The figure families of the options each face's font has features for:
+// old-style (onum) or lining (lnum), tabular (tnum) or proportional
+// (pnum). Options whose digits come out as those of a family already made
+// choose that family (lf in a font whose default figures are lining).
+std::vector<FigureFamily> FigureFamilies(const std::string& package, std::vector<InputFont*>& fonts,
+                                         const std::vector<FeatureSetting>& extra) {
+  struct Choice {
+    const char* key;
+    const char* tag;
+  };
+  const Choice figures[] = {{"", nullptr}, {"osf", "onum"}, {"lf", "lnum"}};
+  const Choice spacings[] = {{"", nullptr}, {"tab", "tnum"}, {"prop", "pnum"}};
+  std::vector<FigureFamily> families;
+  std::vector<std::vector<uint16_t>> digits;
+  for (const Choice& figure : figures) {
+    for (const Choice& spacing : spacings) {
+      std::vector<std::string> tags;
+      for (const char* tag : {figure.tag, spacing.tag}) {
+        if (tag != nullptr) tags.push_back(tag);
+      }
+      bool has = true;
+      for (const std::string& tag : tags) {
+        for (const InputFont* input : fonts) has = has && HasGsubFeature(input->font, tag);
+      }
+      if (!has) continue;
+      const std::string key =
+          std::string(figure.key) + (*figure.key && *spacing.key ? "-" : "") + spacing.key;
+      std::vector<uint16_t> drawn = DrawnDigits(package, fonts, WithFeatures(extra, tags));
+      auto same = std::find(digits.begin(), digits.end(), drawn);
+      if (same != digits.end()) {
+        families[static_cast<size_t>(same - digits.begin())].keys.push_back(key);
+        continue;
+      }
+      families.push_back({key.empty() ? package : package + "-" + key, tags, {key}});
+      digits.push_back(std::move(drawn));
+    }
+  }
+  return families;
 }
 
 std::string Today() {
@@ -226,18 +332,76 @@ struct FamilyFiles {
   std::map<std::string, std::string> tex;      // .fd, .sty, NAME.cmap
 };
 
+// The TS1 fonts of the family, once for all its figure families: every
+// symbol the font has, and the old-style figures of onum where it has them.
+std::vector<InstalledShape> MakeTs1Fonts(FamilyFiles& files, const std::vector<InputFont*>& faceFonts,
+                                         const LatexSettings& settings, const WorkFolder& work,
+                                         std::set<int>& ts1Codes) {
+  std::vector<InstalledShape> shapes;
+  bool first = true;
+  for (size_t k = 0; k < files.faces.size(); ++k) {
+    const FamilyFace& face = files.faces[k];
+    InputFont& input = *faceFonts[k];
+    const std::string name = FontName(files.package, SeriesCode(face.style.weight, face.style.width),
+                                      face.style.shape, "TS1");
+    const bool figures = HasGsubFeature(input.font, "onum");
+    InstalledFont font = Convert(input, files.package, "TS1", name,
+                                 figures ? Ts1ListWithFigures(work) : ExportListPath("TS1"),
+                                 figures ? WithFeatures(settings.features, {"onum"}) : settings.features, work);
+    files.sources[name + ".mf"] = std::move(font.metafont);
+    files.tex[name + ".cmap"] = ToUnicodeCMap(name, font.characters);
+    shapes.push_back({face.style, name});
+    std::set<int> codes;
+    for (const ExportEntry& entry : font.characters) codes.insert(entry.code);
+    if (first) ts1Codes = codes;
+    std::erase_if(ts1Codes, [&](int code) { return !codes.contains(code); });
+    first = false;
+  }
+  return shapes;
+}
+
+// The text fonts (T1, OT1) of one figure family: each face, and its small
+// capitals (smcp) where the font has them.
+std::vector<InstalledShape> MakeTextFonts(FamilyFiles& files, const std::vector<InputFont*>& faceFonts,
+                                          const FigureFamily& figures, const std::string& encoding,
+                                          const LatexSettings& settings, const WorkFolder& work) {
+  std::vector<InstalledShape> shapes;
+  const std::vector<FeatureSetting> features = WithFeatures(settings.features, figures.tags);
+  for (size_t k = 0; k < files.faces.size(); ++k) {
+    const FamilyFace& face = files.faces[k];
+    InputFont& input = *faceFonts[k];
+    const std::string series = SeriesCode(face.style.weight, face.style.width);
+    std::vector<std::pair<std::string, std::vector<FeatureSetting>>> shapesOfFace = {{face.style.shape, features}};
+    if (HasGsubFeature(input.font, "smcp")) {
+      shapesOfFace.push_back({SmallCapsShape(face.style.shape), WithFeatures(features, {"smcp"})});
+    }
+    for (const auto& [shape, withFeatures] : shapesOfFace) {
+      const std::string name = FontName(figures.family, series, shape, encoding);
+      InstalledFont font = Convert(input, files.package, encoding, name, ExportListPath(encoding), withFeatures, work);
+      files.sources[name + ".mf"] = std::move(font.metafont);
+      files.tex[name + ".cmap"] = ToUnicodeCMap(name, font.characters);
+      FaceStyle style = face.style;
+      style.shape = shape;
+      shapes.push_back({style, name});
+    }
+  }
+  return shapes;
+}
+
 FamilyFiles MakeFamily(const Family& family, const std::vector<std::unique_ptr<InputFont>>& inputs,
                        const LatexSettings& settings, const WorkFolder& work, Console& console) {
   FamilyFiles files{family.package, {}, {}, {}};
   std::vector<FamilyFace> given;
   for (size_t index : family.fonts) given.push_back({inputs[index]->file, StyleOf(inputs[index]->font)});
   files.faces = KeptFaces(given, console);
-  auto inputOf = [&](const FamilyFace& face) -> const InputFont& {
+  auto inputOf = [&](const FamilyFace& face) -> InputFont& {
     for (size_t index : family.fonts) {
       if (inputs[index]->file == face.file) return *inputs[index];
     }
     throw std::logic_error("face without its font");
   };
+  std::vector<InputFont*> faceFonts;
+  for (const FamilyFace& face : files.faces) faceFonts.push_back(&inputOf(face));
   // The family's kind is its upright medium face's, else its first face's.
   const FamilyFace* main = &files.faces.front();
   for (const FamilyFace& face : files.faces) {
@@ -245,30 +409,22 @@ FamilyFiles MakeFamily(const Family& family, const std::vector<std::unique_ptr<I
   }
   const FamilyKind kind = KindOf(inputOf(*main).font);
   const std::string date = Today();
+  const std::vector<FigureFamily> figureFamilies = FigureFamilies(files.package, faceFonts, settings.features);
   std::set<int> ts1Codes;
-  bool firstTs1 = true;
+  std::vector<InstalledShape> ts1Shapes;
   for (const std::string& encoding : settings.encodings) {
-    FdFile fd{encoding, files.package, date, kind == FamilyKind::kTypewriter, {}};
-    std::vector<InstalledShape> shapes;
-    for (const FamilyFace& face : files.faces) {
-      const std::string series = SeriesCode(face.style.weight, face.style.width);
-      const std::string name = FontName(files.package, series, face.style.shape, encoding);
-      InstalledFont font = Convert(inputOf(face), files.package, encoding, name, work);
-      files.sources[name + ".mf"] = std::move(font.metafont);
-      files.tex[name + ".cmap"] = ToUnicodeCMap(name, font.characters);
-      shapes.push_back({face.style, name});
-      if (encoding == "TS1") {
-        std::set<int> codes;
-        for (const ExportEntry& entry : font.characters) codes.insert(entry.code);
-        if (firstTs1) ts1Codes = codes;
-        std::erase_if(ts1Codes, [&](int code) { return !codes.contains(code); });
-        firstTs1 = false;
-      }
+    if (encoding == "TS1") ts1Shapes = MakeTs1Fonts(files, faceFonts, settings, work, ts1Codes);
+    for (const FigureFamily& figures : figureFamilies) {
+      FdFile fd{encoding, figures.family, date, kind == FamilyKind::kTypewriter, {}};
+      fd.shapes = ShapeDeclarations(encoding == "TS1" ? ts1Shapes
+                                                      : MakeTextFonts(files, faceFonts, figures, encoding, settings, work));
+      files.tex[FdFileName(encoding, figures.family)] = FdText(fd);
     }
-    fd.shapes = ShapeDeclarations(shapes);
-    files.tex[FdFileName(encoding, files.package)] = FdText(fd);
   }
-  StyFile sty{files.package, date, kind, "", false, 0};
+  StyFile sty{files.package, date, kind, "", false, 0, {}};
+  for (const FigureFamily& figures : figureFamilies) {
+    for (const std::string& key : figures.keys) sty.figureFamilies.push_back({key, figures.family});
+  }
   for (const char* text : {"T1", "OT1"}) {
     for (const std::string& encoding : settings.encodings) {
       if (sty.textEncoding.empty() && encoding == text) sty.textEncoding = text;
@@ -379,6 +535,8 @@ LatexSettings ParseLatexCommandLine(const std::vector<std::string>& words) {
       }
     } else if (option == "--encodings") {
       settings.encodings = EncodingList(value());
+    } else if (option == "--features") {
+      settings.features = ParseFeatureList(value());
     } else {
       throw Refusal("ERROR: unknown option " + word + "!");
     }
@@ -394,6 +552,7 @@ std::string LatexUsageText(const std::string& invocationName) {
          "  --texmf DIR         the TEXMF tree to install into (default: TEXMFHOME)\n"
          "  --name NAME         the package and NFSS family name (one family only)\n"
          "  --encodings LIST    of T1, TS1 and OT1, comma-separated (default: T1,TS1)\n"
+         "  --features LIST     OpenType features for every face, comma-separated (ss01,salt:2)\n"
          "  --help              this text\n"
          "  --version           the program's version\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/nfss.h"
+#include "font/layout/gsub_features.h"
 #include "font/loaded_font.h"
 #include "system/console.h"
 
@@ -18,6 +19,7 @@ struct LatexSettings {
   std::string texmf;                          // empty: the default tree
   std::string name;                           // --name; empty: from the fonts
   std::vector<std::string> encodings = {"T1", "TS1"};
+  std::vector<FeatureSetting> features;  // --features: for every face
   bool help = false;
   bool version = false;
 };

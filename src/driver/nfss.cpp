@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kWeightCodes[] = {"ul", "el", "l", "m", "mb", "sb", "b", "eb", "ub"};
 constexpr const char* kWidthCodes[] = {"uc", "ec", "c", "sc", "m", "sx", "x", "ex", "ux"};
-constexpr const char* kShapes[] = {"n", "it", "sl", "sc"};
+constexpr const char* kShapes[] = {"n", "it", "sl", "sc", "scit", "scsl"};
 
 int WeightOf(const LoadedFont& font) {
   if (!font.os2Found) return (font.head.macStyle & 1) != 0 ? 700 : 400;
@@ -41,10 +41,13 @@ std::string ShapeOf(const LoadedFont& font) {
 // Of the shapes a weight has, the one that stands in for shape.
 std::optional<std::string> ShapeFor(const std::string& shape, const std::set<std::string>& has) {
   if (has.contains(shape)) return shape;
-  const std::vector<std::string> order = shape == "sl"   ? std::vector<std::string>{"it", "n"}
-                                         : shape == "it" ? std::vector<std::string>{"sl", "n"}
-                                         : shape == "n"  ? std::vector<std::string>{"it", "sl"}
-                                                         : std::vector<std::string>{"n", "it", "sl"};
+  // Small capitals stand in for each other before the shape without them.
+  const std::vector<std::string> order = shape == "sl"     ? std::vector<std::string>{"it", "n"}
+                                         : shape == "it"   ? std::vector<std::string>{"sl", "n"}
+                                         : shape == "n"    ? std::vector<std::string>{"it", "sl"}
+                                         : shape == "scit" ? std::vector<std::string>{"scsl", "sc", "it", "sl", "n"}
+                                         : shape == "scsl" ? std::vector<std::string>{"scit", "sc", "sl", "it", "n"}
+                                                           : std::vector<std::string>{"n", "it", "sl"};
   for (const std::string& other : order) {
     if (has.contains(other)) return other;
   }

@@ -15,7 +15,7 @@ namespace korvel {
 struct FaceStyle {
   int weight = 400;
   int width = 5;
-  std::string shape = "n";  // n, it or sl
+  std::string shape = "n";  // n, it or sl; the small capitals of a face: sc, scit or scsl
   bool operator==(const FaceStyle&) const = default;
 };
 
@@ -56,8 +56,9 @@ struct InstalledShape {
 
 // The faces' declarations, then a substitution for every other weight
 // (the nearest weight with a face, the lighter one of two as near), the
-// shapes n, it, sl and sc (sl and it for each other, else n; n by it or sl
-// in a family without an upright face), and bx as b, at each width the
+// shapes n, it, sl, sc, scit and scsl (sl and it for each other, else n;
+// n by it or sl in a family without an upright face; scit and scsl by each
+// other, then sc, then it or sl; sc by n), and bx as b, at each width the
 // family has.
 std::vector<ShapeDeclaration> ShapeDeclarations(const std::vector<InstalledShape>& faces);
 

@@ -1,7 +1,8 @@
 // A LaTeX document in families installed by korvel-latex: Noto Serif's
 // four faces and DejaVu Sans Mono in an empty TEXMF tree (TEXMFHOME and
 // TEXMFVAR pointed at this test's folders), compiled by pdflatex and by
-// latex, with TeX Live's base alone. pdfTeX makes the TFM and PK files from
+// latex, with TeX Live's base alone, small capitals and old-style figures
+// among the rest. pdfTeX makes the TFM and PK files from
 // the METAFONT sources on demand; the PDF must be searchable and use no
 // font but the families'.
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ The office staff found an efficient fix---``quoted'' at the caf\'e.
 
 AV, \textit{(staff\/)} \textbf{bold \textit{bold italic}} \texttt{typewriter text}
 \textcopyright\ \texteuro\ \textdegree\ \SS\ \textperthousand\ \v{C}apek Erd\H{o}s
+
+\textsc{Small Caps Office} in \oldstylenums{1984}, \textit{\textsc{Italic Small Caps}}
 
 \sbox\korvelA{AV}\sbox\korvelB{A{}V}\typeout{KORVEL AV \the\wd\korvelA\space\the\wd\korvelB}
 \sbox\korvelA{\itshape f}\sbox\korvelB{\itshape f\/}\typeout{KORVEL f \the\wd\korvelA\space\the\wd\korvelB}
@@ -114,6 +117,7 @@ TEST_F(LatexDocumentTest, BothEnginesCompileWithoutErrorOrFontWarning) {
     EXPECT_EQ(log->find("\n! "), std::string::npos) << *log;
     EXPECT_EQ(log->find("LaTeX Font Warning"), std::string::npos) << *log;
     EXPECT_EQ(log->find("Missing character"), std::string::npos) << *log;
+    EXPECT_EQ(log->find("Oldstyle digits unavailable"), std::string::npos) << *log;
   }
 }
 
@@ -128,8 +132,9 @@ TEST_F(LatexDocumentTest, EveryBitmapFontIsOneTheFamiliesInstalled) {
                 file.find("/public/korvel/korvel-dejavusansmono/korvel-dejavusansmono-") != std::string::npos)
         << file;
   }
-  // Regular, italic, bold, bold italic and typewriter in T1, and TS1.
-  EXPECT_EQ(count, 6) << pdfLog;
+  // Regular, italic, bold, bold italic, small caps, italic small caps and
+  // typewriter in T1, and TS1.
+  EXPECT_EQ(count, 8) << pdfLog;
 }
 
 TEST_F(LatexDocumentTest, EveryFontHasAToUnicodeMapAndTheTextComesBack) {
@@ -149,12 +154,12 @@ TEST_F(LatexDocumentTest, EveryFontHasAToUnicodeMapAndTheTextComesBack) {
     EXPECT_EQ(w[w.size() - 3], "yes") << "no ToUnicode: " << line;
     ++rows;
   }
-  EXPECT_EQ(rows, 6) << fonts;
+  EXPECT_EQ(rows, 8) << fonts;
   // The sentence whole; the symbols, which pdftotext may set on a line of
   // their own, each from the family's TS1 font (no other font is in the PDF).
   for (const char* piece : {"The office staff found an efficient fix\u2014\u201Cquoted\u201D at the caf\u00E9.",
                             "(staff", "typewriter text", "\u00A9", "\u20AC", "\u00B0", "\u2030", "SS",
-                            "\u010Capek Erd\u0151s"}) {
+                            "\u010Capek Erd\u0151s", "Small Caps Office in", "1984", "Italic Small Caps"}) {
     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
   }
 }

@@ -52,7 +52,9 @@ Bytes FamilyFont(const FamilyFontParts& parts) {
   text.glyphs.push_back({0x0053, 520, {30, -10, 500, 710}});  // S
   text.post = PostTableBytes(parts.italicAngle, parts.fixedPitch);
   if (parts.os2) text.os2 = Os2Table(parts);
+  text.glyphs.insert(text.glyphs.end(), parts.moreGlyphs.begin(), parts.moreGlyphs.end());
   if (parts.names) text.extraTables.push_back({"name", NameTable(parts)});
+  text.extraTables.insert(text.extraTables.end(), parts.extraTables.begin(), parts.extraTables.end());
   return TextFont(text);
 }
 

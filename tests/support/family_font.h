@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/font_builder.h"
+#include "support/text_font.h"
 
 namespace korvel::test {
 
@@ -22,6 +25,8 @@ struct FamilyFontParts {
   int32_t italicAngle = 0;        // 16.16
   uint32_t fixedPitch = 0;
   uint16_t unitsPerEm = 1000;
+  std::vector<TextGlyph> moreGlyphs;  // after S, glyph 24 on
+  std::vector<std::pair<std::string, Bytes>> extraTables;
 };
 
 // A text font of the common test glyphs and S, its names written for

@@ -247,6 +247,20 @@ void ReadGsubFeatures(LoadedFont& font, const FeatureRequest& request) {
   if (request.ligatures && !GsubLigaturesWhole(font)) RefuseDamaged(font);
 }
 
+bool HasGsubFeature(const LoadedFont& font, std::string_view tag) {
+  try {
+    std::optional<std::span<const uint8_t>> table = LayoutTableBytes(font, "GSUB");
+    if (!table) return false;
+    LayoutReader reader(*table);
+    LayoutHeader header = ReadLayoutHeader(reader);
+    std::optional<std::vector<uint16_t>> featureIndices = LangSysFeatureIndices(reader, header, 0);
+    LookupIndexSet unused;
+    return featureIndices && MarkFeatureLookups(reader, header, *featureIndices, TagOf(tag), unused);
+  } catch (const LayoutDamage&) {
+    return false;
+  }
+}
+
 uint16_t SubstitutedGlyph(const LoadedFont& font, uint16_t glyph, std::vector<bool>* replacedBy) {
   const GsubFeatures& features = font.gsubFeatures;
   if (features.lookups.empty()) return glyph;

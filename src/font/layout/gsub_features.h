@@ -44,6 +44,10 @@ uint32_t ParseLangSysTag(std::string_view text);
 // read without requested features.
 void ReadGsubFeatures(LoadedFont& font, const FeatureRequest& request);
 
+// Whether the font's GSUB lists the feature in the chosen script's default
+// language system (false without GSUB, or for a damaged one).
+bool HasGsubFeature(const LoadedFont& font, std::string_view tag);
+
 // The glyph drawn for glyph: every lookup of the requested features applied
 // in lookup-list order, the first subtable that covers the glyph deciding.
 // replacedBy (one flag per requested feature) marks the features whose
