@@ -95,6 +95,11 @@ std::string UndefinedOutcome(int status, const std::string& transcript) {
   }
 }
 
+[[noreturn]] void Abort(const std::string& wrong, const std::string& transcript) {
+  std::fprintf(stderr, "undefined outcome: %s\n--- transcript ---\n%s\n", wrong.c_str(), transcript.c_str());
+  std::abort();
+}
+
 void RunAndCheck(const std::string& fontName, const std::string& listName,
                  const std::vector<std::string>& options) {
   BufferConsole console;
@@ -109,11 +114,12 @@ void RunAndCheck(const std::string& fontName, const std::string& listName,
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!text.ends_with("end;\n")) wrong = "status 0 without a whole METAFONT file";
   }
-  if (!wrong.empty()) {
-    std::fprintf(stderr, "undefined outcome: %s\n--- transcript ---\n%s\n", wrong.c_str(),
-                 console.text().c_str());
-    std::abort();
-  }
+  if (!wrong.empty()) Abort(wrong, console.text());
+}
+
+void AbortUnlessDefined(int status, const std::string& transcript) {
+  const std::string wrong = UndefinedOutcome(status, transcript);
+  if (!wrong.empty()) Abort(wrong, transcript);
 }
 
 }  // namespace korvel::fuzz

@@ -25,6 +25,9 @@ void WriteFile(const std::string& name, const std::string& text);
 void RunAndCheck(const std::string& fontName, const std::string& listName,
                  const std::vector<std::string>& options = {});
 
+// Aborts, showing the transcript, unless the outcome is a defined one.
+void AbortUnlessDefined(int status, const std::string& transcript);
+
 // The same check on a finished run; returns an empty text when the outcome
 // is a defined one, otherwise what is wrong with it.
 std::string UndefinedOutcome(int status, const std::string& transcript);

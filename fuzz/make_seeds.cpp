@@ -1,7 +1,10 @@
-// Writes the seed corpora of the fuzz targets: fonts made by the test
-// builder, small fonts cut from real fonts (the first glyphs only, with the
-// tables the converter reads), and export lists.
-//   make_seeds <font folder> <list folder> [real font ...]
+// Writes the seed corpora of the fuzz targets into folders of a seed root:
+// font/ (fonts made by the test builder, small fonts cut from real fonts,
+// with the first glyphs only and the tables the converter reads, and the
+// corpus fonts given whole), list/ (export lists), and gpos/, gsub/, cff/
+// and cmap12/ (the tables of those kinds of every font here, the hostile
+// fonts of the test support included).
+//   make_seeds <seed root> [real font ...]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +18,11 @@
 #include "support/cmap_kern_tables.h"
 #include "support/font_builder.h"
 #include "support/glyph_tables.h"
+#include "support/hostile_fonts.h"
 #include "support/layout_tables.h"
 #include "support/small_font.h"
 #include "support/variation_tables.h"
+#include "table_font.h"
 
 namespace {
 
@@ -172,22 +177,53 @@ std::vector<Bytes> CffFonts() {
   return fonts;
 }
 
+// The tables of every kind the font has, each in the folder of its target.
+void SaveTables(const std::filesystem::path& root, const std::string& name, const Bytes& font) {
+  using korvel::fuzz::TableKind;
+  const std::pair<TableKind, const char*> kinds[] = {
+      {TableKind::kGpos, "gpos"}, {TableKind::kGsub, "gsub"}, {TableKind::kCff, "cff"}, {TableKind::kCmap12, "cmap12"}};
+  for (const auto& [kind, folder] : kinds) {
+    const Bytes table = korvel::fuzz::TableOf(kind, font);
+    if (!table.empty()) Save(root / folder / name, table);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: make_seeds <font folder> <list folder> [real font ...]\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_seeds <seed root> [real font ...]\n");
     return 2;
   }
-  std::filesystem::path fonts = argv[1], lists = argv[2];
-  std::filesystem::create_directories(fonts);
-  std::filesystem::create_directories(lists);
+  const std::filesystem::path root = argv[1], fonts = root / "font", lists = root / "list";
+  for (const char* folder : {"font", "list", "gpos", "gsub", "cff", "cmap12"}) {
+    std::filesystem::create_directories(root / folder);
+  }
   int n = 0;
-  for (const Bytes& font : BuiltFonts()) Save(fonts / ("built-" + std::to_string(++n) + ".ttf"), font);
-  for (const Bytes& font : CffFonts()) Save(fonts / ("built-" + std::to_string(++n) + ".otf"), font);
-  for (int k = 3; k < argc; ++k) {
+  for (const Bytes& font : BuiltFonts()) {
+    const std::string name = "built-" + std::to_string(++n) + ".ttf";
+    Save(fonts / name, font);
+    SaveTables(root, name, font);
+  }
+  for (const Bytes& font : CffFonts()) {
+    const std::string name = "built-" + std::to_string(++n) + ".otf";
+    Save(fonts / name, font);
+    SaveTables(root, name, font);
+  }
+  for (const korvel::test::HostileFont& f : korvel::test::HostileFonts()) SaveTables(root, "hostile-" + f.name, f.font);
+  const std::vector<CmapGroupSpec> groups[] = {
+      {{0x20, 0x7E, 1}, {0xA0, 0xFF, 96}, {0x2013, 0x2014, 200}},
+      {{0x41, 0x5A, 30}, {0x30, 0x45, 5}, {0x1F600, 0x1F64F, 2}},
+      {{0, 0x10FFFF, 1}, {0x61, 0x61, 3}},
+  };
+  n = 0;
+  for (const auto& g : groups) Save(root / "cmap12" / ("built-" + std::to_string(++n)), CmapFormat12Subtable(g));
+  for (int k = 2; k < argc; ++k) {
     std::ifstream in(argv[k], std::ios::binary);
     Bytes real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stem = std::filesystem::path(argv[k]).stem().string();
+    SaveTables(root, stem, real);
+    if (std::string(argv[k]).find("tests/corpus/") != std::string::npos) Save(fonts / ("corpus-" + stem), real);
     for (size_t budget : {1500, 6000}) {
       Bytes cut = CutFont(real, budget);
       if (!cut.empty()) Save(fonts / ("cut-" + std::to_string(k) + "-" + std::to_string(budget) + ".ttf"), cut);

@@ -17,4 +17,8 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE
 cmake --build build-sanitize -j"$(nproc)"
 ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
 
-bash fuzz/run.sh "${KORVEL_FUZZ_SECONDS:-60}"
+# Every fuzz target, three at a time, in about the time given for all of
+# them (a minute unless KORVEL_FUZZ_SECONDS says otherwise), each at least
+# ten seconds.
+fuzz_total=${KORVEL_FUZZ_SECONDS:-60}
+bash fuzz/run.sh $((fuzz_total / 2 > 10 ? fuzz_total / 2 : 10))

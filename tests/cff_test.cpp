@@ -258,6 +258,49 @@ TEST(CffCharString, OperatorLimitIsGenerous) {
             "(0,0) L(1,0) L(0,0)");
 }
 
+// A charstring drawing calls x 48 lines from subroutine 0 and then `more`
+// lines, with the line that closes the contour.
+CharString ManyLines(int calls, int more) {
+  CharString c;
+  c.Do({0, 0}, rmoveto);
+  for (int k = 0; k < calls; ++k) c.N(-107).Op(callgsubr);
+  if (more > 0) {
+    for (int k = 0; k < more; ++k) c.N(1);
+    c.Op(hlineto);
+  }
+  return c.Op(endchar);
+}
+
+std::string TooComplexRefusal(const CffContents& contents, uint16_t glyph) {
+  LoadedFont font = test::LoadCff(test::CffFontFile(contents));
+  try {
+    InterpretCharString(font, glyph);
+  } catch (const Refusal& refusal) {
+    return refusal.line();
+  }
+  return "";
+}
+
+// A glyph draws at most 65535 segments, the parts of an accented character
+// counted together.
+TEST(CffCharString, SegmentBudgetCountsTheAccentedCharactersParts) {
+  CffContents contents;
+  CharString lines;
+  for (int k = 0; k < 48; ++k) lines.N(1);
+  contents.globalSubrs = {lines.Op(hlineto).Op(return_)};
+  const std::string refusal = "ERROR: glyph 1 in font file test.otf is too complex to convert!";
+  contents.charStrings = {CharString().Op(endchar), ManyLines(1365, 14)};  // 65520 + 14 + the closing line
+  EXPECT_EQ(TooComplexRefusal(contents, 1), "");
+  contents.charStrings[1] = ManyLines(1365, 15);
+  EXPECT_EQ(TooComplexRefusal(contents, 1), refusal);
+  // Base and accent of 48001 segments each.
+  contents.charset = {36, 34, 125};  // glyph 1 "C" (drawn as the accented one), 2 "A", 3 "acute"
+  contents.charStrings = {CharString().Op(endchar), CharString().Do({0, 100, 300, 65, 194}, endchar),
+                          ManyLines(1000, 0), ManyLines(1000, 0)};
+  EXPECT_EQ(TooComplexRefusal(contents, 2), "");
+  EXPECT_EQ(TooComplexRefusal(contents, 1), refusal);
+}
+
 TEST(CffTable, IndexOffsetsAndDictOperandsStayInsideTheTable) {
   CffContents contents;
   contents.charStrings = {CharString().Op(endchar), CharString().Op(endchar)};

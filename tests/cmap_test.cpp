@@ -247,6 +247,38 @@ TEST(ReadCmap, Format12ServesWhatFormat4Cannot) {
   }
 }
 
+// Groups in any order, overlapping, nested, empty (start after end) and
+// at the ends of the code space: every code gets the glyph of the first
+// group in file order that covers it, as a scan of the groups finds it.
+TEST(ReadCmap, Format12GroupsInAnyOrderGiveTheFirstCoveringGroupInFileOrder) {
+  uint32_t seed = 12345;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<test::CmapGroupSpec> groups;
+    const uint32_t count = 1 + random(30);
+    for (uint32_t k = 0; k < count; ++k) {
+      uint32_t start = random(200), end = start + random(60) - (random(8) == 0 ? 70 : 0);
+      if (random(10) == 0) end = 0xFFFFFFFF;
+      groups.push_back({start, end, random(3) == 0 ? 0xFFFFFF00u + random(256) : random(1000)});
+    }
+    LoadedFont font = LoadCmap({{3, 10, CmapFormat12Subtable(groups)}});
+    for (uint32_t c = 0; c <= 0x10FFFF; c = c == 300 ? 0x10FFFF : c + 1) {
+      uint16_t expected = 65535;
+      for (const test::CmapGroupSpec& g : groups) {
+        if (g.startCharCode <= c && c <= g.endCharCode) {
+          const uint64_t glyph = uint64_t{g.startGlyphID} + (c - g.startCharCode);
+          expected = glyph < 65535 ? static_cast<uint16_t>(glyph) : 65535;
+          break;
+        }
+      }
+      ASSERT_EQ(GlyphIndexOf(font, c), expected) << "round " << round << ", code " << c;
+    }
+  }
+}
+
 // A damaged format-12 map never stops a font: its groups are taken as far
 // as the file goes, and one whose header is cut is passed over, so the
 // format-4 map converts the font as it did before format 12 was read.

@@ -1,9 +1,12 @@
 // The corpus: the font files of tests/corpus (TrueType, CFF and a
 // collection of two faces, each also as a text font, the collection's
-// second face too) and the hostile fonts of the test support, each run
-// through the whole program with its expected outcome in
+// second face too; fuzz findings are kept there as the fonts the fuzz
+// target made of them, each with its export list <stem>.ttc and its options
+// <stem>.options, run once) and the hostile fonts of the test support, each
+// run through the whole program with its expected outcome in
 // tests/corpus/expected.txt: the exit status, the last line of the
-// transcript and a checksum of the METAFONT file when one is written.
+// transcript and a checksum of the METAFONT file when one is written (for a
+// font listed by korvel-charmap, of its listing).
 // Conversions of real fonts change with the path conversion; after such a
 // change, bash tests/corpus/update.sh writes the expected outcomes anew
 // (review the difference before committing it).
@@ -58,6 +61,7 @@ struct Case {
   test::Bytes font;
   std::string exportList;
   std::vector<std::string> options;
+  std::string program = "korvel";
 };
 
 // The runs of a real font: as it is and as a text font; a collection's
@@ -74,18 +78,32 @@ std::vector<std::vector<std::string>> RunsOf(const std::filesystem::path& font) 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
-    const std::string extension = entry.path().extension().string();
+    const std::filesystem::path& path = entry.path();
+    const std::string extension = path.extension().string();
     if (extension != ".ttf" && extension != ".otf" && extension != ".ttc") continue;
-    const std::string list = std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc";
-    for (const std::vector<std::string>& options : RunsOf(entry.path())) {
-      std::string name = entry.path().filename().string();
+    const std::string stem = path.parent_path() / path.stem().string();
+    // A .ttc beside a font of its name is that font's export list.
+    if (extension == ".ttc" && (std::filesystem::exists(stem + ".ttf") || std::filesystem::exists(stem + ".otf"))) {
+      continue;
+    }
+    const std::string list = stem + ".ttc", optionsFile = stem + ".options";
+    if (std::filesystem::exists(optionsFile)) {
+      Case c{path.filename().string(), path.string(), {}, test::ReadFileText(list)};
+      std::istringstream words(test::ReadFileText(optionsFile));
+      for (std::string word; words >> word;) c.options.push_back(word);
+      cases.push_back(std::move(c));
+      continue;
+    }
+    const std::string ascii = std::string(KORVEL_SOURCE_DIR) + "/encodings/ascii.ttc";
+    for (const std::vector<std::string>& options : RunsOf(path)) {
+      std::string name = path.filename().string();
       for (const std::string& option : options) name += " " + option;
-      cases.push_back({name, entry.path().string(), {}, test::ReadFileText(list), options});
+      cases.push_back({name, path.string(), {}, test::ReadFileText(ascii), options});
     }
   }
   std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
   for (test::HostileFont& f : test::HostileFonts()) {
-    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList, {}});
+    cases.push_back({"hostile/" + f.name, "", std::move(f.font), f.exportList, f.options, f.program});
   }
   return cases;
 }
@@ -102,6 +120,12 @@ Outcome RunCase(const Case& c) {
 #if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = uint64_t{256} << 20;
 #endif
+  // korvel-charmap takes the font alone; its listing is its output.
+  if (c.program == "korvel-charmap") {
+    options.program = KORVEL_CHARMAP_BINARY;
+    const test::ProgramResult run = test::RunProgram({c.program, "font.ttf"}, dir.path(), options);
+    return {run.status, Checksum(run.output), LastLine(run.output)};
+  }
   std::vector<std::string> words = {"korvel", "font.ttf", "font.mf", "-TTC", "list.ttc"};
   words.insert(words.end(), c.options.begin(), c.options.end());
   const test::ProgramResult run = test::RunProgram(words, dir.path(), options);

@@ -219,5 +219,26 @@ TEST(GlyphOutlines, FlagIndexAgreesWithTheFlagByFlagScan) {
   }
 }
 
+TEST(GlyphOutlines, EndPointIndexAgreesWithReadingTheEndPoints) {
+  std::mt19937_64 random(17);
+  for (int file = 0; file < 20; ++file) {
+    Bytes bytes(1 + random() % 3000);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    const uint64_t from = random() % bytes.size();
+    const EndPointIndex index(bytes, from);
+    for (int query = 0; query < 500; ++query) {
+      const uint64_t start = from + random() % (bytes.size() - from + 2);
+      const uint32_t n = static_cast<uint32_t>(random() % 4 == 0 ? random() % 2000 : random() % 300);
+      const bool fits = start <= bytes.size() && 2 * uint64_t{n} <= bytes.size() - start;
+      const int error = test::FatalNumberOf([&] { index.PointCount(start, n); });
+      ASSERT_EQ(error, fits ? 0 : 100) << start << " " << n;
+      if (!fits) continue;
+      uint32_t expected = 0;
+      for (uint32_t k = 0; k < n; ++k) expected = std::max<uint32_t>(expected, LoadU16(&bytes[start + 2 * k]) + 1u);
+      ASSERT_EQ(index.PointCount(start, n), expected) << start << " " << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel

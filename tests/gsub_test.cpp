@@ -57,6 +57,18 @@ TEST(GsubLigatures, OnlyLigaturesWhosePartsAreAllExported) {
   EXPECT_EQ(LigaturesOf(FLigatures(), {1, 2}), Ligatures{});
 }
 
+// Only what a TFM can form: a three-glyph ligature without a two-glyph
+// prefix after it goes, and so does a later one of the same components, a
+// second ligature of a pair, and a three-glyph one chained through the
+// same prefix ligature (ff = 12 for both 1 1 and 2 2) to the same last glyph.
+TEST(GsubLigatures, OnlyTheLigaturesATfmCanForm) {
+  const Bytes gsub = LayoutTable("liga", {{4, {LigatureSubstFormat1({{{1, 2, 3}, 20}, {{1, 1, 2}, 21}, {{1, 1, 2}, 22},
+                                                                     {{1, 1}, 12}, {{1, 1}, 13}, {{2, 2, 2}, 23},
+                                                                     {{2, 2}, 12}, {{2, 2, 1}, 24}})}}});
+  EXPECT_EQ(LigaturesOf(gsub, {1, 2, 3, 12, 13, 20, 21, 22, 23, 24}),
+            (Ligatures{{{1, 1, 2}, 21}, {{1, 1}, 12}, {{2, 2}, 12}}));
+}
+
 TEST(GsubLigatures, NoFeatureOrADamagedTableGivesNone) {
   Bytes sound = FLigatures();
   std::vector<uint16_t> all = {1, 2, 3, 10, 11, 12, 13, 14};

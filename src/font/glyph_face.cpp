@@ -38,6 +38,7 @@ GlyphBox BoxOfPoints(const GlyphShape& shape) {
 // glyph table looked up once), each CFF glyph's outline and box, its
 // charstring run at the first question about it, and at an instance of a
 // variable font each glyph as the instance varies it.
+// design: [cff-once] (docs/design.md)
 struct GlyphFace::Cache {
   explicit Cache(const LoadedFont& font) : builder(font) {
     if (font.variations.instanced) instance = std::make_unique<InstanceMetrics>(font);
@@ -75,13 +76,16 @@ struct GlyphFace::Cache {
   const Cubic& CubicOf(const LoadedFont& font, uint16_t glyph) {
     auto found = cubic.find(glyph);
     if (found != cubic.end()) return found->second;
-    Cubic drawn{InterpretCharString(font, glyph), {}};
+    Cubic drawn{InterpretCharString(font, glyph, &work), {}};
     OutlineBox box = BoxOf(drawn.outline);
     drawn.box = {box.xMin, box.yMin, box.xMax, box.yMax};
+    for (const CubicContour& contour : drawn.outline.contours) segments += contour.segments.size();
     return cubic.emplace(glyph, std::move(drawn)).first->second;
   }
   GlyphBuilder builder;
   std::unordered_map<uint16_t, Cubic> cubic;
+  CharStringWork work;    // of the charstrings run
+  uint64_t segments = 0;  // their outlines hold
   std::unique_ptr<InstanceMetrics> instance;  // at an instance
   std::unordered_map<uint16_t, Varied> varied;
   // Per feature of -FEATURE, the character map's glyphs it replaced.
@@ -160,9 +164,23 @@ int32_t GlyphFace::Contours(uint16_t glyph) const {
   return outline.ready ? outline.contours : outline.numberOfContours;
 }
 
+// design: [export-budget] (docs/design.md)
+// The glyphs of one export, each counted once, draw at most so many points
+// (TrueType) or segments (CFF) in all, by the size of the font file: 256
+// distinct composites of one large glyph, or CFF glyphs each near their
+// own budget, would otherwise write gigabytes from a small file. The
+// charstrings of CFF glyphs run a bounded number of numbers and operators
+// in all, for the same reason.
+void GlyphFace::CheckExportSize(uint64_t drawn) const {
+  const uint64_t budget = std::max<uint64_t>(kMinExportedSegmentBudget, font_.bytes.size() / 2);
+  if (drawn > budget || cache_->work.steps > kMaxExportedCharStringSteps) {
+    throw Refusal("ERROR: the exported glyphs of font file " + font_.fileName + " are too complex to convert!");
+  }
+}
+
 // design: [composite-budget] (docs/design.md)
 void GlyphFace::CheckDrawable(const std::vector<uint16_t>& glyphs) const {
-  if (!font_.cffOutlines) CheckTransformBudget(glyphs);
+  const uint64_t points = CheckBudgets(glyphs);
   if (cache_->instance) {
     // At an instance every glyph the writer will ask about is varied here,
     // so that one past the variation budget is refused before any file is
@@ -170,18 +188,30 @@ void GlyphFace::CheckDrawable(const std::vector<uint16_t>& glyphs) const {
     for (uint16_t glyph : glyphs) cache_->VariedOf(font_, glyph);
     for (uint32_t c : {0x0020u, 0x0043u, 0x0078u}) cache_->VariedOf(font_, GlyphOf(c));
   }
+  if (!font_.cffOutlines) CheckExportSize(points);
 }
 
-void GlyphFace::CheckTransformBudget(const std::vector<uint16_t>& glyphs) const {
-  std::vector<bool> checked(font_.glyphs.size());
+// Each glyph's own budget, and for CFF glyphs (run here) the export's;
+// returns the points of the TrueType glyphs.
+uint64_t GlyphFace::CheckBudgets(const std::vector<uint16_t>& glyphs) const {
+  std::vector<bool> checked(font_.maxp.numGlyphs);
+  uint64_t points = 0;
   for (uint16_t glyph : glyphs) {
-    if (checked[glyph]) continue;
+    if (glyph >= checked.size() || checked[glyph]) continue;
     checked[glyph] = true;
+    if (font_.cffOutlines) {
+      cache_->CubicOf(font_, glyph);
+      CheckExportSize(cache_->segments);
+      continue;
+    }
     if (cache_->builder.TransformedPoints(glyph) > kMaxTransformedPoints) {
       throw Refusal("ERROR: glyph " + std::to_string(glyph) + " in font file " + font_.fileName +
                     " is too complex to convert!");
     }
+    const GlyphOutline& outline = font_.glyphs[glyph];
+    if (outline.contours > 0) points += outline.numPoints;
   }
+  return points;
 }
 
 void GlyphFace::Draw(uint16_t glyph, OutlineSink& sink) const {

@@ -85,7 +85,9 @@ class GlyphFace {
   // Whether the glyph draws at least one contour.
   bool Ink(uint16_t glyph) const { return Contours(glyph) > 0; }
   // Refuses, before anything is written, glyphs the face could not draw:
-  // "ERROR: glyph G in font file X is too complex to convert!".
+  // "ERROR: glyph G in font file X is too complex to convert!", and glyphs
+  // that draw too much together: "ERROR: the exported glyphs of font file
+  // X are too complex to convert!". A CFF glyph's charstring is run here.
   void CheckDrawable(const std::vector<uint16_t>& glyphs) const;
   // Sends the glyph's outline, in font coordinates, to the sink. A damaged
   // CFF outline is refused: "ERROR: damaged outline of glyph G in font
@@ -113,7 +115,8 @@ class GlyphFace {
   std::optional<uint16_t> SpaceAdvance() const;
 
  private:
-  void CheckTransformBudget(const std::vector<uint16_t>& glyphs) const;
+  uint64_t CheckBudgets(const std::vector<uint16_t>& glyphs) const;
+  void CheckExportSize(uint64_t drawn) const;
 
   struct Cache;
   const LoadedFont& font_;

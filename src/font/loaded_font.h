@@ -76,6 +76,13 @@ struct CmapGroup {
   uint32_t startGlyphID = 0;
 };
 
+// Codes start to end of a format-12 map go to glyphAtStart + (code - start).
+struct CmapRange {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint64_t glyphAtStart = 0;
+};
+
 struct CmapFormat12 {
   uint16_t format = 0;
   uint16_t reserved = 0;
@@ -471,7 +478,9 @@ struct LoadedFont {
   bool cmapLoaded = false;  // found by the load: a format-4 map was loaded
   CmapFormat12 cmapFormat12;
   bool cmapFormat12Loaded = false;   // found by the load: a format-12 map was loaded
-  bool cmapGroupsAscending = false;  // found by the load: the groups are sorted and apart (bisection)
+  // Found by the load: the groups as ranges apart, in code order, each code
+  // taken from the first group in file order that covers it.
+  std::vector<CmapRange> cmapFormat12Ranges;
 
   MaxpTable maxp;
   HeadTable head;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "metafont/glyph_pair.h"
@@ -151,13 +152,16 @@ void AppendTextFontParameters(std::string& out, const TextFontParameters& p, dou
 std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn) {
   std::vector<int> codes = CodesOfGlyphs(drawn);
-  // The first two-glyph ligature of these components: the one a shaper forms.
+  // The first two-glyph ligature of each pair of components: the one a
+  // shaper forms. Found once for all the three-glyph ligatures that ask.
+  std::unordered_map<uint32_t, size_t> firstOfPair;
+  for (size_t k = 0; k < ligatures.size(); ++k) {
+    const std::vector<uint16_t>& c = ligatures[k].components;
+    if (c.size() == 2) firstOfPair.try_emplace(uint32_t{c[0]} << 16 | c[1], k);
+  }
   auto firstPair = [&](uint16_t first, uint16_t second) -> size_t {
-    for (size_t k = 0; k < ligatures.size(); ++k) {
-      const std::vector<uint16_t>& c = ligatures[k].components;
-      if (c.size() == 2 && c[0] == first && c[1] == second) return k;
-    }
-    return ligatures.size();
+    auto found = firstOfPair.find(uint32_t{first} << 16 | second);
+    return found == firstOfPair.end() ? ligatures.size() : found->second;
   };
   std::vector<LigatureStep> steps;
   for (size_t k = 0; k < ligatures.size(); ++k) {

@@ -71,6 +71,35 @@ constexpr int kMaxSubrNesting = 10;
 // The most operators one glyph may run: a chain of subroutines can
 // otherwise repeat work without end.
 constexpr uint32_t kMaxCharStringOperators = 100000;
+// The most segments one glyph may draw, its accented character's parts
+// included: as many as a TrueType glyph can have points. The operator
+// limit alone lets a glyph draw millions (a 48-argument rlineto draws 24
+// lines, and subroutines repeat it).
+constexpr uint64_t kMaxCharStringSegments = 65535;
+
+// Export.
+// The glyphs of one export, each counted once, draw at most as many points
+// (TrueType) or segments (CFF) in all as half the font file's bytes, and
+// at least this many: a font's outlines take a few bytes a point, so no
+// export of real glyphs draws more than the font holds, while a small
+// font's 256 characters of 256 points each still fit. Each point costs
+// about 45 bytes of METAFONT and scratch file and 3 microseconds.
+constexpr uint64_t kMinExportedSegmentBudget = uint64_t{1} << 16;
+// The charstrings of one export run at most this many numbers and
+// operators in all (a few tenths of a second): 256 glyphs of 65536 each,
+// where real glyphs run a few thousand. Each may run 100000 operators of up
+// to 48 numbers, so that 255 glyphs of one long subroutine would otherwise
+// run over a billion.
+constexpr uint64_t kMaxExportedCharStringSteps = uint64_t{1} << 24;
+
+// Layout tables (GPOS, GSUB).
+// A reader of a table's structure reads at most twice the table's size in
+// words and this many more (a small table's script and feature lists).
+constexpr uint64_t kLayoutReadSlack = uint64_t{1} << 16;
+// The kern or liga feature may use at most this many distinct subtables:
+// each costs a pass over every pair of exported glyphs, and real fonts use
+// a handful (the installed fonts at most 4).
+constexpr size_t kMaxLayoutSubtables = 256;
 
 // The box of a CFF outline: curve extremes are found in floating point.
 // A value within this of a whole unit is that unit...

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/cff_tables.h"
 #include "support/cmap_kern_tables.h"
 #include "support/glyph_tables.h"
+#include "support/layout_tables.h"
+#include "support/text_font.h"
 
 namespace korvel::test {
 namespace {
@@ -175,11 +178,319 @@ HostileFont TooComplexChain() {
           FontOf(glyphs, {{0x41, 0x41, top}, {0x43, 0x43, 1}}), Lines({{67, 0x43}, {65, 0x41}})};
 }
 
+// 256 composites, each glyph 1 of 65000 points shifted, 17 of them
+// exported: 1.1 million points in all, more than one export may draw.
+HostileFont CompositesOfOneLargeGlyph() {
+  std::vector<Bytes> glyphs = {{}, ManyPointGlyph(65000)};
+  for (int k = 0; k < 256; ++k) glyphs.push_back(CompositeGlyphBytes({{0x0000, 1, k, -k}}, {0, -300, 1300, 1000}));
+  std::vector<std::pair<int, uint16_t>> list = {{67, 0x43}};
+  for (int k = 0; k < 17; ++k) list.push_back({97 + k, static_cast<uint16_t>(0x61 + k)});
+  return {"composites-of-one-large-glyph", "17 composites of one 65000-point glyph exported: refused",
+          FontOf(glyphs, {{0x43, 0x43, 1}, {0x61, 0x61 + 255, 2}}), Lines(list)};
+}
+
+// CFF. Operators of a charstring.
+constexpr uint8_t kRmoveto = 21, kRlineto = 5, kCallgsubr = 29, kReturn = 11, kEndchar = 14;
+
+// A subroutine number as its call writes it (the bias of fewer than 1240
+// subroutines is 107).
+int32_t Biased(int32_t subr) { return subr - 107; }
+
+// 48 arguments of one rlineto: 24 short steps out and back.
+CharString& TwentyFourLines(CharString& c) {
+  for (int k = 0; k < 24; ++k) c.N(k % 2 == 0 ? 5 : -5).N(k % 4 < 2 ? 3 : -3);
+  return c.Op(kRlineto);
+}
+
+// Glyph 1 calls subroutine 0 ten times, each level calls the next ten
+// times, and each of the 10^4 leaves draws 7 x 24 lines: 1.68 million
+// lines in under 100000 operators, from a few hundred bytes.
+HostileFont CffSubroutineFanOut() {
+  CffContents cff;
+  for (int level = 0; level < 3; ++level) {
+    CharString calls;
+    for (int k = 0; k < 10; ++k) calls.N(Biased(level + 1)).Op(kCallgsubr);
+    cff.globalSubrs.push_back(calls.Op(kReturn));
+  }
+  CharString leaf;
+  for (int k = 0; k < 7; ++k) TwentyFourLines(leaf);
+  cff.globalSubrs.push_back(leaf.Op(kReturn));
+  CharString top;
+  top.Do({100, 100}, kRmoveto);
+  for (int k = 0; k < 10; ++k) top.N(Biased(0)).Op(kCallgsubr);
+  const CharString box = CharString().Do({0, 0}, kRmoveto).Do({500, 0, 0, 700, -500, 0}, kRlineto).Op(kEndchar);
+  cff.charStrings = {CharString().Op(kEndchar), top.Op(kEndchar), box, box};
+  return {"cff-subroutine-fan-out", "a tree of subroutines with 10^4 leaves of 168 lines: refused",
+          CffFontFile(cff), Lines({{65, 0x41}, {67, 0x43}})};
+}
+
+// 255 glyphs, each calling one subroutine of 1980 48-argument rlinetos
+// 50 times: 2.38 million lines a glyph.
+HostileFont CffGlyphsSharingALongLeaf() {
+  CffContents cff;
+  CharString leaf;
+  for (int k = 0; k < 1980; ++k) TwentyFourLines(leaf);
+  cff.globalSubrs = {leaf.Op(kReturn)};
+  CharString glyph;
+  glyph.Do({100, 100}, kRmoveto);
+  for (int k = 0; k < 50; ++k) glyph.N(Biased(0)).Op(kCallgsubr);
+  glyph.Op(kEndchar);
+  cff.charStrings = {CharString().Op(kEndchar)};
+  std::vector<std::pair<int, uint16_t>> list;
+  for (int k = 1; k <= 255; ++k) {
+    cff.charStrings.push_back(glyph);
+    list.push_back({k, static_cast<uint16_t>(0x40 + k)});
+  }
+  return {"cff-glyphs-sharing-a-long-leaf", "255 glyphs calling one subroutine of 47520 lines 50 times: refused",
+          CffFontFile(cff), Lines(list)};
+}
+
+// Layout tables: a header, then the lookup list first (when the lists
+// after it are long) or last, one script (latn) whose default language
+// system lists feature 0 featureRepeats times, and one feature of the tag
+// listing the lookup indices.
+Bytes LayoutOf(const std::string& tag, uint32_t featureRepeats, const std::vector<uint16_t>& lookupIndices,
+               const Bytes& lookupList, bool lookupListFirst) {
+  BigEndian scriptList;
+  scriptList.U16(1).Tag("latn").U16(8).U16(4).U16(0).U16(0).U16(0xFFFF).U16(featureRepeats);
+  for (uint32_t k = 0; k < featureRepeats; ++k) scriptList.U16(0);
+  BigEndian featureList;
+  featureList.U16(1).Tag(tag).U16(8).U16(0).U16(static_cast<uint32_t>(lookupIndices.size()));
+  for (uint16_t index : lookupIndices) featureList.U16(index);
+  const size_t lists = scriptList.size() + featureList.size();
+  const size_t scriptAt = lookupListFirst ? 10 + lookupList.size() : 10;
+  const size_t lookupAt = lookupListFirst ? 10 : 10 + lists;
+  BigEndian out;
+  out.U16(1).U16(0).U16(static_cast<uint32_t>(scriptAt)).U16(static_cast<uint32_t>(scriptAt + scriptList.size()));
+  out.U16(static_cast<uint32_t>(lookupAt));
+  if (lookupListFirst) out.Append(lookupList);
+  out.Append(scriptList).Append(featureList);
+  if (!lookupListFirst) out.Append(lookupList);
+  return out;
+}
+
+// Glyphs 1, 2, ... for the characters of the ranges, each a box: the base
+// of the layout fonts, with its list (each character under its own code
+// when below 256, else in order from 1).
+std::vector<TextGlyph> BoxGlyphs(const std::vector<std::pair<uint16_t, uint16_t>>& ranges) {
+  std::vector<TextGlyph> glyphs;
+  for (auto [first, last] : ranges) {
+    for (uint32_t u = first; u <= last; ++u) {
+      const bool blank = u == 0x20 || u == 0xA0;
+      glyphs.push_back({static_cast<uint16_t>(u), 500, blank ? Box{} : Box{50, 0, 450, 700}});
+    }
+  }
+  return glyphs;
+}
+
+std::string ListOf(const std::vector<TextGlyph>& glyphs) {
+  std::vector<std::pair<int, uint16_t>> list;
+  for (const TextGlyph& g : glyphs) list.push_back({g.unicode, g.unicode});
+  return Lines(list);
+}
+
+const std::vector<std::pair<uint16_t, uint16_t>> kAscii = {{0x20, 0x7E}};
+const std::vector<std::pair<uint16_t, uint16_t>> kLatin1 = {{0x20, 0x7E}, {0xA0, 0xFF}};
+
+// A pair adjustment (format 1) covering glyphs 1 to n, every pair set the
+// same: each of those glyphs before each of them, XAdvance -1.
+Bytes AllPairsPairPos(uint16_t n) {
+  BigEndian pos;
+  const uint32_t coverage = 10 + 2u * n, set = coverage + 10;
+  pos.U16(1).U16(coverage).U16(0x0004).U16(0).U16(n);
+  for (uint16_t k = 0; k < n; ++k) pos.U16(set);
+  pos.U16(2).U16(1).U16(1).U16(n).U16(0);
+  pos.U16(n);
+  for (uint16_t g = 1; g <= n; ++g) pos.U16(g).S16(-1);
+  return pos;
+}
+
+// A lookup list of count lookups of one subtable each, the lookup tables
+// (8 bytes) one after the other and then what they name: with extensions,
+// an Extension subtable of each (8 bytes) naming the one PairPos after
+// them; without, the one PairPos itself.
+Bytes LookupsOfOnePairPos(uint16_t count, bool extensions, const Bytes& pairPos) {
+  BigEndian list;
+  list.U16(count);
+  const uint32_t lookups = 2 + 2u * count;
+  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
+  const uint32_t after = lookups + 8u * count;  // where the lookups end
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t at = lookups + 8 * k;
+    list.U16(extensions ? 9 : 2).U16(0).U16(1).U16((extensions ? after + 8 * k : after) - at);
+  }
+  if (extensions) {
+    for (uint32_t k = 0; k < count; ++k) list.U16(1).U16(2).U32(after + 8 * count - (after + 8 * k));
+  }
+  list.Append(pairPos);
+  return list;
+}
+
+std::vector<uint16_t> Indices(uint32_t count, bool allZero = false) {
+  std::vector<uint16_t> indices;
+  for (uint32_t k = 0; k < count; ++k) indices.push_back(static_cast<uint16_t>(allZero ? 0 : k));
+  return indices;
+}
+
+HostileFont GposLookupsOfOnePairPos(bool extensions) {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kAscii);
+  const Bytes gpos = LayoutOf("kern", 1, Indices(6000),
+                              LookupsOfOnePairPos(6000, extensions, AllPairsPairPos(95)), false);
+  return {extensions ? "gpos-extensions-of-one-pair-adjustment" : "gpos-lookups-of-one-pair-adjustment",
+          extensions ? "6000 kern lookups, each an Extension subtable of its own naming one PairPos"
+                     : "6000 kern lookups naming one PairPos of all pairs",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
+}
+
+// The language system names feature 0 32000 times, the feature names
+// lookup 0 65535 times.
+Bytes RepeatedIndicesLayout(const std::string& tag, uint16_t lookupType, const Bytes& subtable) {
+  BigEndian list;
+  list.U16(1).U16(4).U16(lookupType).U16(0).U16(1).U16(8).Append(subtable);
+  return LayoutOf(tag, 32000, Indices(65535, true), list, true);
+}
+
+HostileFont GposRepeatedIndices() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kAscii);
+  return {"gpos-repeated-indices", "feature 0 listed 32000 times, lookup 0 listed 65535 times by it",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", RepeatedIndicesLayout("kern", 2, AllPairsPairPos(95))}}}),
+          ListOf(glyphs)};
+}
+
+HostileFont GsubRepeatedIndices() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kLatin1);
+  const uint16_t f = 0x66 - 0x1F, i = 0x69 - 0x1F, fi = 0xE6 - 0xA0 + 96;  // fi as the glyph of U+00E6
+  const Bytes subst = LigatureSubstFormat1({{{f, i}, fi}});
+  return {"gsub-repeated-indices", "liga: feature 0 listed 32000 times, lookup 0 listed 65535 times by it",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GSUB", RepeatedIndicesLayout("liga", 4, subst)}}}),
+          ListOf(glyphs), {"-TEXT"}};
+}
+
+// A ligature substitution covering glyphs 1 to n whose every set is the
+// one given.
+Bytes SharedSetLigatureSubst(uint16_t n, const Bytes& set) {
+  BigEndian subst;
+  const uint32_t coverage = 6 + 2u * n, setAt = coverage + 10;
+  subst.U16(1).U16(coverage).U16(n);
+  for (uint16_t k = 0; k < n; ++k) subst.U16(setAt);
+  subst.U16(2).U16(1).U16(1).U16(n).U16(0).Append(set);
+  return subst;
+}
+
+// Every exported glyph's set holds 32766 offsets of one ligature of 65535
+// components, each an exported glyph.
+HostileFont GsubLongLigatures() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kLatin1);
+  const uint16_t n = static_cast<uint16_t>(glyphs.size());
+  BigEndian set;
+  set.U16(32766);
+  for (int k = 0; k < 32766; ++k) set.U16(2 + 2 * 32766);
+  set.U16(2).U16(65535);
+  for (int k = 0; k < 65534; ++k) set.U16(1 + k % n);
+  return {"gsub-long-ligatures", "32766 offsets of one 65535-component ligature in every set",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GSUB", LayoutTable("liga", {{4, {SharedSetLigatureSubst(n, set)}}})}}}),
+          ListOf(glyphs), {"-TEXT"}};
+}
+
+// Every exported glyph starts the same 1000 three-glyph ligatures, and
+// then ten two-glyph ones that are prefixes of some of them.
+HostileFont GsubManyThreeGlyphLigatures() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kLatin1);
+  const uint16_t n = static_cast<uint16_t>(glyphs.size());
+  std::vector<std::vector<uint16_t>> ligatures;  // the components after the first, then the result
+  for (int k = 0; k < 1000; ++k) {
+    ligatures.push_back({static_cast<uint16_t>(1 + k % n), static_cast<uint16_t>(1 + k / n), static_cast<uint16_t>(1 + (7 * k) % n)});
+  }
+  for (int k = 0; k < 10; ++k) ligatures.push_back({static_cast<uint16_t>(1 + k), static_cast<uint16_t>(n - k)});
+  BigEndian set;
+  set.U16(static_cast<uint32_t>(ligatures.size()));
+  uint32_t at = 2 + 2 * static_cast<uint32_t>(ligatures.size());
+  for (const auto& l : ligatures) {
+    set.U16(at);
+    at += 2 + 2 * static_cast<uint32_t>(l.size());
+  }
+  for (const auto& l : ligatures) {
+    set.U16(l.back()).U16(static_cast<uint32_t>(l.size()));
+    for (size_t k = 0; k + 1 < l.size(); ++k) set.U16(l[k]);
+  }
+  return {"gsub-many-three-glyph-ligatures", "each exported glyph starts 1000 three-glyph ligatures",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GSUB", LayoutTable("liga", {{4, {SharedSetLigatureSubst(n, set)}}})}}}),
+          ListOf(glyphs), {"-TEXT"}};
+}
+
+// Every exported glyph's set holds 6000 distinct three-glyph ligatures
+// (about as many as the offsets of a set reach) and then a two-glyph one
+// for each second glyph: 1.1 million three-glyph ligatures whose prefix
+// forms after them.
+HostileFont GsubSharedSetOfManyLigatures() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kLatin1);
+  const uint16_t n = static_cast<uint16_t>(glyphs.size());
+  BigEndian set, records;
+  const uint32_t count = 6000 + n;
+  set.U16(count);
+  uint32_t at = 2 + 2 * count;
+  for (uint32_t k = 0; k < count; ++k) {
+    set.U16(at);
+    if (k < 6000) {
+      records.U16(1 + (k * 7) % n).U16(3).U16(1 + k % n).U16(1 + k / n % n);
+      at += 8;
+    } else {
+      records.U16(1 + (k - 6000)).U16(2).U16(1 + (k - 6000));
+      at += 6;
+    }
+  }
+  set.Append(records);
+  return {"gsub-shared-set-of-many-ligatures", "6000 three-glyph ligatures and their prefixes in every set",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GSUB", LayoutTable("liga", {{4, {SharedSetLigatureSubst(n, set)}}})}}}),
+          ListOf(glyphs), {"-TEXT"}};
+}
+
+// 86000 one-character groups beyond U+FFFF in scattered order, after a
+// format-4 map of ASCII.
+HostileFont UnsortedFormat12Groups() {
+  std::vector<CmapGroupSpec> groups;
+  for (uint32_t k = 0; k < 86000; ++k) {
+    const uint32_t slot = k * 7919 % 86000;
+    groups.push_back({0x10000 + 3 * slot, 0x10000 + 3 * slot, 1 + k % 95});
+  }
+  std::vector<CmapSegment> segments = {{0x20, 0x7E, static_cast<uint16_t>(1 - 0x20), 0}, {0xFFFF, 0xFFFF, 1, 0}};
+  std::vector<Bytes> outlines(96, SimpleGlyphFromContours({kTriangle}, {0, 0, 600, 700}));
+  outlines[0] = {};
+  const GlyphTables tables = BuildGlyphTables(outlines, 1);
+  const Bytes font = FontBuilder()
+                         .Add("cmap", CmapTable({{3, 1, CmapFormat4Subtable(segments)}, {3, 10, CmapFormat12Subtable(groups)}}))
+                         .Add("glyf", tables.glyf).Add("head", HeadTableBytes(1, 1000)).Add("hhea", HheaTableBytes(1))
+                         .Add("hmtx", HmtxTableBytes({{1000, 0}})).Add("loca", tables.loca).Add("maxp", MaxpTableBytes(96))
+                         .Build();
+  return {"unsorted-format-12-groups", "86000 one-character format-12 groups out of order, all listed", font,
+          "", {}, "korvel-charmap"};
+}
+
+// 65535 glyph headers 8 bytes apart, each declaring 32767 contours whose
+// end points run over the headers after it, then flags that need no
+// coordinates.
+HostileFont OverlappingEndPoints() {
+  constexpr uint32_t kCount = 65535;
+  BigEndian glyf, loca;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    loca.U32(8 * i);
+    glyf.U16(0x7FFF).U16(0x0031).U16(0x0031).U16(0x0031);  // contours; boxes and end points of 0x31
+  }
+  for (uint32_t k = 0; k < 3 * 65536; ++k) glyf.U8(0x31);  // on-curve points that stay put
+  loca.U32(static_cast<uint32_t>(glyf.size()));
+  return {"overlapping-end-points", "65535 glyphs of 32767 contours whose end points overlap the glyphs after them",
+          FontOf(glyf, loca, kCount, {{0x41, 0x41, 1}, {0x42, 0x42, kCount - 1}, {0x43, 0x43, 2}}),
+          Lines({{65, 0x41}, {66, 0x42}, {67, 0x43}})};
+}
+
 }  // namespace
 
 std::vector<HostileFont> HostileFonts() {
   return {OverlappingFlags(), LongDirectory(), SharedComponentRun(), MirroredChain(),
-          ComponentsOfADeepChain(), TooComplexChain()};
+          ComponentsOfADeepChain(), TooComplexChain(), CompositesOfOneLargeGlyph(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
+          GposLookupsOfOnePairPos(false), GposLookupsOfOnePairPos(true), GposRepeatedIndices(),
+          GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), GsubSharedSetOfManyLigatures(), UnsortedFormat12Groups(),
+          OverlappingEndPoints()};
 }
 
 }  // namespace korvel::test

@@ -14,6 +14,8 @@ struct HostileFont {
   std::string what;  // one line: what the font does
   Bytes font;
   std::string exportList;
+  std::vector<std::string> options = {};  // after the file names, such as -TEXT
+  std::string program = "korvel";    // or korvel-charmap, which takes the font alone
 };
 
 // Every hostile font, in a fixed order.

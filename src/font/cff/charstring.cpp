@@ -29,18 +29,33 @@ enum EscapedOperator { kDotsection = 0, kHflex = 34, kFlex = 35, kHflex1 = 36, k
                 font.fileName + "!");
 }
 
+// design: [cff-segment-budget] (docs/design.md)
+// A glyph drawing more segments than a TrueType glyph can have points is
+// refused before the output exists: a fan-out of subroutines draws
+// millions of lines from a few hundred bytes.
+[[noreturn]] void RefuseTooComplex(const LoadedFont& font, uint16_t reported) {
+  throw Refusal("ERROR: glyph " + std::to_string(reported) + " in font file " + font.fileName +
+                " is too complex to convert!");
+}
+
 int32_t SubrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
 class Interpreter {
  public:
   Interpreter(const LoadedFont& font, uint16_t glyph, uint16_t reported, std::span<const uint8_t> table,
-              const CffIndex& local, CffFixed dx, CffFixed dy, CubicOutline& out)
+              const CffIndex& local, CffFixed dx, CffFixed dy, CubicOutline& out, uint64_t& segments,
+              uint64_t& steps)
       : font_(font), glyph_(glyph), reported_(reported), table_(table), local_(local), dx_(dx), dy_(dy),
-        out_(out) {}
+        out_(out), segments_(segments), stepsTotal_(steps) {}
 
   // Runs a glyph's charstring; returns the accented character's operands
   // when it ends with the four-argument endchar.
   bool Run(std::span<const uint8_t> code, CffFixed (&seac)[4]) {
+    struct AddSteps {
+      uint64_t& steps;
+      uint64_t& total;
+      ~AddSteps() { total += steps; }
+    } add{steps_, stepsTotal_};
     Execute(code, 0);
     if (!ended_) Damaged();
     CloseContour();
@@ -73,6 +88,12 @@ class Interpreter {
     y_ += dy;
     started_ = false;
   }
+  // Every segment counts against the budget of the exported glyph, whose
+  // parts (an accented character's) share it.
+  void AddSegment(const CubicSegment& s) {
+    if (++segments_ > kMaxCharStringSegments) RefuseTooComplex(font_, reported_);
+    out_.contours.back().segments.push_back(s);
+  }
   void StartIfNeeded() {
     if (started_) return;
     out_.contours.emplace_back();
@@ -90,7 +111,7 @@ class Interpreter {
     y_ += dy;
     s.x[2] = s.x[3] = x_ + dx_;
     s.y[2] = s.y[3] = y_ + dy_;
-    out_.contours.back().segments.push_back(s);
+    AddSegment(s);
   }
   void CurveTo(CffFixed dxa, CffFixed dya, CffFixed dxb, CffFixed dyb, CffFixed dxc, CffFixed dyc) {
     StartIfNeeded();
@@ -104,7 +125,7 @@ class Interpreter {
       s.x[k + 1] = x_ + dx_;
       s.y[k + 1] = y_ + dy_;
     }
-    out_.contours.back().segments.push_back(s);
+    AddSegment(s);
   }
   // design: [cff-contours] (docs/design.md)
   // A contour ends where it started: a last point elsewhere is joined to
@@ -133,6 +154,7 @@ class Interpreter {
       return code[at++];
     };
     while (at < code.size()) {
+      ++steps_;
       uint8_t b0 = code[at++];
       if (b0 >= 32) {
         if (b0 <= 246) {
@@ -309,6 +331,9 @@ class Interpreter {
   const CffIndex& local_;
   CffFixed dx_, dy_;  // where the outline is placed (an accent's offset)
   CubicOutline& out_;
+  uint64_t& segments_;  // drawn so far for the exported glyph
+  uint64_t& stepsTotal_;  // numbers and operators run so far for the exported glyph
+  uint64_t steps_ = 0;
 
   CffFixed stack_[kMaxArguments] = {};
   int count_ = 0;
@@ -333,10 +358,11 @@ const CffIndex& LocalSubrsOf(const LoadedFont& font, uint16_t g, uint16_t report
 // Runs glyph g's charstring placed at (dx, dy) into out; returns whether it
 // ended as an accented character, with the operands in seac.
 bool RunGlyph(const LoadedFont& font, uint16_t g, uint16_t reported, CffFixed dx, CffFixed dy,
-              CubicOutline& out, CffFixed (&seac)[4]) {
+              CubicOutline& out, CharStringWork& work, uint64_t& segments, CffFixed (&seac)[4]) {
   std::span<const uint8_t> table = CffTableBytes(font);
   std::span<const uint8_t> code = CffIndexElement(table, font.cff.charStrings, g, g);
-  Interpreter interpreter(font, g, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out);
+  Interpreter interpreter(font, g, reported, table, LocalSubrsOf(font, g, reported), dx, dy, out, segments,
+                          work.steps);
   return interpreter.Run(code, seac);
 }
 
@@ -379,16 +405,19 @@ double Units(CffFixed v) { return static_cast<double>(v) / 65536.0; }
 
 }  // namespace
 
-CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g) {
+CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringWork* work) {
   CubicOutline outline;
   CffFixed seac[4];
-  if (RunGlyph(font, g, g, 0, 0, outline, seac)) {
+  uint64_t segments = 0;
+  CharStringWork own;
+  CharStringWork& done = work ? *work : own;
+  if (RunGlyph(font, g, g, 0, 0, outline, done, segments, seac)) {
     uint16_t base = GlyphOfStandardCode(font, seac[2], g);
     uint16_t accent = GlyphOfStandardCode(font, seac[3], g);
     CffFixed nested[4];
     // The parts of an accented character are plain glyphs.
-    if (RunGlyph(font, base, g, 0, 0, outline, nested) ||
-        RunGlyph(font, accent, g, seac[0], seac[1], outline, nested)) {
+    if (RunGlyph(font, base, g, 0, 0, outline, done, segments, nested) ||
+        RunGlyph(font, accent, g, seac[0], seac[1], outline, done, segments, nested)) {
       RefuseDamaged(font, g);
     }
   }

@@ -32,10 +32,18 @@ struct CubicOutline {
   std::vector<CubicContour> contours;
 };
 
+// What running one glyph's charstring cost: the numbers and operators it
+// ran, its accented character's parts included.
+struct CharStringWork {
+  uint64_t steps = 0;
+};
+
 // Runs the charstring of glyph g. A damaged charstring is refused: "ERROR:
-// damaged outline of glyph G in font file X!". A read outside the CFF table
-// is run-time error 100.
-CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g);
+// damaged outline of glyph G in font file X!"; one that draws more than
+// kMaxCharStringSegments segments: "ERROR: glyph G in font file X is too
+// complex to convert!". A read outside the CFF table is run-time error 100.
+// The work done is added to work when given.
+CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringWork* work = nullptr);
 
 // The exact box of an outline, curve extremes included, rounded outward to
 // whole font units; all zero for an outline without contours.

@@ -178,14 +178,41 @@ FlagScanEnd FlagIndex::Scan(uint64_t start, uint32_t numPoints, const ReadPlace&
   return {end, coordinateBytes, end - start};
 }
 
+EndPointIndex::EndPointIndex(std::span<const uint8_t> file, uint64_t from) : file_(file), from_(from) {
+  for (uint64_t parity = 0; parity < 2; ++parity) {
+    std::vector<uint16_t>& blocks = blockMax_[parity];
+    for (uint64_t at = from + parity; at + 2 <= file.size(); at += 2) {
+      const uint64_t word = (at - from - parity) / 2;
+      if (word % kBlockWords == 0) blocks.push_back(0);
+      blocks.back() = std::max(blocks.back(), WordAt(at));
+    }
+  }
+}
+
+uint32_t EndPointIndex::PointCount(uint64_t start, uint32_t n, const ReadPlace& place) const {
+  if (start < from_ || start > file_.size() || uint64_t{2} * n > file_.size() - start) RaiseReadFault(place);
+  if (n == 0) return 0;
+  const uint64_t parity = (start - from_) % 2;
+  const uint64_t first = (start - from_ - parity) / 2, end = first + n;  // words [first, end)
+  uint32_t largest = 0;
+  uint64_t word = first;
+  auto at = [&](uint64_t w) { return from_ + parity + 2 * w; };
+  for (; word < end && word % kBlockWords != 0; ++word) largest = std::max<uint32_t>(largest, WordAt(at(word)));
+  for (; word + kBlockWords <= end; word += kBlockWords) {
+    largest = std::max<uint32_t>(largest, blockMax_[parity][word / kBlockWords]);
+  }
+  for (; word < end; ++word) largest = std::max<uint32_t>(largest, WordAt(at(word)));
+  return largest + 1;
+}
+
+bool FlagScanner::PastBudget() const { return scanned_ > 2 * file_.size() + kFlagScanSlack; }
+
 // design: [glyf-order] (docs/design.md)
 FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
-  if (!index_ && scanned_ > 2 * file_.size() + kFlagScanSlack) {
-    index_.emplace(file_, std::min<uint64_t>(glyf_, file_.size()));
-  }
-  if (index_) {
+  if (PastBudget()) {
+    if (!flagIndex_) flagIndex_.emplace(file_, glyf_);
     // The index counts in the file's bytes, the reader from its glyph.
-    FlagScanEnd end = index_->Scan(reader.Start() + reader.Position(), numPoints, reader.Place());
+    FlagScanEnd end = flagIndex_->Scan(FilePosition(reader), numPoints, reader.Place());
     reader.Seek(end.flagsEnd - reader.Start());
     return end;
   }
@@ -194,10 +221,24 @@ FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
   return end;
 }
 
+// design: [glyf-endpoints-budget] (docs/design.md)
+// End-point arrays that overlap the glyphs after them (65535 headers of
+// 32767 contours each) count against the flag scan's budget.
+uint32_t FlagScanner::CountPoints(FontReader& reader, int n) {
+  if (PastBudget()) {
+    if (!endPointIndex_) endPointIndex_.emplace(file_, glyf_);
+    const uint32_t numPoints = endPointIndex_->PointCount(FilePosition(reader), n, reader.Place());
+    reader.Skip(uint64_t{2} * n);
+    return numPoints;
+  }
+  scanned_ += uint64_t{2} * n;
+  return korvel::CountPoints(reader, n);
+}
+
 // Passes over everything of a simple glyph after its header, exactly as
 // decoding it would read it, and returns its number of points.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
-  uint32_t numPoints = CountPoints(reader, n);
+  uint32_t numPoints = flags.CountPoints(reader, n);
   reader.Skip(reader.U16());  // instructions
   reader.Skip(flags.Scan(reader, numPoints).coordinateBytes);
   return numPoints;

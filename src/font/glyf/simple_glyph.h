@@ -2,12 +2,14 @@
 // coordinates, passed over by the load and decoded for the glyphs drawn.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "font/loaded_font.h"
+#include "font/sfnt/byte_order.h"
 #include "font/sfnt/font_reader.h"
 
 namespace korvel {
@@ -44,6 +46,25 @@ class FlagIndex {
   std::vector<Node> nodes_;  // one per byte from `from` on, and the end
 };
 
+// The number of points of a simple glyph (one more than its largest end
+// point) for end points starting anywhere from `from` on, from the largest
+// 16-bit word of each block of words built once over the file: a glyph's
+// count costs its two partial blocks and one step per whole block.
+class EndPointIndex {
+ public:
+  EndPointIndex(std::span<const uint8_t> file, uint64_t from);
+  // The count for the n end points at start; a read past the end fails at place.
+  uint32_t PointCount(uint64_t start, uint32_t n, const ReadPlace& place = {}) const;
+
+ private:
+  static constexpr uint64_t kBlockWords = 128;
+  uint16_t WordAt(uint64_t at) const { return LoadU16(&file_[at]); }
+  std::span<const uint8_t> file_;
+  uint64_t from_;
+  // blockMax_[parity][b]: the largest word at from + parity + 2 * (b * kBlockWords + k).
+  std::vector<uint16_t> blockMax_[2];
+};
+
 // Scans the flags of the glyphs one by one, flag byte after flag byte,
 // while that stays within a few times the file's size; glyphs whose flags
 // run over the data of the glyphs after them (a hostile font, never a real
@@ -52,16 +73,24 @@ class FlagIndex {
 // data is run-time error 100.
 class FlagScanner {
  public:
-  FlagScanner(std::span<const uint8_t> file, uint64_t glyf) : file_(file), glyf_(glyf) {}
+  FlagScanner(std::span<const uint8_t> file, uint64_t glyf)
+      : file_(file), glyf_(std::min<uint64_t>(glyf, file.size())) {}
   // Scans the flags of numPoints points from the position of a glyph's
   // reader and moves it past them.
   FlagScanEnd Scan(FontReader& reader, uint32_t numPoints);
+  // Passes over the end points of n contours and returns the number of
+  // points, under the same budget.
+  uint32_t CountPoints(FontReader& reader, int n);
 
  private:
+  bool PastBudget() const;
+  static uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
+
   std::span<const uint8_t> file_;
   uint64_t glyf_;
   uint64_t scanned_ = 0;
-  std::optional<FlagIndex> index_;
+  std::optional<FlagIndex> flagIndex_;
+  std::optional<EndPointIndex> endPointIndex_;
 };
 
 // Passes over everything of a simple glyph of n contours after its header,

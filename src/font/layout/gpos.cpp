@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <string>
 
@@ -113,7 +114,9 @@ PairPosSubtable ReadPairPos(LayoutReader& reader, uint32_t offset) {
 // read once. Returns the number of pair adjustment subtables they use.
 uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposTable& gpos) {
   uint64_t count = 0;
+  size_t applied = 0;  // subtables of the lookups kept, each lookup once
   std::unordered_map<uint32_t, int64_t> readAt;  // subtable offset -> into pairPos; -1: not one
+  std::map<std::vector<uint32_t>, size_t> sameSubtables;  // -> into gpos.lookups
   for (const LayoutLookup& lookup : FeatureLookups(reader, header, TagOf("kern"), kExtensionPos, kPairAdjustment)) {
     GposLookup kept{lookup.lookupIndex, lookup.repeats, {}};
     for (const LayoutSubtable& subtable : lookup.subtables) {
@@ -127,7 +130,19 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
       if (at->second >= 0) kept.subtables.push_back(static_cast<uint32_t>(at->second));
     }
     count += uint64_t{kept.repeats} * kept.subtables.size();
-    if (!kept.subtables.empty()) gpos.lookups.push_back(std::move(kept));
+    if (kept.subtables.empty()) continue;
+    // design: [layout-duplicates] (docs/design.md)
+    // Lookups of the same subtables give the same amounts: one lookup,
+    // counted as often as they are.
+    auto [same, first] = sameSubtables.try_emplace(kept.subtables, gpos.lookups.size());
+    if (!first) {
+      gpos.lookups[same->second].repeats += kept.repeats;
+      continue;
+    }
+    applied += kept.subtables.size();
+    // design: [layout-subtables] (docs/design.md)
+    if (applied > kMaxLayoutSubtables) throw LayoutDamage();
+    gpos.lookups.push_back(std::move(kept));
   }
   return count;
 }
@@ -238,7 +253,7 @@ void ReadGpos(FontReader view, LoadedFont& font, Console& console) {
   font.gpos = GposTable();
   try {
     std::span<const uint8_t> table = LayoutTableBytes(view);
-    LayoutReader reader(table);
+    LayoutReader reader(table, LayoutReader::kStructure);
     LayoutHeader header = ReadLayoutHeader(reader);
     GposTable& gpos = font.gpos;
     gpos.offset = static_cast<uint32_t>(view.Start());

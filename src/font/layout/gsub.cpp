@@ -1,6 +1,8 @@
 #include "font/layout/gsub.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "font/layout/layout.h"
@@ -37,18 +39,25 @@ std::vector<uint32_t> LigatureOffsets(LayoutReader& reader, uint32_t setOffset) 
   return offsets;
 }
 
+// design: [gsub-short-ligatures] (docs/design.md)
+// Only ligatures of two and three glyphs are used: a longer one is checked
+// to lie inside the table and its components are not read.
+constexpr uint16_t kLongestUsedLigature = 3;
+
 struct Ligature {
   uint16_t ligatureGlyph = 0;
-  std::vector<uint16_t> componentGlyphIDs;  // the components after the first
+  uint16_t componentCount = 0;
+  std::vector<uint16_t> componentGlyphIDs;  // the components after the first; none when not used
 };
 
 Ligature ReadLigature(LayoutReader& reader, uint32_t offset) {
   Ligature ligature;
   reader.Seek(offset);
   ligature.ligatureGlyph = reader.U16();
-  uint16_t componentCount = reader.U16();
-  uint64_t rest = componentCount == 0 ? 0 : componentCount - 1u;
+  ligature.componentCount = reader.U16();
+  uint64_t rest = ligature.componentCount == 0 ? 0 : ligature.componentCount - 1u;
   reader.Need(rest * 2);
+  if (ligature.componentCount > kLongestUsedLigature) return ligature;
   ligature.componentGlyphIDs.resize(rest);
   for (uint16_t& glyph : ligature.componentGlyphIDs) glyph = reader.U16();
   return ligature;
@@ -71,30 +80,101 @@ bool AllIn(const std::vector<uint16_t>& sorted, const std::vector<uint16_t>& gly
                      [&](uint16_t g) { return std::binary_search(sorted.begin(), sorted.end(), g); });
 }
 
-// The subtable's ligatures whose first component is one of the exported
-// glyphs, in the order of their sets (coverage order) and within a set.
-void CollectLigatures(LayoutReader& reader, const LigatureSubst& subst, const std::vector<uint16_t>& exported,
-                      std::vector<GlyphLigature>& out) {
-  std::vector<std::pair<int32_t, uint16_t>> firsts;  // (coverage index, glyph)
-  for (uint16_t glyph : exported) {
-    int32_t index = CoverageIndex(reader, subst.coverageOffset, glyph);
-    if (index >= 0 && size_t(index) < subst.ligatureSetOffsets.size()) firsts.push_back({index, glyph});
+// The ligatures of a set that can be used, in set order: two or three
+// glyphs, each component after the first and the result exported, each
+// ligature record once.
+std::vector<Ligature> UsableLigatures(LayoutReader& reader, uint32_t setOffset,
+                                      const std::vector<uint16_t>& exported) {
+  std::vector<Ligature> usable;
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t offset : LigatureOffsets(reader, setOffset)) {
+    if (!seen.insert(offset).second) continue;
+    Ligature ligature = ReadLigature(reader, offset);
+    if (ligature.componentGlyphIDs.empty()) continue;  // a single substitution, or too long
+    if (AllIn(exported, ligature.componentGlyphIDs) && AllIn(exported, {ligature.ligatureGlyph})) {
+      usable.push_back(std::move(ligature));
+    }
   }
-  std::sort(firsts.begin(), firsts.end());
-  for (const auto& [index, first] : firsts) {
-    for (uint32_t offset : LigatureOffsets(reader, subst.ligatureSetOffsets[index])) {
-      Ligature ligature = ReadLigature(reader, offset);
-      if (ligature.componentGlyphIDs.empty()) continue;  // a single substitution, not a ligature
-      GlyphLigature found;
-      found.components.push_back(first);
-      found.components.insert(found.components.end(), ligature.componentGlyphIDs.begin(),
-                              ligature.componentGlyphIDs.end());
-      found.ligature = ligature.ligatureGlyph;
-      if (AllIn(exported, found.components) && AllIn(exported, {found.ligature})) {
-        out.push_back(std::move(found));
+  return usable;
+}
+
+// design: [gsub-shared-sets] (docs/design.md)
+// Walks the ligatures of the subtables, in their order, then the order of
+// their sets (coverage order) and within a set, for the exported first
+// glyphs, numbering them in that order. A set that several first glyphs
+// share is read once.
+class LigatureWalk {
+ public:
+  LigatureWalk(LayoutReader& reader, const std::vector<LigatureSubst>& substs, std::vector<uint16_t> exported)
+      : reader_(reader), substs_(substs), exported_(std::move(exported)) {}
+
+  // visit(first glyph, ligature, number) for each.
+  template <typename Visit>
+  void Walk(Visit visit) {
+    uint64_t number = 0;
+    for (const LigatureSubst& subst : substs_) {
+      for (const auto& [index, first] : Firsts(subst)) {
+        const uint32_t set = subst.ligatureSetOffsets[index];
+        if (set == 0) continue;
+        auto known = sets_.find(set);
+        if (known == sets_.end()) known = sets_.emplace(set, UsableLigatures(reader_, set, exported_)).first;
+        for (const Ligature& ligature : known->second) visit(first, ligature, number++);
       }
     }
   }
+
+ private:
+  // (coverage index, glyph) of the exported glyphs the subtable covers, in coverage order.
+  std::vector<std::pair<int32_t, uint16_t>> Firsts(const LigatureSubst& subst) {
+    std::vector<std::pair<int32_t, uint16_t>> firsts;
+    for (uint16_t glyph : exported_) {
+      int32_t index = CoverageIndex(reader_, subst.coverageOffset, glyph);
+      if (index >= 0 && size_t(index) < subst.ligatureSetOffsets.size()) firsts.push_back({index, glyph});
+    }
+    std::sort(firsts.begin(), firsts.end());
+    return firsts;
+  }
+
+  LayoutReader& reader_;
+  const std::vector<LigatureSubst>& substs_;
+  std::vector<uint16_t> exported_;
+  std::unordered_map<uint32_t, std::vector<Ligature>> sets_;
+};
+
+uint32_t PairKey(uint16_t first, uint16_t second) { return uint32_t{first} << 16 | second; }
+
+// design: [dead-ligature] (docs/design.md)
+// The ligatures the TFM can form, in their order: of the two-glyph ones,
+// the first of each pair; of the three-glyph ones, those whose two-glyph
+// prefix forms after them (a prefix before them forms instead, and without
+// one the TFM has nothing to chain them through), the first of each
+// prefix ligature and last glyph. Their number stays below twice the
+// square of the exported glyphs however many ligatures the sets repeat.
+std::vector<GlyphLigature> FormedLigatures(LigatureWalk& walk) {
+  struct Pair {
+    uint64_t number;
+    uint16_t ligature;
+  };
+  std::unordered_map<uint32_t, Pair> pairs;  // the first ligature of each pair
+  walk.Walk([&](uint16_t first, const Ligature& l, uint64_t number) {
+    if (l.componentGlyphIDs.size() == 1) pairs.try_emplace(PairKey(first, l.componentGlyphIDs[0]), Pair{number, l.ligatureGlyph});
+  });
+  std::vector<GlyphLigature> formed;
+  std::unordered_set<uint32_t> chains;  // prefix ligature and last glyph of the three-glyph ones kept
+  walk.Walk([&](uint16_t first, const Ligature& l, uint64_t number) {
+    const std::vector<uint16_t>& rest = l.componentGlyphIDs;
+    auto prefix = pairs.find(PairKey(first, rest[0]));
+    if (rest.size() == 1) {
+      if (prefix->second.number != number) return;
+    } else if (prefix == pairs.end() || prefix->second.number < number ||
+               !chains.insert(PairKey(prefix->second.ligature, rest[1])).second) {
+      return;
+    }
+    GlyphLigature found{{first}, l.ligatureGlyph};
+    found.components.insert(found.components.end(), rest.begin(), rest.end());
+    formed.push_back(std::move(found));
+  });
+  return formed;
 }
 
 // liga's lookups under the default language system; with -FEATURE, those
@@ -113,11 +193,17 @@ std::vector<LayoutLookup> LigatureLookups(LayoutReader& reader, const LayoutHead
   return lookups;
 }
 
+// design: [layout-duplicates] (docs/design.md)
+// A subtable that an earlier lookup applied gives nothing new.
 std::vector<LigatureSubst> ReadLigatureSubsts(LayoutReader& reader, const GsubFeatures& features) {
   LayoutHeader header = ReadLayoutHeader(reader);
   std::vector<LigatureSubst> substs;
+  std::unordered_set<uint32_t> read;
   for (const LayoutLookup& lookup : LigatureLookups(reader, header, features)) {
     for (const LayoutSubtable& subtable : lookup.subtables) {
+      if (!read.insert(subtable.offset).second) continue;
+      // design: [layout-subtables] (docs/design.md)
+      if (substs.size() == kMaxLayoutSubtables) throw LayoutDamage();
       substs.push_back(ReadLigatureSubst(reader, subtable.offset));
       CheckLigatureSubst(reader, substs.back());
     }
@@ -131,7 +217,7 @@ bool ReadGsubLigatures(FontReader view, LoadedFont& font) {
   font.gsub = GsubTable();
   try {
     std::span<const uint8_t> table = LayoutTableBytes(view);
-    LayoutReader reader(table);
+    LayoutReader reader(table, LayoutReader::kStructure);
     font.gsub.substs = ReadLigatureSubsts(reader, font.gsubFeatures);
     font.gsub.offset = static_cast<uint32_t>(view.Start());
     font.gsub.length = static_cast<uint32_t>(table.size());
@@ -152,15 +238,14 @@ void ReadGsub(FontReader view, LoadedFont& font, Console& console) {
 
 std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   if (!font.gsub.usable) return {};
-  LayoutReader reader(std::span<const uint8_t>(font.bytes).subspan(font.gsub.offset, font.gsub.length));
-  std::vector<uint16_t> exported = Distinct(glyphs);
-  std::vector<GlyphLigature> ligatures;
+  // The ligatures of the exported glyphs, among the parts the load found.
+  LayoutReader parts(std::span<const uint8_t>(font.bytes).subspan(font.gsub.offset, font.gsub.length));
   try {
-    for (const LigatureSubst& subst : font.gsub.substs) CollectLigatures(reader, subst, exported, ligatures);
+    LigatureWalk walk(parts, font.gsub.substs, Distinct(glyphs));
+    return FormedLigatures(walk);
   } catch (const LayoutDamage&) {
     return {};  // cannot happen for a table the load found whole
   }
-  return ligatures;
 }
 
 }  // namespace korvel

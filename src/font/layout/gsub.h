@@ -18,8 +18,10 @@ void ReadGsub(FontReader table, LoadedFont& font, Console& console);
 // The ligatures (lookup type 4, and type 7 extensions of it) of the GSUB feature `liga`
 // under the chosen script, and of the features of -FEATURE (font.gsubFeatures, in its
 // language system), in lookup-list order then file order, whose components and
-// result are all in `glyphs` (exported glyph indices, any order, duplicates allowed).
-// Empty when the load found no usable GSUB.
+// result are all in `glyphs` (exported glyph indices, any order, duplicates allowed),
+// and of those only the ones a TFM can form: the first two-glyph ligature of each pair,
+// and the three-glyph ligatures whose two-glyph prefix comes after them (the first of
+// each prefix ligature and last glyph). Empty when the load found no usable GSUB.
 std::vector<GlyphLigature> GsubLigatures(const LoadedFont& font, const std::vector<uint16_t>& glyphs);
 
 // Reads the ligature substitutions GsubLigatures answers from into

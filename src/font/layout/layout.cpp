@@ -97,6 +97,7 @@ LayoutLookup ReadLookup(LayoutReader& reader, uint32_t lookupOffset, uint16_t ex
   std::vector<uint32_t> offsets(subTableCount);
   for (uint32_t& offset : offsets) offset = lookupOffset + reader.U16();
   if (!Wanted(wantedTypes, lookup.lookupType) && lookup.lookupType != extensionType) return lookup;
+  // design: [layout-duplicates] (docs/design.md)
   // A subtable named again is passed over, also when two extensions wrap
   // it: within a lookup it cannot apply where it did not the first time.
   std::unordered_set<uint32_t> seen;
@@ -148,6 +149,9 @@ std::optional<std::vector<uint16_t>> LangSysFeatureIndices(LayoutReader& reader,
   return ScriptFeatureIndices(reader, scriptOffset, langSysTag);
 }
 
+// design: [layout-indices] (docs/design.md)
+// Each feature index and each feature table is read once, and the lookup
+// indices are marked in a bitmap, however often the lists repeat them.
 bool MarkFeatureLookups(LayoutReader& reader, const LayoutHeader& header, const std::vector<uint16_t>& featureIndices,
                         uint32_t featureTag, LookupIndexSet& lookups) {
   if (header.featureListOffset == 0) return false;

@@ -11,6 +11,7 @@
 
 #include "font/sfnt/font_reader.h"
 #include "font/loaded_font.h"
+#include "system/limits.h"
 
 namespace korvel {
 
@@ -20,9 +21,17 @@ namespace korvel {
 struct LayoutDamage {};
 
 // Reads one layout table; every position is an offset from its start.
+// design: [layout-budget] (docs/design.md)
+// A reader of the table's structure may read at most twice as many words
+// as the table holds, and some more: lists of a real table lie apart and
+// are read once, while lists that overlap one another (a hostile table of
+// thousands of lookups whose subtable arrays run over each other) would
+// make the reading quadratic. Past that the table counts as damaged.
 class LayoutReader {
  public:
-  explicit LayoutReader(std::span<const uint8_t> table) : reader_(table) {}
+  enum Budget { kUnlimited, kStructure };
+  explicit LayoutReader(std::span<const uint8_t> table, Budget budget = kUnlimited)
+      : reader_(table), wordsLeft_(budget == kStructure ? 2 * table.size() + kLayoutReadSlack : UINT64_MAX) {}
   uint64_t Size() const { return reader_.Size(); }
   void Seek(uint64_t offset) { reader_.Seek(offset); }
   uint64_t Position() const { return reader_.Position(); }
@@ -34,13 +43,18 @@ class LayoutReader {
     Seek(offset);
     Need(count);
   }
-  uint16_t U16() { Need(2); return reader_.U16(); }
-  int16_t S16() { Need(2); return reader_.S16(); }
-  uint32_t U32() { Need(4); return reader_.U32(); }
+  uint16_t U16() { Count(1); Need(2); return reader_.U16(); }
+  int16_t S16() { Count(1); Need(2); return reader_.S16(); }
+  uint32_t U32() { Count(2); Need(4); return reader_.U32(); }
   uint32_t Tag() { return U32(); }
 
  private:
+  void Count(uint64_t words) {
+    if (wordsLeft_ < words) throw LayoutDamage();
+    wordsLeft_ -= words;
+  }
   FontReader reader_;
+  uint64_t wordsLeft_;
 };
 
 // A tag as the four bytes of the file read as one number.

@@ -1,6 +1,8 @@
 #include "font/tables/cmap.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 
 #include "font/sfnt/table_directory.h"
 
@@ -122,6 +124,44 @@ bool IsFormat12(FontReader& reader, const CmapEncodingRecord& record) {
   return reader.U16() == 12;
 }
 
+// design: [cmap-12-order] (docs/design.md)
+// The groups swept once in order of their first code: at every code the
+// group that comes first in the file among those covering it wins, so that
+// a lookup is one bisection however the groups lie. Each range ends where
+// its group ends or where a later-starting group begins, so there are at
+// most twice as many ranges as groups.
+std::vector<CmapRange> SweptRanges(const std::vector<CmapGroup>& groups) {
+  std::vector<uint32_t> byStart;
+  for (uint32_t k = 0; k < groups.size(); ++k) {
+    if (groups[k].startCharCode <= groups[k].endCharCode) byStart.push_back(k);
+  }
+  std::stable_sort(byStart.begin(), byStart.end(), [&](uint32_t a, uint32_t b) {
+    return groups[a].startCharCode < groups[b].startCharCode;
+  });
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> covering;  // by file order
+  std::vector<CmapRange> ranges;
+  size_t next = 0;
+  uint64_t code = 0;
+  while (next < byStart.size() || !covering.empty()) {
+    if (covering.empty()) code = std::max<uint64_t>(code, groups[byStart[next]].startCharCode);
+    for (; next < byStart.size() && groups[byStart[next]].startCharCode <= code; ++next) covering.push(byStart[next]);
+    while (!covering.empty() && groups[covering.top()].endCharCode < code) covering.pop();
+    if (covering.empty()) continue;
+    const CmapGroup& winner = groups[covering.top()];
+    uint64_t end = winner.endCharCode;
+    if (next < byStart.size()) end = std::min<uint64_t>(end, groups[byStart[next]].startCharCode - 1);
+    const uint64_t glyph = winner.startGlyphID + (code - winner.startCharCode);
+    if (!ranges.empty() && ranges.back().end + uint64_t{1} == code &&
+        ranges.back().glyphAtStart + (code - ranges.back().start) == glyph) {
+      ranges.back().end = static_cast<uint32_t>(end);
+    } else {
+      ranges.push_back({static_cast<uint32_t>(code), static_cast<uint32_t>(end), glyph});
+    }
+    code = end + 1;
+  }
+  return ranges;
+}
+
 void ReadFormat12(FontReader& reader, LoadedFont& font) {
   CmapFormat12& subtable = font.cmapFormat12;
   subtable.format = reader.U16();
@@ -140,13 +180,7 @@ void ReadFormat12(FontReader& reader, LoadedFont& font) {
     group.startGlyphID = LoadU32(at + 8);
     at += 12;
   }
-  bool ascending = true;
-  for (size_t k = 0; k < subtable.groups.size() && ascending; ++k) {
-    const CmapGroup& group = subtable.groups[k];
-    ascending = group.startCharCode <= group.endCharCode &&
-                (k == 0 || subtable.groups[k - 1].endCharCode < group.startCharCode);
-  }
-  font.cmapGroupsAscending = ascending;
+  font.cmapFormat12Ranges = SweptRanges(subtable.groups);
   font.cmapFormat12Loaded = true;
 }
 
@@ -182,21 +216,12 @@ uint16_t Format4GlyphOf(const CmapFormat4& map, uint16_t code) {
   return glyph;
 }
 
-// Sorted groups are bisected; groups out of order or overlapping, which no
-// font tool writes, are scanned and the first that covers the code wins.
 uint16_t Format12GlyphOf(const LoadedFont& font, uint32_t code) {
-  const std::vector<CmapGroup>& groups = font.cmapFormat12.groups;
-  auto covers = [code](const CmapGroup& group) { return group.startCharCode <= code && code <= group.endCharCode; };
-  std::vector<CmapGroup>::const_iterator found;
-  if (font.cmapGroupsAscending) {
-    found = std::partition_point(groups.begin(), groups.end(),
-                                 [code](const CmapGroup& group) { return group.endCharCode < code; });
-    if (found != groups.end() && !covers(*found)) found = groups.end();
-  } else {
-    found = std::find_if(groups.begin(), groups.end(), covers);
-  }
-  if (found == groups.end()) return 65535;
-  const uint64_t glyph = uint64_t{found->startGlyphID} + (code - found->startCharCode);
+  const std::vector<CmapRange>& ranges = font.cmapFormat12Ranges;
+  auto found = std::partition_point(ranges.begin(), ranges.end(),
+                                    [code](const CmapRange& range) { return range.end < code; });
+  if (found == ranges.end() || code < found->start) return 65535;
+  const uint64_t glyph = found->glyphAtStart + (code - found->start);
   return glyph < 65535 ? static_cast<uint16_t>(glyph) : 65535;
 }
 
@@ -246,9 +271,7 @@ std::vector<uint32_t> MappedCodes(const LoadedFont& font) {
   }
   if (font.cmapFormat12Loaded) {
     const uint32_t first = font.cmapLoaded ? 0x10000 : 0;
-    for (const CmapGroup& group : font.cmapFormat12.groups) {
-      mark(std::max(group.startCharCode, first), group.endCharCode);
-    }
+    for (const CmapRange& range : font.cmapFormat12Ranges) mark(std::max(range.start, first), range.end);
   }
   std::vector<uint32_t> codes;
   int32_t depth = 0;
