@@ -233,6 +233,26 @@ TEST(Mvar, MetricDeltaByTag) {
   EXPECT_EQ(metrics.MetricDelta("hasc"), 0);
 }
 
+// A text font's slant at an instance is the slnt axis's value, as an
+// instancer writes it into post; other axes leave the font's own angle.
+TEST(TextFacts, TheItalicAngleOfAnInstanceIsItsSlntValue) {
+  VariableFontParts parts;
+  parts.glyphs = {{}, Square()};
+  parts.axes = {{"wght", 100, 400, 900}, {"slnt", -10, 0, 0}};
+  parts.instances = {{256, {400, 0}}, {257, {400, -10}}};
+  parts.names = {{256, "Regular"}, {257, "Italic"}};
+  const Bytes file = test::VariableFont(parts);
+  const struct {
+    std::string axes;
+    int32_t angle;  // 16.16 degrees
+  } cases[] = {{"slnt=-10", -10 * 65536}, {"slnt=-2.5", -163840}, {"wght=700", 0}, {"slnt=4", 0}};
+  for (const auto& c : cases) {
+    Loaded loaded = Load(file, Axes(c.axes));
+    EXPECT_EQ(GlyphFace(loaded.font).ItalicAngle(), c.angle) << c.axes;
+  }
+  EXPECT_EQ(GlyphFace(Load(file, {}).font).ItalicAngle(), 0);
+}
+
 // A PairPos format 1 subtable kerning glyph 1 before glyph 2 by xAdvance,
 // its XAdvDevice a VariationIndex table naming item (0, 0), which lies, as
 // device offsets of a pair set count, from the pair set on.
