@@ -70,11 +70,11 @@ Points PointsOf(const LoadedFont& font, uint16_t glyph) {
 }
 
 // A font whose glyph 1 varies by the data given, read at wght = value.
-Points VariedPoints(const Bytes& glyph, const GlyphVariationSpec& spec, const std::string& wght,
+Points VariedPoints(const Bytes& glyph, const GlyphVariationSpec& variations, const std::string& wght,
                     const std::vector<std::vector<double>>& shared = {}) {
   VariableFontParts parts;
   parts.glyphs = {{}, glyph};
-  parts.tables = {{"gvar", test::GvarTableBytes(1, shared, {{}, test::GlyphVariationDataBytes(spec)})}};
+  parts.tables = {{"gvar", test::GvarTableBytes(1, shared, {{}, test::GlyphVariationDataBytes(variations)})}};
   return PointsOf(Load(test::VariableFont(parts), Axes("wght=" + wght)).font, 1);
 }
 
@@ -119,34 +119,34 @@ TEST(GlyphVariations, SharedAndPrivatePointSetsAndTuplesThatDoNotApply) {
   // 1 and 3; tuple 2 (embedded peak +1) its private point 1 and with it the
   // contour; tuple 3 (peak -1, the shared points) applies below the default
   // only.
-  GlyphVariationSpec spec;
-  spec.sharedPoints = std::vector<uint16_t>{0, 2};
-  spec.tuples = {
+  GlyphVariationSpec variations;
+  variations.sharedPoints = std::vector<uint16_t>{0, 2};
+  variations.tuples = {
       {{}, 0, {}, {}, std::nullopt, false, {10, 30}, {20, 40}},
       {{1.0}, -1, {}, {}, std::vector<uint16_t>{1}, false, {5}, {-5}},
       {{-1.0}, -1, {}, {}, std::nullopt, false, {999, 999}, {999, 999}},
   };
   // Square: points 0 (0,0), 1 (0,100), 2 (100,100), 3 (100,0). At 650 the
   // scalar is 0.5.
-  EXPECT_EQ(VariedPoints(Square(), spec, "900", {{1.0}}),
+  EXPECT_EQ(VariedPoints(Square(), variations, "900", {{1.0}}),
             (Points{{15, 15}, {15, 135}, {135, 135}, {135, 15}}));
   // At half, every coordinate ends on a half, rounded up as FreeType does.
-  EXPECT_EQ(VariedPoints(Square(), spec, "650", {{1.0}}),
+  EXPECT_EQ(VariedPoints(Square(), variations, "650", {{1.0}}),
             (Points{{8, 8}, {8, 118}, {118, 118}, {118, 8}}));
-  EXPECT_EQ(VariedPoints(Square(), spec, "400", {{1.0}}), (Points{{0, 0}, {0, 100}, {100, 100}, {100, 0}}));
-  EXPECT_EQ(VariedPoints(Square(), spec, "100", {{1.0}}),
+  EXPECT_EQ(VariedPoints(Square(), variations, "400", {{1.0}}), (Points{{0, 0}, {0, 100}, {100, 100}, {100, 0}}));
+  EXPECT_EQ(VariedPoints(Square(), variations, "100", {{1.0}}),
             (Points{{999, 999}, {999, 1099}, {1099, 1099}, {1099, 999}}));
 }
 
 TEST(GlyphVariations, IntermediateRegionRisesAndFallsWithinItsStartAndEnd) {
-  GlyphVariationSpec spec;
-  spec.tuples = {{{0.5}, -1, {0.0}, {1.0}, std::nullopt, true, {40, 40, 40, 40, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  GlyphVariationSpec variations;
+  variations.tuples = {{{0.5}, -1, {0.0}, {1.0}, std::nullopt, true, {40, 40, 40, 40, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
   const struct {
     const char* wght;
     int dx;
   } cases[] = {{"650", 40}, {"525", 20}, {"775", 20}, {"900", 0}, {"400", 0}, {"100", 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(VariedPoints(Line(), spec, c.wght)[0], std::make_pair(c.dx, 0)) << "wght " << c.wght;
+    EXPECT_EQ(VariedPoints(Line(), variations, c.wght)[0], std::make_pair(c.dx, 0)) << "wght " << c.wght;
   }
 }
 
@@ -363,9 +363,9 @@ namespace {
 // deltas the data holds, cut by `cut` bytes, or naming a shared tuple the
 // table lacks.
 Bytes DamagedFont(size_t cut, int sharedIndex) {
-  GlyphVariationSpec spec;
-  spec.tuples = {{{1.0}, sharedIndex, {}, {}, std::nullopt, true, {9, 9, 9, 9, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
-  Bytes data = test::GlyphVariationDataBytes(spec);
+  GlyphVariationSpec variations;
+  variations.tuples = {{{1.0}, sharedIndex, {}, {}, std::nullopt, true, {9, 9, 9, 9, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  Bytes data = test::GlyphVariationDataBytes(variations);
   data.resize(data.size() - cut);
   VariableFontParts parts;
   parts.glyphs = {{}, Square()};

@@ -192,11 +192,11 @@ std::string UsageText(std::string_view invocationName) {
   text += " [options] <input file> [<output file>] [options]\n     where options are:\n";
   // Each description in column 28.
   constexpr size_t kColumn = 20;
-  for (const OptionSpec& spec : kOptions) {
+  for (const OptionSpec& option : kOptions) {
     text += "       ";
-    text += spec.usage;
-    text.append(spec.usage.size() < kColumn ? kColumn - spec.usage.size() : 1, ' ');
-    text += spec.meaning;
+    text += option.usage;
+    text.append(option.usage.size() < kColumn ? kColumn - option.usage.size() : 1, ' ');
+    text += option.meaning;
     text += "\n";
   }
   text +=

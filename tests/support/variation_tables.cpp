@@ -101,10 +101,10 @@ Bytes PackedDeltas(const std::vector<int16_t>& deltas) {
   return t;
 }
 
-Bytes GlyphVariationDataBytes(const GlyphVariationSpec& spec) {
+Bytes GlyphVariationDataBytes(const GlyphVariationSpec& variations) {
   BigEndian headers, data;
-  if (spec.sharedPoints) data.Append(PackedPoints(*spec.sharedPoints));
-  for (const TupleSpec& tuple : spec.tuples) {
+  if (variations.sharedPoints) data.Append(PackedPoints(*variations.sharedPoints));
+  for (const TupleSpec& tuple : variations.tuples) {
     BigEndian serialized;
     uint16_t index = tuple.sharedIndex >= 0 ? static_cast<uint16_t>(tuple.sharedIndex) : 0x8000;
     if (!tuple.start.empty()) index |= 0x4000;
@@ -122,7 +122,7 @@ Bytes GlyphVariationDataBytes(const GlyphVariationSpec& spec) {
     data.Append(serialized);
   }
   BigEndian t;
-  t.U16((spec.sharedPoints ? 0x8000 : 0) | static_cast<uint16_t>(spec.tuples.size()));
+  t.U16((variations.sharedPoints ? 0x8000 : 0) | static_cast<uint16_t>(variations.tuples.size()));
   t.U16(static_cast<uint16_t>(4 + headers.size()));
   return t.Append(headers).Append(data);
 }

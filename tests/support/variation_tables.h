@@ -46,7 +46,7 @@ struct GlyphVariationSpec {
   std::optional<std::vector<uint16_t>> sharedPoints;  // empty vector: "every point"
   std::vector<TupleSpec> tuples;
 };
-Bytes GlyphVariationDataBytes(const GlyphVariationSpec& spec);
+Bytes GlyphVariationDataBytes(const GlyphVariationSpec& variations);
 // Packed point numbers (an empty list is "every point") and packed deltas.
 Bytes PackedPoints(const std::vector<uint16_t>& points);
 Bytes PackedDeltas(const std::vector<int16_t>& deltas);
