@@ -64,7 +64,7 @@ CoordinateScale::CoordinateScale(const WriterState& state) : state_(state) {
   if (!quick_) return;
   hundredScale_ = DivisorOf(100, s);
   threeHundredScale_ = DivisorOf(300, s);
-  marginPerMagnitude_ = 0x1p-58 / std::fabs(hundredScale_.value.high);
+  marginPerMagnitude_ = 0x1p-60 / std::fabs(hundredScale_.value.high);
 }
 
 CoordinateScale::Divisor CoordinateScale::DivisorOf(double factor, double s) {
@@ -89,10 +89,10 @@ DoublePair CoordinateScale::Quotient(DoublePair n, const Divisor& d) {
 
 // The value T of the coordinate is an exact quotient: p / (100 s), or
 // (p + 2q) / (300 s), or (2p + q) / (300 s), plus the shift for a y. The
-// extended steps make a value within 6 * 2^-64 * (M + |shift|) of T, where M
+// extended steps make a value within 5 * 2^-64 * (M + |shift|) of T, where M
 // = (|p| + |q|) / (100 s) bounds every intermediate step's size; the quotient
 // here is far nearer. When no halfway point between two doubles is within
-// 2^-58 * (M + |shift|) of it, both round to the same double.
+// 2^-60 * (M + |shift|) of it, both round to the same double.
 bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& result) const {
   const double magnitude = std::fabs(c.p) + std::fabs(c.q);
   if (!(magnitude > 0x1p-400 && magnitude < 0x1p400) || !(std::fabs(yShift) < 0x1p400)) return false;
@@ -124,7 +124,7 @@ bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& re
   // step below is half the one above) are left to the extended steps.
   if (biased <= 64 || biased >= 0x7fe || (bits & ((uint64_t{1} << 52) - 1)) == 0) return false;
   const double halfStep = std::bit_cast<double>(static_cast<uint64_t>(biased - 53) << 52);
-  const double margin = magnitude * marginPerMagnitude_ + 0x1p-58 * std::fabs(yShift);
+  const double margin = magnitude * marginPerMagnitude_ + 0x1p-60 * std::fabs(yShift);
   if (halfStep - std::fabs(rest) <= margin) return false;
   result = rounded;
   return true;

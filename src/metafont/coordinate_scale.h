@@ -71,7 +71,7 @@ class CoordinateScale {
   bool quick_ = false;  // the scale is of an ordinary size
   Divisor hundredScale_{};
   Divisor threeHundredScale_{};
-  double marginPerMagnitude_ = 0;  // 2^-58 / (100 s)
+  double marginPerMagnitude_ = 0;  // 2^-60 / (100 s)
 };
 
 }  // namespace korvel
