@@ -94,6 +94,12 @@ DoublePair CoordinateScale::Quotient(DoublePair n, const Divisor& d) {
 // here is far nearer. When no halfway point between two doubles is within
 // 2^-60 * (M + |shift|) of it, both round to the same double.
 bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& result) const {
+  if (c.derivation == Derivation::kAsRead && c.p == 0) {
+    // A zero is divided and shifted exactly, its sign as the extended steps
+    // give it.
+    result = c.vertical ? c.p / hundredScale_.value.high + yShift : c.p / hundredScale_.value.high;
+    return true;
+  }
   const double magnitude = std::fabs(c.p) + std::fabs(c.q);
   if (!(magnitude > 0x1p-400 && magnitude < 0x1p400) || !(std::fabs(yShift) < 0x1p400)) return false;
   DoublePair value{};
