@@ -47,6 +47,12 @@ class LayoutReader {
   int16_t S16() { Count(1); Need(2); return reader_.S16(); }
   uint32_t U32() { Count(2); Need(4); return reader_.U32(); }
   uint32_t Tag() { return U32(); }
+  // The next count bytes, to be searched in place.
+  std::span<const uint8_t> Bytes(uint64_t count) {
+    Count(count / 2);
+    Need(count);
+    return {reader_.Take(count), static_cast<size_t>(count)};
+  }
 
  private:
   void Count(uint64_t words) {
