@@ -8,6 +8,16 @@
 
 namespace korvel {
 
+void RecordWriter::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  std::array<ExactValue, 8> values;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int64_t n = numerators[i];
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    values[i] = {n < 0, magnitude >> fractionBits, magnitude & ((uint64_t{1} << fractionBits) - 1)};
+  }
+  Segment(values, fractionBits);
+}
+
 void TextRecords::Integers(int indent, std::initializer_list<int64_t> values) {
   char text[8 + 22 * 8];
   char* end = text;
@@ -109,6 +119,12 @@ MemoryRecords::MemoryRecords() {
 void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractionBits) {
   const double scale = std::ldexp(1.0, -fractionBits);
   for (const ExactValue& v : values) values_.push_back(NearestDouble(v, fractionBits, scale));
+}
+
+// The conversion to double rounds once, as NearestDouble's; the scaling is exact.
+void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
+  for (int64_t n : numerators) values_.push_back(static_cast<double>(n) * scale);
 }
 
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {

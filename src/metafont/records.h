@@ -33,6 +33,8 @@ class RecordWriter {
   // One segment line: x0 y0 x1 y1 x2 y2 x3 y3, each with its fraction over
   // 2^fractionBits.
   virtual void Segment(const std::array<ExactValue, 8>& values, int fractionBits) = 0;
+  // The same from signed numerators over 2^fractionBits (at most 60).
+  virtual void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits);
   // The empty line that ends a record.
   virtual void EndRecord() = 0;
   // Where the next value goes; the values written between two positions,
@@ -95,6 +97,7 @@ class MemoryRecords : public RecordWriter {
   MemoryRecords();
   void Integers(int indent, std::initializer_list<int64_t> values) override;
   void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
+  void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) override;
   void EndRecord() override {}
   uint64_t Position() const override { return values_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;

@@ -58,20 +58,21 @@ std::array<ExactValue, 8> CutValues(const ExactPoint& a, const ExactPoint& b, co
 }  // namespace
 
 ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY)
-    : out_(out), shiftX_(shiftX * kFaceOne), shiftY_(shiftY * kFaceOne) {}
+    : out_(out), shiftX_(shiftX * kFaceOne), shiftY_(shiftY * kFaceOne) {
+  segments_.reserve(kContourSegmentsReserved);
+}
 
-void ScratchOutline::BeginContour() { segments_.clear(); }
+void ScratchOutline::BeginContour() {
+  segments_.clear();
+  cuts_.clear();
+}
 
 FacePoint ScratchOutline::Placed(const FacePoint& p) const { return {2 * (p.x + shiftX_), 2 * (p.y + shiftY_)}; }
 
 void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c,
                                    const FacePoint& d) {
   const FacePoint p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
-  segments_.push_back({{Split(p[0].x, kFaceFractionBits), Split(p[0].y, kFaceFractionBits),
-                        Split(p[1].x, kFaceFractionBits), Split(p[1].y, kFaceFractionBits),
-                        Split(p[2].x, kFaceFractionBits), Split(p[2].y, kFaceFractionBits),
-                        Split(p[3].x, kFaceFractionBits), Split(p[3].y, kFaceFractionBits)},
-                       kFaceFractionBits});
+  segments_.push_back({{p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y}});
 }
 
 void ScratchOutline::Line(const FacePoint& from, const FacePoint& to) { AppendSegment(from, from, to, to); }
@@ -88,15 +89,26 @@ void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, con
   ExactPoint l1 = Between(p[0], p[1]), l2 = Between(p[1], p[2]), l3 = Between(p[2], p[3]);
   ExactPoint m1 = Between(l1, l2), m2 = Between(l2, l3);
   ExactPoint middle = Between(m1, m2);
-  segments_.push_back({CutValues(p[0], l1, m1, middle), kCutBits});
-  segments_.push_back({CutValues(middle, m2, l3, p[3]), kCutBits});
+  AppendCut(CutValues(p[0], l1, m1, middle));
+  AppendCut(CutValues(middle, m2, l3, p[3]));
+}
+
+void ScratchOutline::AppendCut(const std::array<ExactValue, 8>& values) {
+  segments_.push_back({{}, static_cast<int32_t>(cuts_.size())});
+  cuts_.push_back(values);
 }
 
 // The count goes before the segments, which are only counted as they are
 // drawn: they wait until the contour ends.
 void ScratchOutline::EndContour() {
   out_.Integers(2, {static_cast<int64_t>(segments_.size())});
-  for (const Segment& segment : segments_) out_.Segment(segment.values, segment.fractionBits);
+  for (const Segment& segment : segments_) {
+    if (segment.cut < 0) {
+      out_.FixedSegment(segment.values, kFaceFractionBits);
+    } else {
+      out_.Segment(cuts_[segment.cut], kCutBits);
+    }
+  }
 }
 
 void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,

@@ -33,16 +33,21 @@ class ScratchOutline : public OutlineSink {
   void EndContour() override;
 
  private:
+  // A segment of the contour being drawn: its placed points in face
+  // units, or (cut >= 0) the cut cubic part cuts_[cut], which needs finer
+  // fractions.
   struct Segment {
-    std::array<ExactValue, 8> values;
-    int fractionBits;
+    std::array<int64_t, 8> values;
+    int32_t cut = -1;
   };
   FacePoint Placed(const FacePoint& p) const;
   void AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c, const FacePoint& d);
+  void AppendCut(const std::array<ExactValue, 8>& values);
 
   RecordWriter& out_;
   int64_t shiftX_, shiftY_;        // face units
   std::vector<Segment> segments_;  // of the contour being drawn
+  std::vector<std::array<ExactValue, 8>> cuts_;
 };
 
 // Writes one character record: the code; the advance, the height and the

@@ -33,6 +33,9 @@ constexpr size_t kFlushSize = size_t{1} << 16;
 // (8 MiB of address space, of which only the pages written are used): the
 // records of a run of thousands of characters are never moved.
 constexpr size_t kRecordValuesReserved = size_t{1} << 20;
+// The segments of a contour wait for its count in a buffer reserved for this
+// many (4.5 KiB): a real contour never grows it.
+constexpr size_t kContourSegmentsReserved = 64;
 // The scratch file is read back in chunks of this size; no token is longer.
 constexpr size_t kScratchChunkSize = size_t{1} << 16;
 

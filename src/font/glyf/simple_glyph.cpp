@@ -14,6 +14,7 @@ constexpr uint8_t kYShort = 0x04;
 constexpr uint8_t kRepeat = 0x08;
 constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
 constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
+constexpr uint64_t kMostBytesPerPoint = 2 + 4;  // flags and coordinates
 
 // Bytes one coordinate of a point takes, by its flags.
 constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -235,11 +236,15 @@ uint32_t FlagScanner::CountPoints(FontReader& reader, int n) {
   return korvel::CountPoints(reader, n);
 }
 
-// Passes over everything of a simple glyph after its header, exactly as
-// decoding it would read it, and returns its number of points.
+// Checks that the file holds everything of a simple glyph after its header,
+// failing as decoding it would, and returns its number of points.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   uint32_t numPoints = flags.CountPoints(reader, n);
   reader.Skip(reader.U16());  // instructions
+  // A point takes at most two flag bytes (a repeat of none) and four
+  // coordinate bytes: when that much is left in the file the scan cannot
+  // run out, and it would decide nothing else.
+  if (reader.Remaining() / kMostBytesPerPoint >= numPoints) return numPoints;
   reader.Skip(flags.Scan(reader, numPoints).coordinateBytes);
   return numPoints;
 }

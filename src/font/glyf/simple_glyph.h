@@ -93,8 +93,9 @@ class FlagScanner {
   std::optional<EndPointIndex> endPointIndex_;
 };
 
-// Passes over everything of a simple glyph of n contours after its header,
-// exactly as decoding it would read it, and returns its number of points.
+// Checks that the file holds everything of a simple glyph of n contours
+// after its header, failing as decoding it would, and returns its number
+// of points. Where the reader is left is not part of the answer.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n);
 
 // Decodes a simple glyph of n contours from its reader, positioned after

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <string>
 
@@ -155,6 +156,56 @@ struct LookupPairs {
   std::vector<int32_t> values;  // what the lookup gives each pair once
 };
 
+// A pair set's records: a second glyph and the value records.
+struct PairSet {
+  uint32_t offset;
+  std::span<const uint8_t> records;
+  uint32_t size;  // of a record
+  int32_t count;
+  uint16_t SecondGlyph(int32_t k) const { return LoadU16(&records[size_t(k) * size]); }
+  uint64_t Record(int32_t k) const { return uint64_t{offset} + 2 + uint64_t(k) * size; }
+  bool Increasing() const {
+    for (int32_t k = 1; k < count; ++k) {
+      if (SecondGlyph(k - 1) >= SecondGlyph(k)) return false;
+    }
+    return true;
+  }
+};
+
+// The record the format's binary search finds for glyph, or -1.
+int32_t SearchPairSet(const PairSet& set, uint16_t glyph) {
+  int32_t low = 0, high = set.count - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    uint16_t secondGlyph = set.SecondGlyph(middle);
+    if (secondGlyph < glyph) {
+      low = middle + 1;
+    } else if (secondGlyph > glyph) {
+      high = middle - 1;
+    } else {
+      return middle;
+    }
+  }
+  return -1;
+}
+
+// The record of each second glyph, in the order of the (sorted) glyphs. A
+// set in increasing order, as every font's is, is merged with them: the
+// binary search would find the same records.
+std::vector<int32_t> PairSetRecords(const PairSet& set, const std::vector<uint16_t>& glyphs) {
+  std::vector<int32_t> found(glyphs.size(), -1);
+  if (!set.Increasing()) {
+    for (size_t j = 0; j < glyphs.size(); ++j) found[j] = SearchPairSet(set, glyphs[j]);
+    return found;
+  }
+  int32_t k = 0;
+  for (size_t j = 0; j < glyphs.size() && k < set.count; ++j) {
+    while (k < set.count && set.SecondGlyph(k) < glyphs[j]) ++k;
+    if (k < set.count && set.SecondGlyph(k) == glyphs[j]) found[j] = k;
+  }
+  return found;
+}
+
 // Format 1: the first glyph covered and a pair record for the second.
 void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
                      LookupPairs& pairs, AdvanceDeltas& deltas) {
@@ -163,32 +214,21 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
   for (size_t i = 0; i < pairs.n; ++i) {
     int32_t index = CoverageIndex(reader, pos.coverageOffset, glyphs[i]);
     if (index < 0 || size_t(index) >= pos.pairSetOffsets.size() || pos.pairSetOffsets[index] == 0) continue;
-    uint32_t set = pos.pairSetOffsets[index];
-    reader.Seek(set);
-    int32_t pairValueCount = reader.U16();
+    PairSet set{pos.pairSetOffsets[index], {}, size, 0};
+    reader.Seek(set.offset);
+    set.count = reader.U16();
+    set.records = reader.Bytes(uint64_t(set.count) * size);
+    const std::vector<int32_t> found = PairSetRecords(set, glyphs);
     for (size_t j = 0; j < pairs.n; ++j) {
-      if (pairs.decided[i * pairs.n + j]) continue;
-      int32_t low = 0, high = pairValueCount - 1;
-      while (low <= high) {
-        int32_t middle = (low + high) / 2;
-        uint64_t record = uint64_t{set} + 2 + uint64_t(middle) * size;
-        reader.Seek(record);
-        uint16_t secondGlyph = reader.U16();
-        if (secondGlyph < glyphs[j]) {
-          low = middle + 1;
-        } else if (secondGlyph > glyphs[j]) {
-          high = middle - 1;
-        } else {
-          pairs.decided[i * pairs.n + j] = 1;
-          if (xAdvance >= 0) {
-            reader.Seek(record + 2 + xAdvance);
-            pairs.values[i * pairs.n + j] = reader.S16();
-          }
-          // A pair set's device tables lie from the pair set on.
-          pairs.values[i * pairs.n + j] += deltas.Of(reader, set, record + 2, pos.valueFormat1);
-          break;
-        }
+      if (found[j] < 0 || pairs.decided[i * pairs.n + j]) continue;
+      const uint64_t record = set.Record(found[j]);
+      pairs.decided[i * pairs.n + j] = 1;
+      if (xAdvance >= 0) {
+        reader.Seek(record + 2 + xAdvance);
+        pairs.values[i * pairs.n + j] = reader.S16();
       }
+      // A pair set's device tables lie from the pair set on.
+      pairs.values[i * pairs.n + j] += deltas.Of(reader, set.offset, record + 2, pos.valueFormat1);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "font/layout/layout.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -132,10 +133,8 @@ LayoutHeader ReadLayoutHeader(LayoutReader& reader) {
 }
 
 std::vector<uint16_t> LookupIndexSet::Indices() const {
-  std::vector<uint16_t> indices;
-  for (size_t i = 0; i < bits_.size(); ++i) {
-    if (bits_[i]) indices.push_back(static_cast<uint16_t>(i));
-  }
+  std::vector<uint16_t> indices = marked_;
+  std::sort(indices.begin(), indices.end());
   return indices;
 }
 

@@ -47,6 +47,12 @@ class LayoutReader {
   int16_t S16() { Count(1); Need(2); return reader_.S16(); }
   uint32_t U32() { Count(2); Need(4); return reader_.U32(); }
   uint32_t Tag() { return U32(); }
+  // The next count bytes, to be searched in place.
+  std::span<const uint8_t> Bytes(uint64_t count) {
+    Count(count / 2);
+    Need(count);
+    return {reader_.Take(count), static_cast<size_t>(count)};
+  }
 
  private:
   void Count(uint64_t words) {
@@ -82,15 +88,20 @@ std::vector<LayoutLookup> FeatureLookups(LayoutReader& reader, const LayoutHeade
 class LookupIndexSet {
  public:
   LookupIndexSet() : bits_(65536, false) {}
-  void Mark(uint16_t index) { bits_[index] = true; }
+  void Mark(uint16_t index) {
+    if (bits_[index]) return;
+    bits_[index] = true;
+    marked_.push_back(index);
+  }
   bool Has(uint16_t index) const { return bits_[index]; }
   void Add(const LookupIndexSet& other) {
-    for (size_t i = 0; i < bits_.size(); ++i) bits_[i] = bits_[i] || other.bits_[i];
+    for (uint16_t index : other.marked_) Mark(index);
   }
   std::vector<uint16_t> Indices() const;  // increasing
 
  private:
   std::vector<bool> bits_;
+  std::vector<uint16_t> marked_;  // each index once, in the order marked: no scan of the bitmap
 };
 
 // The language system lookups are taken from: its feature indices, or
