@@ -54,11 +54,6 @@ Ligtable ListedLigtable(const KernPairs& kerning, const std::vector<ExportEntry>
   return ligtable;
 }
 
-// Index of a glyph in the sorted list of distinct glyphs it is part of.
-size_t IndexOf(const std::vector<uint16_t>& distinct, uint16_t glyph) {
-  return static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), glyph) - distinct.begin());
-}
-
 // One amount per pair of glyphs: every code kerns as the glyph of its last
 // entry, left codes increasing, and right codes increasing within each.
 Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vector<ExportEntry>& entries) {
@@ -75,11 +70,15 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   std::sort(glyphs.begin(), glyphs.end());
   glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
   size_t n = glyphs.size();
+  // Each glyph's index looked up in a table rather than searched: there are
+  // up to n * n kerns.
+  std::vector<uint32_t> indexOf(size_t{glyphs.back()} + 1);
+  for (size_t k = 0; k < n; ++k) indexOf[glyphs[k]] = static_cast<uint32_t>(k);
   std::vector<int32_t> matrix(n * n, 0);
-  for (const GlyphPairKern& kern : kerns) matrix[IndexOf(glyphs, kern.left) * n + IndexOf(glyphs, kern.right)] = kern.value;
+  for (const GlyphPairKern& kern : kerns) matrix[indexOf[kern.left] * n + indexOf[kern.right]] = kern.value;
   std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
   for (int code = 0; code < 256; ++code) {
-    if (glyphOfCode[code] >= 0) codes.push_back({code, IndexOf(glyphs, uint16_t(glyphOfCode[code]))});
+    if (glyphOfCode[code] >= 0) codes.push_back({code, indexOf[glyphOfCode[code]]});
   }
   for (const auto& [left, leftIndex] : codes) {
     LigtableStatement statement{left, {}};
