@@ -200,10 +200,13 @@ int32_t SearchPairSet(const PairSet& set, uint16_t glyph) {
 
 // The record of each second glyph, in the order of the (sorted) glyphs. A
 // set in increasing order, as every font's is, is merged with them: the
-// binary search would find the same records.
+// binary search would find the same records. The merge and its order check
+// cost the set's length, so a set longer than the searches would read (a
+// hostile font's, named by every glyph) is searched.
 std::vector<int32_t> PairSetRecords(const PairSet& set, const std::vector<uint16_t>& glyphs) {
   std::vector<int32_t> found(glyphs.size(), -1);
-  if (!set.Increasing()) {
+  const uint64_t searchSteps = glyphs.size() * std::bit_width(static_cast<uint32_t>(set.count));
+  if (uint64_t(set.count) > searchSteps || !set.Increasing()) {
     for (size_t j = 0; j < glyphs.size(); ++j) found[j] = SearchPairSet(set, glyphs[j]);
     return found;
   }
