@@ -28,7 +28,7 @@ class PathConversionTest : public ::testing::Test {
     state.scaleFactor = (ExtendedReal(state.maxHeight) / ExtendedReal(designSize)).ToDouble();
     ScratchReader second(dir.Path("s.exp"));
     std::string out;
-    WriteCharacter(second, out, state, console);
+    CharacterWriter(state).Write(second, out, console);
     EXPECT_EQ(second.ReadInteger(), 99) << "the second pass must consume the whole record";
     return out;
   }

@@ -169,9 +169,10 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
   // A text font's characters carry their italic corrections.
   const std::vector<int64_t> italic = options.textFont ? ItalicCorrections(face, entries) : std::vector<int64_t>{};
   std::unique_ptr<RecordReader> scratch = records.Read();
+  CharacterWriter writer(state);
   size_t record = 0;
   for (int64_t left = scratch->ReadInteger(); left > 0; --left, ++record) {
-    WriteCharacter(*scratch, text, state, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
+    writer.Write(*scratch, text, console, record < italic.size() ? 2.0 * static_cast<double>(italic[record]) : 0);
     if (text.size() >= kFlushSize) {
       output.Write(text);
       text.clear();

@@ -1,8 +1,11 @@
 #include "metafont/path_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
+#include "metafont/coordinate_scale.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -14,98 +17,37 @@ const ExtendedReal kHundred(100.0);
 // result kept as a double.
 double Scaled(const ExtendedReal& v, const WriterState& state) { return ToPoints(v, state).ToDouble(); }
 
-double ScaledShifted(const ExtendedReal& v, const WriterState& state, double shift) {
-  return (ToPoints(v, state) + ExtendedReal(shift)).ToDouble();
-}
-
 bool SamePoint(const double (&v)[8], int p, int q) {
   return v[2 * p] == v[2 * q] && v[2 * p + 1] == v[2 * q + 1];
 }
 
-// A segment (start, first control, second control, end) as it is drawn, in
-// scratch units. A quadratic from A through C to B arrives as A, C, B, B and
-// gets the controls of the same curve as a cubic; a straight line (A, A, B, B
-// or A, B, B, B) gets its controls at its thirds, which METAFONT rounds like
-// a line rather than like a curve; anything else is drawn as read.
-void DrawnSegment(const double (&read)[8], ExtendedReal (&drawn)[8]) {
+// The start and the two controls of a segment (start, first control,
+// second control, end) as it is drawn, x and y of each. A quadratic from A
+// through C to B arrives as A, C, B, B and gets the controls of the same
+// curve as a cubic; a straight line (A, A, B, B or A, B, B, B) gets its
+// controls at its thirds, which METAFONT rounds like a line rather than
+// like a curve; anything else is drawn as read.
+std::array<Coordinate, 6> DrawnSegment(const double (&read)[8]) {
   const bool secondOnEnd = SamePoint(read, 2, 3);
   const bool straight = secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3));
-  for (int i = 0; i < 8; ++i) drawn[i] = ExtendedReal(read[i]);
-  const ExtendedReal two(2.0), three(3.0);
+  std::array<Coordinate, 6> drawn{};
   for (int i = 0; i < 2; ++i) {
-    const ExtendedReal a(read[i]), c(read[2 + i]), b(read[6 + i]);
+    const bool vertical = i == 1;
+    const double a = read[i], c = read[2 + i], b = read[6 + i];
+    drawn[i] = {Derivation::kAsRead, vertical, a, 0};
     if (straight) {
-      // 2 (b - a) / 3 is exactly twice the rounded third: doubling is exact.
-      const ExtendedReal third = (b - a) / three;
-      drawn[2 + i] = a + third;
-      drawn[4 + i] = a + two * third;
-    } else if (secondOnEnd) {  // A, C, B, B: a quadratic
-      drawn[2 + i] = a + two * (c - a) / three;
-      drawn[4 + i] = b + two * (c - b) / three;
+      drawn[2 + i] = {Derivation::kFirstThird, vertical, a, b};
+      drawn[4 + i] = {Derivation::kSecondThird, vertical, a, b};
+    } else if (secondOnEnd) {
+      drawn[2 + i] = {Derivation::kQuadraticControl, vertical, a, c};
+      drawn[4 + i] = {Derivation::kQuadraticControl, vertical, b, c};
+    } else {
+      drawn[2 + i] = {Derivation::kAsRead, vertical, c, 0};
+      drawn[4 + i] = {Derivation::kAsRead, vertical, read[4 + i], 0};
     }
   }
+  return drawn;
 }
-
-char* WritePoint(char* text, double x, double y) {
-  *text++ = '(';
-  text = WriteReal(text, x);
-  *text++ = ',';
-  text = WriteReal(text, y);
-  *text++ = ')';
-  return text;
-}
-
-void AppendPoint(std::string& out, double x, double y) {
-  char text[2 * kMaxRealText + 3];
-  out.append(text, static_cast<size_t>(WritePoint(text, x, y) - text));
-}
-
-// One segment's line, "(x,y)c(a,b,c,d)" from its start point and its two
-// controls, written whole and appended at once.
-void AppendSegmentLine(std::string& out, const double (&v)[6]) {
-  char text[6 * kMaxRealText + 16];
-  char* end = WritePoint(text, v[0], v[1]);
-  *end++ = 'c';
-  *end++ = '(';
-  for (int i = 2; i < 6; ++i) {
-    if (i > 2) *end++ = ',';
-    end = WriteReal(end, v[i]);
-  }
-  *end++ = ')';
-  *end++ = '\n';
-  out.append(text, static_cast<size_t>(end - text));
-}
-
-}  // namespace
-
-void ConvertContour(RecordReader& scratch, std::string& out, const WriterState& state, double yShift) {
-  int64_t segments = scratch.ReadInteger();
-  // A contour with no segments (one without points) draws nothing.
-  if (segments > 0) out.append(" neg ");
-  ExtendedReal last[2];
-  for (int64_t s = 0; s < segments; ++s) {
-    double v[8];
-    scratch.ReadReals(v, 8);
-    ExtendedReal drawn[8];
-    DrawnSegment(v, drawn);
-    // A segment's end is written only as the last point of the path, so
-    // only the last one is scaled.
-    double written[6];
-    for (int i = 0; i < 6; i += 2) {
-      written[i] = Scaled(drawn[i], state);
-      written[i + 1] = ScaledShifted(drawn[i + 1], state, yShift);
-    }
-    AppendSegmentLine(out, written);
-    last[0] = drawn[6];
-    last[1] = drawn[7];
-  }
-  if (segments > 0) {
-    AppendPoint(out, Scaled(last[0], state), ScaledShifted(last[1], state, yShift));
-    out.append("..cycle;\n");
-  }
-}
-
-namespace {
 
 // The largest absolute coordinate of one contour record as written: y is
 // shifted up by the depth.
@@ -141,12 +83,52 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   state.maxLength = std::max(state.maxLength, largest);
 }
 
-void WriteCharacter(RecordReader& scratch, std::string& out, const WriterState& state, Console& console,
-                    double italicCorrection) {
+CharacterWriter::CharacterWriter(const WriterState& state) : state_(state), scale_(state) {}
+
+char* CharacterWriter::WriteCoordinate(char* text, const Coordinate& c, double yShift) const {
+  return WriteReal(text, scale_.Scaled(c, yShift));
+}
+
+void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, double yShift) {
+  const int64_t segments = scratch.ReadInteger();
+  // A contour with no segments (one without points) draws nothing.
+  if (segments <= 0) return;
+  out.append(" neg ");
+  char line[6 * kMaxRealText + 16];
+  double read[8];
+  for (int64_t s = 0; s < segments; ++s) {
+    scratch.ReadReals(read, 8);
+    // "(x,y)c(a,b,c,d)": the start point and the two controls. A segment's
+    // end is written only as the last point of the path.
+    const std::array<Coordinate, 6> drawn = DrawnSegment(read);
+    char* end = line;
+    *end++ = '(';
+    end = WriteCoordinate(end, drawn[0], yShift);
+    *end++ = ',';
+    end = WriteCoordinate(end, drawn[1], yShift);
+    std::memcpy(end, ")c(", 3);
+    end += 3;
+    for (int i = 2; i < 6; ++i) {
+      end = WriteCoordinate(end, drawn[i], yShift);
+      *end++ = i < 5 ? ',' : ')';
+    }
+    *end++ = '\n';
+    out.append(line, static_cast<size_t>(end - line));
+  }
+  char* end = line;
+  *end++ = '(';
+  end = WriteCoordinate(end, {Derivation::kAsRead, false, read[6], 0}, yShift);
+  *end++ = ',';
+  end = WriteCoordinate(end, {Derivation::kAsRead, true, read[7], 0}, yShift);
+  out.append(line, static_cast<size_t>(end - line));
+  out.append(")..cycle;\n");
+}
+
+void CharacterWriter::Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
-  double w = Scaled(ExtendedReal(scratch.ReadReal()), state);
-  double h = Scaled(ExtendedReal(scratch.ReadReal()), state);
-  double d = Scaled(ExtendedReal(scratch.ReadReal()), state);
+  double w = Scaled(ExtendedReal(scratch.ReadReal()), state_);
+  double h = Scaled(ExtendedReal(scratch.ReadReal()), state_);
+  double d = Scaled(ExtendedReal(scratch.ReadReal()), state_);
   int64_t contours = scratch.ReadInteger();
   std::string codeText;
   AppendInteger(codeText, code);
@@ -160,10 +142,10 @@ void WriteCharacter(RecordReader& scratch, std::string& out, const WriterState& 
   out.append("u#);\n");
   if (italicCorrection > 0) {
     out.append("charic:=");
-    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state));
+    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state_));
     out.append("u#;\n");
   }
-  for (int64_t k = 0; k < contours; ++k) ConvertContour(scratch, out, state, d);
+  for (int64_t k = 0; k < contours; ++k) WriteContour(scratch, out, d);
   // Ink wherever the winding number is not 0: the font's nonzero fill, with
   // contours of either direction and their overlaps all ink.
   out.append("cull currentpicture dropping (0,0);\nendchar;\n\n");

@@ -5,24 +5,38 @@
 
 #include <string>
 
+#include "metafont/coordinate_scale.h"
 #include "metafont/records.h"
 #include "metafont/writer_state.h"
 #include "system/console.h"
 
 namespace korvel {
 
-// One contour record: appends its path, its y values shifted up by yShift.
-void ConvertContour(RecordReader& scratch, std::string& out, const WriterState& state, double yShift);
-
 // First pass, one character record: raises maxHeight to its H / 100 and
 // maxLength to the largest absolute value its block will hold (width,
 // height, depth, outline points, in scratch units).
 void MeasureCharacter(RecordReader& scratch, WriterState& state);
 
-// Second pass, one character record: appends its block and an empty line
-// to out, and echoes " [code]" on the console. An italic correction above 0
-// (in scratch units) is set as the character's charic.
-void WriteCharacter(RecordReader& scratch, std::string& out, const WriterState& state, Console& console,
-                    double italicCorrection = 0);
+// Second pass: character records written as beginchar blocks at the scale
+// of one WriterState, which must outlive the writer.
+class CharacterWriter {
+ public:
+  explicit CharacterWriter(const WriterState& state);
+
+  // One character record: appends its block and an empty line to out, and
+  // echoes " [code]" on the console. An italic correction above 0 (in
+  // scratch units) is set as the character's charic.
+  void Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection = 0);
+
+ private:
+  // One contour record: appends its path, its y values shifted up by yShift.
+  void WriteContour(RecordReader& scratch, std::string& out, double yShift);
+  // Writes the text of c at text (room for kMaxRealText characters) and
+  // returns the end.
+  char* WriteCoordinate(char* text, const Coordinate& c, double yShift) const;
+
+  const WriterState& state_;
+  CoordinateScale scale_;
+};
 
 }  // namespace korvel

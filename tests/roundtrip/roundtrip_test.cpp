@@ -574,7 +574,8 @@ TEST(MetafontFill, WindingNumbersNotZeroAreInkWhicheverWayTheContoursRun) {
     ScratchReader second(dir.Path("fill.exp"));
     second.ReadInteger();
     BufferConsole console;
-    for (int64_t k = 0; k < count; ++k) WriteCharacter(second, text, state, console);
+    CharacterWriter writer(state);
+    for (int64_t k = 0; k < count; ++k) writer.Write(second, text, console);
   }
   dir.Write("fill.mf", text + "end;\n");
   ASSERT_EQ(RunMetafont(dir.path(), "fill"), std::vector<std::string>{});
