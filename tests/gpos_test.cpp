@@ -69,6 +69,17 @@ TEST(GposPairKerns, GlyphPairsOfExportedGlyphsOnly) {
   EXPECT_EQ(KernsOf(load.font, {4, 3, 1, 2, 1}), (Kerns{{1, 2, -50}, {4, 1, 30}}));
 }
 
+// A pair set out of order, or naming a glyph twice, is read as the format's
+// binary search reads it: not every pair in it is found, and of two records
+// the one the search meets.
+TEST(GposPairKerns, APairSetOutOfOrderGivesWhatItsBinarySearchFinds) {
+  EXPECT_EQ(KernsOf(LayoutTable("kern", {{2, {PairPosFormat1({{1, {{5, -1}, {2, -2}, {3, -3}, {9, -4}, {4, -5}}}})}}}),
+                    {1, 2, 3, 4, 5, 9}),
+            (Kerns{{1, 3, -3}, {1, 9, -4}}));
+  EXPECT_EQ(KernsOf(LayoutTable("kern", {{2, {PairPosFormat1({{1, {{2, -1}, {2, -2}, {3, -3}}}})}}})),
+            (Kerns{{1, 2, -2}, {1, 3, -3}}));
+}
+
 TEST(GposPairKerns, OnlyTheFirstRecordsXAdvanceWhateverTheValueFormats) {
   const struct {
     uint16_t valueFormat1, valueFormat2;

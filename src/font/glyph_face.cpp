@@ -97,7 +97,7 @@ namespace {
 // The version-0 pairs of the kern table between the glyphs, in file order.
 KernPairs KernTablePairs(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   KernPairs kerning{KernPairOrder::kAsListed, {}, false};
-  std::vector<bool> member(65536);
+  std::vector<uint8_t> member(65536);  // bytes, not bits: looked up twice for every pair of the table
   for (uint16_t glyph : glyphs) member[glyph] = true;
   for (const KernSubtable& subtable : font.kernSubtables) {
     if (subtable.version != 0) continue;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "metafont/metafont_limits.h"
@@ -52,11 +54,6 @@ Ligtable ListedLigtable(const KernPairs& kerning, const std::vector<ExportEntry>
   return ligtable;
 }
 
-// Index of a glyph in the sorted list of distinct glyphs it is part of.
-size_t IndexOf(const std::vector<uint16_t>& distinct, uint16_t glyph) {
-  return static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), glyph) - distinct.begin());
-}
-
 // One amount per pair of glyphs: every code kerns as the glyph of its last
 // entry, left codes increasing, and right codes increasing within each.
 Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vector<ExportEntry>& entries) {
@@ -73,11 +70,15 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   std::sort(glyphs.begin(), glyphs.end());
   glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
   size_t n = glyphs.size();
+  // Each glyph's index looked up in a table rather than searched: there are
+  // up to n * n kerns.
+  std::vector<uint32_t> indexOf(size_t{glyphs.back()} + 1);
+  for (size_t k = 0; k < n; ++k) indexOf[glyphs[k]] = static_cast<uint32_t>(k);
   std::vector<int32_t> matrix(n * n, 0);
-  for (const GlyphPairKern& kern : kerns) matrix[IndexOf(glyphs, kern.left) * n + IndexOf(glyphs, kern.right)] = kern.value;
+  for (const GlyphPairKern& kern : kerns) matrix[indexOf[kern.left] * n + indexOf[kern.right]] = kern.value;
   std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
   for (int code = 0; code < 256; ++code) {
-    if (glyphOfCode[code] >= 0) codes.push_back({code, IndexOf(glyphs, uint16_t(glyphOfCode[code]))});
+    if (glyphOfCode[code] >= 0) codes.push_back({code, indexOf[glyphOfCode[code]]});
   }
   for (const auto& [left, leftIndex] : codes) {
     LigtableStatement statement{left, {}};
@@ -92,11 +93,34 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
 }
 
 // A kern in u#: kerning values are not doubled in the scratch units.
-ExtendedReal KernAmount(const LigtableStep& step, const WriterState& state) {
-  return ToPoints(ExtendedReal(2 * int64_t{step.kern}), state);
+ExtendedReal KernAmount(int32_t kern, const WriterState& state) {
+  return ToPoints(ExtendedReal(2 * int64_t{kern}), state);
 }
 
-void AppendStep(std::string& out, const LigtableStep& step, const WriterState& state) {
+// Each kern amount worked out once: a font repeats a few hundred values over
+// thousands of pairs.
+class KernAmounts {
+ public:
+  explicit KernAmounts(const WriterState& state) : state_(state) {}
+  const std::string& Text(int32_t kern) {
+    auto [at, isNew] = texts_.try_emplace(kern);
+    if (isNew) AppendReal(at->second, KernAmount(kern, state_));
+    return at->second;
+  }
+  // As written, in ten-thousandths (METAFONT tells kerns apart by that).
+  int64_t Written(int32_t kern) {
+    auto [at, isNew] = written_.try_emplace(kern);
+    if (isNew) at->second = WrittenTenThousandths(KernAmount(kern, state_));
+    return at->second;
+  }
+
+ private:
+  const WriterState& state_;
+  std::unordered_map<int32_t, std::string> texts_;
+  std::unordered_map<int32_t, int64_t> written_;
+};
+
+void AppendStep(std::string& out, const LigtableStep& step, KernAmounts& amounts) {
   AppendInteger(out, step.right);
   if (step.ligature) {
     out.append(" =: ");
@@ -104,16 +128,16 @@ void AppendStep(std::string& out, const LigtableStep& step, const WriterState& s
     return;
   }
   out.append(" kern ");
-  AppendReal(out, KernAmount(step, state));
+  out.append(amounts.Text(step.kern));
   out.append("u#");
 }
 
 // Four steps on the first line, five on each one after it.
-void AppendStatement(std::string& out, const LigtableStatement& statement, const WriterState& state) {
+void AppendStatement(std::string& out, const LigtableStatement& statement, KernAmounts& amounts) {
   out.append("ligtable ");
   AppendInteger(out, statement.left);
   out.append(": ");
-  AppendStep(out, statement.steps[0], state);
+  AppendStep(out, statement.steps[0], amounts);
   int n = 1;
   for (size_t i = 1; i < statement.steps.size(); ++i) {
     if (++n == 5) {
@@ -123,7 +147,7 @@ void AppendStatement(std::string& out, const LigtableStatement& statement, const
       out.push_back(',');
     }
     out.push_back(' ');
-    AppendStep(out, statement.steps[i], state);
+    AppendStep(out, statement.steps[i], amounts);
   }
 }
 
@@ -138,9 +162,10 @@ Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& ent
 }
 
 void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
+  KernAmounts amounts(state);
   for (size_t s = 0; s < ligtable.statements.size(); ++s) {
     if (s > 0) out.append(";\n");
-    AppendStatement(out, ligtable.statements[s], state);
+    AppendStatement(out, ligtable.statements[s], amounts);
   }
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
 }
@@ -150,8 +175,8 @@ LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state) {
   size_t steps = 0;
   for (const LigtableStatement& statement : ligtable.statements) steps += statement.steps.size();
   if (steps <= kMaxKernAmounts) return {};  // most fonts: nothing to count
-  // Every kern as written (METAFONT tells kerns apart by that), and the
-  // steps no kern can free.
+  // Every kern as written, and the steps no kern can free.
+  KernAmounts amounts(state);
   std::vector<int64_t> kerns;
   size_t ligatures = 0;
   for (const LigtableStatement& statement : ligtable.statements) {
@@ -159,29 +184,29 @@ LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state) {
       if (step.ligature) {
         ++ligatures;
       } else {
-        kerns.push_back(WrittenTenThousandths(KernAmount(step, state)));
+        kerns.push_back(amounts.Written(step.kern));
       }
     }
   }
   std::sort(kerns.begin(), kerns.end(), [](int64_t a, int64_t b) { return std::abs(a) < std::abs(b); });
-  std::set<int64_t> amounts(kerns.begin(), kerns.end());
+  std::set<int64_t> distinct(kerns.begin(), kerns.end());
   // Leave out the smallest kerns, a magnitude at a time, until both fit.
   size_t dropped = 0;
   int64_t largestDropped = -1;
-  while (ligatures + kerns.size() - dropped > kMaxLigtableSteps || amounts.size() > kMaxKernAmounts) {
+  while (ligatures + kerns.size() - dropped > kMaxLigtableSteps || distinct.size() > kMaxKernAmounts) {
     if (dropped == kerns.size()) {
       throw Refusal("ERROR: the ligatures make " + std::to_string(ligatures) +
                     " ligtable steps; METAFONT's limit is " + std::to_string(kMaxLigtableSteps) + "!");
     }
     largestDropped = std::abs(kerns[dropped]);
     for (; dropped < kerns.size() && std::abs(kerns[dropped]) == largestDropped; ++dropped) {
-      amounts.erase(kerns[dropped]);
+      distinct.erase(kerns[dropped]);
     }
   }
   if (dropped == 0) return {};
   for (LigtableStatement& statement : ligtable.statements) {
     std::erase_if(statement.steps, [&](const LigtableStep& step) {
-      return !step.ligature && std::abs(WrittenTenThousandths(KernAmount(step, state))) <= largestDropped;
+      return !step.ligature && std::abs(amounts.Written(step.kern)) <= largestDropped;
     });
   }
   std::erase_if(ligtable.statements, [](const LigtableStatement& statement) { return statement.steps.empty(); });

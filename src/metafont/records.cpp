@@ -1,5 +1,6 @@
 #include "metafont/records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "metafont/number_text.h"
@@ -124,7 +125,9 @@ void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractio
 // The conversion to double rounds once, as NearestDouble's; the scaling is exact.
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
-  for (int64_t n : numerators) values_.push_back(static_cast<double>(n) * scale);
+  std::array<double, 8> values;
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(numerators[i]) * scale;
+  values_.insert(values_.end(), values.begin(), values.end());
 }
 
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {
@@ -141,7 +144,7 @@ double MemoryRecords::Reader::Next() {
 
 void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
   if (values_.size() - next_ < count) RaiseFatal(kBadNumber);
-  for (size_t k = 0; k < count; ++k) values[k] = values_[next_ + k];
+  std::copy_n(values_.begin() + static_cast<ptrdiff_t>(next_), count, values);
   next_ += count;
 }
 

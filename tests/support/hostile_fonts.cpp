@@ -342,6 +342,36 @@ HostileFont GposLookupsOfOnePairPos(bool extensions) {
           TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
 }
 
+// A lookup list of `count` lookups, each of its own PairPos of the glyphs
+// 1 to n, the PairPos tables one after the other and then one pair set of
+// 65535 records in increasing order that every covered glyph of every one
+// names.
+Bytes PairPosOfOneLongPairSet(uint16_t count, uint16_t n) {
+  BigEndian list;
+  list.U16(count);
+  const uint32_t lookups = 2 + 2u * count;
+  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
+  const uint32_t after = lookups + 8u * count, size = 20 + 2u * n;  // where the PairPos start; each one's size
+  for (uint32_t k = 0; k < count; ++k) list.U16(2).U16(0).U16(1).U16(after + size * k - (lookups + 8 * k));
+  const uint32_t set = after + size * count;
+  for (uint32_t k = 0; k < count; ++k) {
+    list.U16(1).U16(10 + 2u * n).U16(0x0004).U16(0).U16(n);
+    for (uint16_t g = 0; g < n; ++g) list.U16(set - (after + size * k));
+    list.U16(2).U16(1).U16(1).U16(n).U16(0);
+  }
+  list.U16(65535);
+  for (uint32_t g = 0; g < 65535; ++g) list.U16(g).S16(-1);
+  return list;
+}
+
+HostileFont GposSubtablesOfOneLongPairSet() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kAscii);
+  const Bytes gpos = LayoutOf("kern", 1, Indices(256), PairPosOfOneLongPairSet(256, 95), false);
+  return {"gpos-subtables-of-one-long-pair-set",
+          "256 kern lookups of a PairPos each, every glyph of every one naming one pair set of 65535 records",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
+}
+
 // The language system names feature 0 32000 times, the feature names
 // lookup 0 65535 times.
 Bytes RepeatedIndicesLayout(const std::string& tag, uint16_t lookupType, const Bytes& subtable) {
@@ -489,6 +519,7 @@ std::vector<HostileFont> HostileFonts() {
   return {OverlappingFlags(), LongDirectory(), SharedComponentRun(), MirroredChain(),
           ComponentsOfADeepChain(), TooComplexChain(), CompositesOfOneLargeGlyph(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
           GposLookupsOfOnePairPos(false), GposLookupsOfOnePairPos(true), GposRepeatedIndices(),
+          GposSubtablesOfOneLongPairSet(),
           GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), GsubSharedSetOfManyLigatures(), UnsortedFormat12Groups(),
           OverlappingEndPoints()};
 }

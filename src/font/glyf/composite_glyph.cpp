@@ -7,16 +7,21 @@
 namespace korvel {
 namespace {
 
+// The fixed fields and the arguments are each taken with one check: the
+// load reads every component of the font.
 GlyphComponent ReadComponent(FontReader& reader) {
   GlyphComponent c;
-  c.flags = reader.U16();
-  c.glyphIndex = reader.U16();
+  const uint8_t* head = reader.Take(4);
+  c.flags = LoadU16(head);
+  c.glyphIndex = LoadU16(head + 2);
   if (c.flags & kArgsAreWords) {
-    c.dx = reader.S16();
-    c.dy = reader.S16();
+    const uint8_t* args = reader.Take(4);
+    c.dx = LoadS16(args);
+    c.dy = LoadS16(args + 2);
   } else {
-    c.dx = reader.S8();
-    c.dy = reader.S8();
+    const uint8_t* args = reader.Take(2);
+    c.dx = static_cast<int8_t>(args[0]);
+    c.dy = static_cast<int8_t>(args[1]);
   }
   // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.

@@ -16,11 +16,12 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
   if (glyph.ready) return;  // empty
   FontReader reader = glyf.At(glyph.offset, i);
-  glyph.numberOfContours = reader.S16();
-  glyph.xMin = reader.S16();
-  glyph.yMin = reader.S16();
-  glyph.xMax = reader.S16();
-  glyph.yMax = reader.S16();
+  const uint8_t* header = reader.Take(10);  // one check for the five fields
+  glyph.numberOfContours = LoadS16(header);
+  glyph.xMin = LoadS16(header + 2);
+  glyph.yMin = LoadS16(header + 4);
+  glyph.xMax = LoadS16(header + 6);
+  glyph.yMax = LoadS16(header + 8);
   if (glyph.numberOfContours >= 0) {
     glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
     glyph.contours = glyph.numberOfContours;

@@ -59,6 +59,7 @@ void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink)
   // points that fall and rise again must not walk the same points twice.
   int64_t covered = -1;
   std::vector<WalkPoint> points;
+  points.reserve(shape.points.size() + 1);  // room for any contour and its implied start: one allocation
   for (int k = 1; k <= contours; ++k) {
     int64_t end = k < static_cast<int64_t>(shape.endPts.size()) ? shape.endPts[k] : covered;
     end = std::min(end, pointCount - 1);

@@ -148,12 +148,21 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
   return count;
 }
 
-// The pairs of one lookup among the distinct exported glyphs, as an n x n
-// matrix: decided marks the pairs a subtable has applied to already.
+// The pairs among the distinct exported glyphs, as an n x n matrix of the
+// sums over the lookups. Within a lookup the first subtable that applies to
+// a pair decides it; decidedBy marks the pairs by the lookup that decided
+// them, so that nothing is cleared between lookups.
 struct LookupPairs {
   size_t n;
-  std::vector<uint8_t> decided;
-  std::vector<int32_t> values;  // what the lookup gives each pair once
+  std::vector<int64_t> sums;
+  std::vector<uint32_t> decidedBy;
+  uint32_t lookup = 0;  // the lookup being applied, from 1
+  uint32_t repeats = 1;  // its amounts count this many times
+  bool Decided(size_t k) const { return decidedBy[k] == lookup; }
+  void Decide(size_t k, int32_t value) {
+    decidedBy[k] = lookup;
+    sums[k] += int64_t{value} * repeats;
+  }
 };
 
 // A pair set's records: a second glyph and the value records.
@@ -191,10 +200,13 @@ int32_t SearchPairSet(const PairSet& set, uint16_t glyph) {
 
 // The record of each second glyph, in the order of the (sorted) glyphs. A
 // set in increasing order, as every font's is, is merged with them: the
-// binary search would find the same records.
+// binary search would find the same records. The merge and its order check
+// cost the set's length, so a set longer than the searches would read (a
+// hostile font's, named by every glyph) is searched.
 std::vector<int32_t> PairSetRecords(const PairSet& set, const std::vector<uint16_t>& glyphs) {
   std::vector<int32_t> found(glyphs.size(), -1);
-  if (!set.Increasing()) {
+  const uint64_t searchSteps = glyphs.size() * std::bit_width(static_cast<uint32_t>(set.count));
+  if (uint64_t(set.count) > searchSteps || !set.Increasing()) {
     for (size_t j = 0; j < glyphs.size(); ++j) found[j] = SearchPairSet(set, glyphs[j]);
     return found;
   }
@@ -220,15 +232,16 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
     set.records = reader.Bytes(uint64_t(set.count) * size);
     const std::vector<int32_t> found = PairSetRecords(set, glyphs);
     for (size_t j = 0; j < pairs.n; ++j) {
-      if (found[j] < 0 || pairs.decided[i * pairs.n + j]) continue;
+      if (found[j] < 0 || pairs.Decided(i * pairs.n + j)) continue;
       const uint64_t record = set.Record(found[j]);
-      pairs.decided[i * pairs.n + j] = 1;
+      int32_t value = 0;
       if (xAdvance >= 0) {
         reader.Seek(record + 2 + xAdvance);
-        pairs.values[i * pairs.n + j] = reader.S16();
+        value = reader.S16();
       }
       // A pair set's device tables lie from the pair set on.
-      pairs.values[i * pairs.n + j] += deltas.Of(reader, set.offset, record + 2, pos.valueFormat1);
+      value += deltas.Of(reader, set.offset, record + 2, pos.valueFormat1);
+      pairs.Decide(i * pairs.n + j, value);
     }
   }
 }
@@ -247,14 +260,15 @@ void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
     uint16_t class1 = ClassOf(reader, pos.classDef1Offset, glyphs[i]);
     if (class1 >= pos.class1Count) continue;
     for (size_t j = 0; j < pairs.n; ++j) {
-      if (pairs.decided[i * pairs.n + j] || class2[j] >= pos.class2Count) continue;
-      pairs.decided[i * pairs.n + j] = 1;
+      if (pairs.Decided(i * pairs.n + j) || class2[j] >= pos.class2Count) continue;
       uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
+      int32_t value = 0;
       if (xAdvance >= 0) {
         reader.Seek(record + xAdvance);
-        pairs.values[i * pairs.n + j] = reader.S16();
+        value = reader.S16();
       }
-      pairs.values[i * pairs.n + j] += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
+      value += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
+      pairs.Decide(i * pairs.n + j, value);
     }
   }
 }
@@ -267,16 +281,17 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font
   const GposTable& gpos = font.gpos;
   AdvanceDeltas deltas(font);
   size_t n = glyphs.size();
-  std::vector<int64_t> sums(n * n, 0);
+  LookupPairs pairs{n, std::vector<int64_t>(n * n, 0), std::vector<uint32_t>(n * n, 0)};
   for (const GposLookup& lookup : gpos.lookups) {
-    LookupPairs pairs{n, std::vector<uint8_t>(n * n, 0), std::vector<int32_t>(n * n, 0)};
+    pairs.lookup += 1;
+    pairs.repeats = lookup.repeats;
     for (uint32_t index : lookup.subtables) {
       const PairPosSubtable& pos = gpos.pairPos[index];
       if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs, deltas);
       if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs, deltas);
     }
-    for (size_t k = 0; k < n * n; ++k) sums[k] += int64_t{pairs.values[k]} * lookup.repeats;
   }
+  const std::vector<int64_t>& sums = pairs.sums;
   std::vector<GlyphPairKern> kerns;
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
