@@ -35,6 +35,21 @@ DoublePair TwoProduct(double a, double b) {
   return {product, ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow};
 }
 
+// The derivation of a coordinate whose p and q are zeros, in doubles.
+double DrawnZero(const Coordinate& c) {
+  switch (c.derivation) {
+    case Derivation::kQuadraticControl:
+      return c.p + 2 * (c.q - c.p) / 3;
+    case Derivation::kFirstThird:
+      return c.p + (c.q - c.p) / 3;
+    case Derivation::kSecondThird:
+      return c.p + 2 * ((c.q - c.p) / 3);
+    case Derivation::kAsRead:
+      break;
+  }
+  return c.p;
+}
+
 }  // namespace
 
 ExtendedReal DrawnValue(const Coordinate& c) {
@@ -94,10 +109,11 @@ DoublePair CoordinateScale::Quotient(DoublePair n, const Divisor& d) {
 // here is far nearer. When no halfway point between two doubles is within
 // 2^-60 * (M + |shift|) of it, both round to the same double.
 bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& result) const {
-  if (c.derivation == Derivation::kAsRead && c.p == 0) {
-    // A zero is divided and shifted exactly, its sign as the extended steps
-    // give it.
-    result = c.vertical ? c.p / hundredScale_.value.high + yShift : c.p / hundredScale_.value.high;
+  if (c.p == 0 && c.q == 0) {
+    // Zeros: every step is exact in doubles too, and gives the zero the
+    // sign the extended steps give it.
+    const double zero = DrawnZero(c) / 100 / state_.scaleFactor;
+    result = c.vertical ? zero + yShift : zero;
     return true;
   }
   const double magnitude = std::fabs(c.p) + std::fabs(c.q);
