@@ -82,12 +82,15 @@ subfonts=${korvel%/korvel}/korvel-subfonts
 echo
 echo "== Droid Sans Fallback, every Unicode subfont to PK at 600 dpi, 8 jobs (wall s, median of 3) =="
 
+# METAFONT as mktexpk runs it: the build without a window when there is one.
+mf="mf"
+if mf-nowin --version >/dev/null 2>&1; then mf="mf-nowin -progname=mf"; fi
 # korvel: the subfonts, then METAFONT and gftopk for each, 8 at a time.
 korvel_side() {
   rm -rf "$work/k" && mkdir "$work/k" && cd "$work/k"
   convert=$(wall "$subfonts" "$droid" cyberb -j 8)
   metafont=$(wall bash -c "ls cyberb*.mf | sed 's/\.mf\$//' | xargs -P 8 -I{} sh -c \
-    'mf \"\\\\mode=ljfour; mag=1; batchmode; input {}\" >/dev/null && gftopk {}.600gf {}.600pk >/dev/null'")
+    '$mf \"\\\\mode=ljfour; mag=1; batchmode; input {}\" >/dev/null && gftopk {}.600gf {}.600pk >/dev/null'")
   pk=$(ls cyberb*.600pk | wc -l)
   cd "$root"
 }
