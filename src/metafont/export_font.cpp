@@ -100,26 +100,12 @@ void SetScale(const GlyphFace& face, const ExportOptions& options, const Charact
   state.scaleFactor = (ExtendedReal(state.maxHeight) / ExtendedReal(options.designSize)).ToDouble();
 }
 
-// What a text font's ligtable and parameters are formed from: its drawn
-// characters, and whether they are monospaced.
-struct TextCharacters {
-  std::vector<ExportEntry> drawn;
-  bool monospaced = false;
-};
-
-TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
-  TextCharacters characters{DrawnEntries(entries)};
-  characters.monospaced = IsMonospaced(face, characters.drawn);
-  return characters;
-}
-
 // The ligtable the file ends with: the kerns (without -NOKERN), and for a
 // text font its ligatures before the kerns of each left character.
 Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const std::vector<ExportEntry>& entries,
                     const TextCharacters& text) {
   if (!options.textFont) return options.kerning ? KernLigtable(face, SingleGlyphEntries(entries)) : Ligtable{};
-  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(face, text.drawn), text.drawn, text.monospaced);
-  return TextLigtable(options.kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
+  return TextFontLigtable(face, text, options.kerning);
 }
 
 // The text after the characters: the ligtable, the font parameters and

@@ -213,27 +213,6 @@ LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state) {
   return {dropped, largestDropped};
 }
 
-Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
-  std::array<LigtableStatement, 256> byLeft;
-  std::set<std::pair<int, int>> ligated;
-  for (const LigatureStep& step : ligatures) {
-    byLeft[step.left].steps.push_back({step.right, 0, true, step.result});
-    ligated.insert({step.left, step.right});
-  }
-  for (const LigtableStatement& statement : kerns.statements) {
-    for (const LigtableStep& step : statement.steps) {
-      if (!ligated.contains({statement.left, step.right})) byLeft[statement.left].steps.push_back(step);
-    }
-  }
-  Ligtable ligtable;
-  for (int left = 0; left < 256; ++left) {
-    if (byLeft[left].steps.empty()) continue;
-    byLeft[left].left = left;
-    ligtable.statements.push_back(std::move(byLeft[left]));
-  }
-  return ligtable;
-}
-
 void AppendFontParameters(std::string& out, uint16_t unitsPerEm, const WriterState& state) {
   const ExtendedReal size = ExtendedReal(state.maxHeight) / ExtendedReal(state.scaleFactor);
   const ExtendedReal space((size / ExtendedReal(2.0)).ToDouble());

@@ -7,31 +7,12 @@
 
 #include "font/glyph_face.h"
 #include "metafont/export_list.h"
-#include "metafont/text_font.h"
+#include "metafont/ligtable.h"
 #include "metafont/writer_state.h"
 
 namespace korvel {
 
 extern const char* const kPreamble;
-
-// One step of a ligtable statement: "R kern K" (K from a kerning value in
-// font units, scaled like every kern), or "R =: C" for a ligature.
-struct LigtableStep {
-  int right = 0;
-  int32_t kern = 0;
-  bool ligature = false;
-  int result = 0;  // the ligature's code
-};
-
-struct LigtableStatement {
-  int left = 0;
-  std::vector<LigtableStep> steps;
-};
-
-struct Ligtable {
-  std::vector<LigtableStatement> statements;  // in the order they are written
-  bool closed = false;  // the closing ";" line is written even with no statement
-};
 
 // The kerning of the exported characters, as the face gives its pairs:
 // pairs as listed make one statement per left character in the order the
@@ -57,10 +38,6 @@ struct LigtableFit {
 // one magnitude at a time. Ligatures stay; a ligtable whose ligatures alone
 // do not fit is refused.
 LigtableFit FitLigtable(Ligtable& ligtable, const WriterState& state);
-
-// The ligtable of a text font: for each left code in increasing order, its
-// ligature steps, then its kerns, a pair with a ligature getting no kern.
-Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);
 
 // The six font parameter lines; the quad is the em.
 void AppendFontParameters(std::string& out, uint16_t unitsPerEm, const WriterState& state);

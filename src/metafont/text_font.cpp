@@ -1,5 +1,6 @@
 #include "metafont/text_font.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "metafont/glyph_pair.h"
+#include "metafont/metafont_file.h"
 #include "metafont/metafont_limits.h"
 #include "metafont/number_text.h"
 #include "system/limits.h"
@@ -219,6 +221,38 @@ std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& li
   add(FontLigatureSteps(ligatures, drawn));
   add(TexLigatureSteps(drawn, monospaced));
   return steps;
+}
+
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures) {
+  std::array<LigtableStatement, 256> byLeft;
+  std::set<std::pair<int, int>> ligated;
+  for (const LigatureStep& step : ligatures) {
+    byLeft[step.left].steps.push_back({step.right, 0, true, step.result});
+    ligated.insert({step.left, step.right});
+  }
+  for (const LigtableStatement& statement : kerns.statements) {
+    for (const LigtableStep& step : statement.steps) {
+      if (!ligated.contains({statement.left, step.right})) byLeft[statement.left].steps.push_back(step);
+    }
+  }
+  Ligtable ligtable;
+  for (int left = 0; left < 256; ++left) {
+    if (byLeft[left].steps.empty()) continue;
+    byLeft[left].left = left;
+    ligtable.statements.push_back(std::move(byLeft[left]));
+  }
+  return ligtable;
+}
+
+TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
+  TextCharacters characters{DrawnEntries(entries)};
+  characters.monospaced = IsMonospaced(face, characters.drawn);
+  return characters;
+}
+
+Ligtable TextFontLigtable(const GlyphFace& face, const TextCharacters& text, bool kerning) {
+  std::vector<LigatureStep> steps = TextLigatureSteps(FontLigaturesOf(face, text.drawn), text.drawn, text.monospaced);
+  return TextLigtable(kerning ? KernLigtable(face, text.drawn) : Ligtable{}, steps);
 }
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 
 #include "font/glyph_face.h"
 #include "metafont/export_list.h"
+#include "metafont/ligtable.h"
 #include "metafont/writer_state.h"
 
 namespace korvel {
@@ -81,5 +82,21 @@ std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn
 // its first.
 std::vector<LigatureStep> TextLigatureSteps(const std::vector<GlyphLigature>& ligatures,
                                             const std::vector<ExportEntry>& drawn, bool monospaced);
+
+// The ligtable of a text font: for each left code in increasing order, its
+// ligature steps, then its kerns, a pair with a ligature getting no kern.
+Ligtable TextLigtable(const Ligtable& kerns, const std::vector<LigatureStep>& ligatures);
+
+// What a text font's ligtable and parameters are formed from: its drawn
+// characters, and whether they are monospaced.
+struct TextCharacters {
+  std::vector<ExportEntry> drawn;
+  bool monospaced = false;
+};
+TextCharacters TextCharactersOf(const GlyphFace& face, const std::vector<ExportEntry>& entries);
+
+// A text font's ligtable: the font's ligatures and TeX's, then the kerns of
+// the drawn characters (none when kerning is off).
+Ligtable TextFontLigtable(const GlyphFace& face, const TextCharacters& text, bool kerning);
 
 }  // namespace korvel

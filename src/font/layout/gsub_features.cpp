@@ -119,7 +119,8 @@ std::vector<uint16_t> FeaturesListing(const LayoutLookup& lookup, const std::vec
 }
 
 bool IsApplied(const LayoutLookup& lookup) {
-  return (kAppliedTypes >> lookup.lookupType & 1) != 0 || !lookup.subtables.empty();
+  // Any 16-bit type may be read; only the first 32 can be in the mask.
+  return (lookup.lookupType < 32 && (kAppliedTypes >> lookup.lookupType & 1) != 0) || !lookup.subtables.empty();
 }
 
 // Sorts one lookup into the record: its single and alternate subtables
