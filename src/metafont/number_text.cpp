@@ -154,12 +154,28 @@ char* WriteWholeNumber(char* text, uint64_t significand, int shift) {
   return text + 5;
 }
 
+// Writes |v| (of the bits of a double v) with its four decimals, and
+// advances text, for 2^-14 <= |v| < 2^13, nearly every number of the files: |v| * 10000 = significand * 625 * 2^(biased - 1071)
+// stays within 64 bits and its whole part within four digits.
+bool WriteShortMagnitude(char*& text, uint64_t bits) {
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  if (biased < 1009 || biased >= 1036) return false;
+  const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const uint64_t scaled = ((significand * 625 >> (1070 - biased)) + 1) >> 1;  // half away from zero
+  text = ShortDigits(text, static_cast<uint32_t>(scaled / 10000));
+  *text++ = '.';
+  text = FourDigits(text, static_cast<uint32_t>(scaled % 10000));
+  return true;
+}
+
 }  // namespace
 
 char* WriteReal(char* text, double v) {
-  const double magnitude = std::fabs(v);
+  const auto bits = std::bit_cast<uint64_t>(v);
   *text = '-';
-  text += std::signbit(v);  // no branch: the signs of a file follow no pattern
+  text += bits >> 63;  // no branch: the signs of a file follow no pattern
+  if (WriteShortMagnitude(text, bits)) return text;
+  const double magnitude = std::fabs(v);
   if (std::isfinite(magnitude)) {
     uint64_t significand = 0;
     int shift = 0;
