@@ -97,13 +97,16 @@ namespace {
 // The version-0 pairs of the kern table between the glyphs, in file order.
 KernPairs KernTablePairs(const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   KernPairs kerning{KernPairOrder::kAsListed, {}, false};
-  std::vector<uint8_t> member(65536);  // bytes, not bits: looked up twice for every pair of the table
+  // A byte per glyph up to the largest asked about: looked up twice for
+  // every pair of the table, and a few pages at most to clear.
+  std::vector<uint8_t> member(glyphs.empty() ? 0 : size_t{*std::max_element(glyphs.begin(), glyphs.end())} + 1);
   for (uint16_t glyph : glyphs) member[glyph] = true;
+  auto isMember = [&](uint16_t glyph) { return glyph < member.size() && member[glyph]; };
   for (const KernSubtable& subtable : font.kernSubtables) {
     if (subtable.version != 0) continue;
     if (!subtable.pairs.empty()) kerning.closedWhenEmpty = true;
     for (const KernPair& pair : subtable.pairs) {
-      if (member[pair.left] && member[pair.right]) kerning.pairs.push_back({pair.left, pair.right, pair.value});
+      if (isMember(pair.left) && isMember(pair.right)) kerning.pairs.push_back({pair.left, pair.right, pair.value});
     }
   }
   return kerning;

@@ -12,26 +12,37 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A run of digits with at most one point, as ten-thousandths. Every real
-// the writer puts in its file has four decimals, every integer none.
-int64_t TenThousandthsOf(std::string_view number) {
-  int64_t whole = 0;
-  int64_t fraction = 0;
-  int decimals = -1;  // -1 before the point
-  for (char c : number) {
+// A run of digits with at most one point, as ten-thousandths, read a
+// character at a time. Every real the writer puts in its file has four
+// decimals, every integer none.
+class TenThousandthsReader {
+ public:
+  void Add(char c) {
     if (c == '.') {
-      decimals = 0;
-      continue;
-    }
-    if (decimals < 0) {
-      whole = std::min<int64_t>(whole * 10 + (c - '0'), int64_t{1} << 40);
-    } else if (decimals < 4) {
-      fraction = fraction * 10 + (c - '0');
-      ++decimals;
+      decimals_ = 0;
+    } else if (decimals_ < 0) {
+      whole_ = std::min<int64_t>(whole_ * 10 + (c - '0'), int64_t{1} << 40);
+    } else if (decimals_ < 4) {
+      fraction_ = fraction_ * 10 + (c - '0');
+      ++decimals_;
     }
   }
-  for (; decimals < 4; ++decimals) fraction *= 10;
-  return whole * 10000 + fraction;
+  int64_t Value() const {
+    int64_t fraction = fraction_;
+    for (int decimals = decimals_; decimals < 4; ++decimals) fraction *= 10;
+    return whole_ * 10000 + fraction;
+  }
+
+ private:
+  int64_t whole_ = 0;
+  int64_t fraction_ = 0;
+  int decimals_ = -1;  // -1 before the point
+};
+
+int64_t TenThousandthsOf(std::string_view number) {
+  TenThousandthsReader reader;
+  for (char c : number) reader.Add(c);
+  return reader.Value();
 }
 
 // METAFONT's operations on its numbers, rounded to the nearest 2^-16.
@@ -56,6 +67,7 @@ int64_t WrittenTenThousandths(const ExtendedReal& v) { return SignedTenThousandt
 int64_t WrittenTenThousandths(double v) { return SignedTenThousandthsOf(RealText(v)); }
 
 int64_t LargestNumberIn(std::string_view text) {
+  // Each number is read as it is passed over: the text is a whole ligtable.
   int64_t largest = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -63,9 +75,9 @@ int64_t LargestNumberIn(std::string_view text) {
       ++i;
       continue;
     }
-    size_t start = i;
-    while (i < text.size() && (IsDigit(text[i]) || text[i] == '.')) ++i;
-    largest = std::max(largest, TenThousandthsOf(text.substr(start, i - start)));
+    TenThousandthsReader number;
+    for (; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i) number.Add(text[i]);
+    largest = std::max(largest, number.Value());
   }
   return largest;
 }

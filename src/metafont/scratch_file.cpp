@@ -57,9 +57,14 @@ std::array<ExactValue, 8> CutValues(const ExactPoint& a, const ExactPoint& b, co
 
 }  // namespace
 
-ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY)
-    : out_(out), shiftX_(shiftX * kFaceOne), shiftY_(shiftY * kFaceOne) {
+ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY) : out_(out) {
+  Place(shiftX, shiftY);
   segments_.reserve(kContourSegmentsReserved);
+}
+
+void ScratchOutline::Place(int64_t shiftX, int64_t shiftY) {
+  shiftX_ = shiftX * kFaceOne;
+  shiftY_ = shiftY * kFaceOne;
 }
 
 void ScratchOutline::BeginContour() {
@@ -120,9 +125,16 @@ void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& met
 
 void AppendCharacterBody(RecordWriter& out, const HorMetric& metric, const GlyphBox& box, int64_t contours,
                          int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw) {
+  ScratchOutline sink(out, 0, 0);
+  AppendCharacterBody(sink, metric, box, contours, referenceBottom, draw);
+}
+
+void AppendCharacterBody(ScratchOutline& sink, const HorMetric& metric, const GlyphBox& box, int64_t contours,
+                         int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw) {
+  RecordWriter& out = sink.Out();
   out.Integers(1, {2 * int64_t{metric.advanceWidth}, 2 * (box.yMax - box.yMin), 2 * (box.yMin - referenceBottom)});
   out.Integers(2, {contours});
-  ScratchOutline sink(out, int64_t{metric.lsb} - box.xMin, -box.yMin);
+  sink.Place(int64_t{metric.lsb} - box.xMin, -box.yMin);
   draw(sink);
   out.EndRecord();
 }
@@ -170,10 +182,12 @@ void WriteCharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>
   out.Integers(0, {static_cast<int64_t>(entries.size())});
   const int64_t referenceBottom = textFont ? 0 : face.Box(face.GlyphOf(0x0043)).yMin;
   std::unordered_map<uint16_t, WrittenBody> written;
+  written.reserve(entries.size());
+  ScratchOutline sink(out, 0, 0);
   for (const ExportEntry& entry : entries) {
     out.Integers(1, {int64_t{entry.code}});
     if (textFont && IsDefaultIgnorable(entry.unicode)) {
-      AppendCharacterBody(out, HorMetric{}, GlyphBox{}, 0, 0, [](OutlineSink&) {});
+      AppendCharacterBody(sink, HorMetric{}, GlyphBox{}, 0, 0, [](OutlineSink&) {});
     } else if (entry.IsPair()) {
       AppendPairBody(out, face, entry, referenceBottom);
     } else if (auto body = written.find(entry.glyph); body != written.end()) {
@@ -182,8 +196,8 @@ void WriteCharacterRecords(const GlyphFace& face, const std::vector<ExportEntry>
       out.Repeat(body->second.from, body->second.to);
     } else {
       const uint64_t from = out.Position();
-      AppendCharacterBody(out, face.Metric(entry.glyph), face.Box(entry.glyph), face.Contours(entry.glyph),
-                          referenceBottom, [&](OutlineSink& sink) { face.Draw(entry.glyph, sink); });
+      AppendCharacterBody(sink, face.Metric(entry.glyph), face.Box(entry.glyph), face.Contours(entry.glyph),
+                          referenceBottom, [&](OutlineSink& outline) { face.Draw(entry.glyph, outline); });
       written[entry.glyph] = {from, out.Position()};
     }
     if (recordDone) recordDone();

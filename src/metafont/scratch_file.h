@@ -25,6 +25,9 @@ namespace korvel {
 class ScratchOutline : public OutlineSink {
  public:
   ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY);
+  // The shifts of the next glyph drawn: one outline serves a run of glyphs.
+  void Place(int64_t shiftX, int64_t shiftY);
+  RecordWriter& Out() const { return out_; }
   void BeginContour() override;
   void Line(const FacePoint& from, const FacePoint& to) override;
   void Quadratic(const FacePoint& from, const FacePoint& control, const FacePoint& to) override;
@@ -45,7 +48,7 @@ class ScratchOutline : public OutlineSink {
   void AppendCut(const std::array<ExactValue, 8>& values);
 
   RecordWriter& out_;
-  int64_t shiftX_, shiftY_;        // face units
+  int64_t shiftX_ = 0, shiftY_ = 0;  // face units
   std::vector<Segment> segments_;  // of the contour being drawn
   std::vector<std::array<ExactValue, 8>> cuts_;
 };
@@ -58,6 +61,9 @@ void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& met
                            int64_t contours, int64_t referenceBottom,
                            const std::function<void(OutlineSink&)>& draw);
 void AppendCharacterBody(RecordWriter& out, const HorMetric& metric, const GlyphBox& box, int64_t contours,
+                         int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw);
+// The same through an outline kept for all the records of a run.
+void AppendCharacterBody(ScratchOutline& sink, const HorMetric& metric, const GlyphBox& box, int64_t contours,
                          int64_t referenceBottom, const std::function<void(OutlineSink&)>& draw);
 // The same as the scratch file's text, appended to out.
 void AppendCharacterRecord(std::string& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,

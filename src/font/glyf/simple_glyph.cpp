@@ -22,11 +22,12 @@ constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t same
   return (flags & sameBit) ? 0 : 2;
 }
 
-// Reads the end points of n contours and calls visit(end) for each, in file order.
+// Reads the end points of n contours (taken with one check) and calls
+// visit(end) for each, in file order.
 template <typename Visit>
 void ForEachEndPoint(FontReader& reader, int n, Visit visit) {
-  FontReader block(std::span<const uint8_t>(reader.Take(uint64_t{2} * n), size_t{2} * n));
-  for (int k = 0; k < n; ++k) visit(block.U16());
+  const uint8_t* at = reader.Take(uint64_t{2} * n);
+  for (int k = 0; k < n; ++k) visit(LoadU16(at + 2 * k));
 }
 
 // The number of points: one more than the largest end point, whatever their order.
