@@ -148,21 +148,34 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
   return count;
 }
 
-// The pairs among the distinct exported glyphs, as an n x n matrix of the
-// sums over the lookups. Within a lookup the first subtable that applies to
-// a pair decides it; decidedBy marks the pairs by the lookup that decided
-// them, so that nothing is cleared between lookups.
+// The pairs among the distinct exported glyphs and the sums over the
+// lookups of those some subtable decided. Within a lookup the first
+// subtable that applies to a pair decides it; a decision keeps the lookup
+// that made it last, so that nothing is cleared between lookups. The n x n
+// matrix holds only an index into the decisions: 4 bytes a pair, and a sum
+// only for the few pairs a font kerns.
 struct LookupPairs {
+  struct Decision {
+    int64_t sum = 0;
+    uint32_t lookup = 0;
+  };
+  explicit LookupPairs(size_t count) : n(count), decisionOf(count * count, 0) {}
   size_t n;
-  std::vector<int64_t> sums;
-  std::vector<uint32_t> decidedBy;
+  std::vector<uint32_t> decisionOf;  // 0: never decided; else 1 + its index in decisions
+  std::vector<Decision> decisions;
   uint32_t lookup = 0;  // the lookup being applied, from 1
   uint32_t repeats = 1;  // its amounts count this many times
-  bool Decided(size_t k) const { return decidedBy[k] == lookup; }
+  bool Decided(size_t k) const { return decisionOf[k] != 0 && decisions[decisionOf[k] - 1].lookup == lookup; }
   void Decide(size_t k, int32_t value) {
-    decidedBy[k] = lookup;
-    sums[k] += int64_t{value} * repeats;
+    if (decisionOf[k] == 0) {
+      decisions.emplace_back();
+      decisionOf[k] = static_cast<uint32_t>(decisions.size());
+    }
+    Decision& decision = decisions[decisionOf[k] - 1];
+    decision.lookup = lookup;
+    decision.sum += int64_t{value} * repeats;
   }
+  int64_t Sum(size_t k) const { return decisionOf[k] == 0 ? 0 : decisions[decisionOf[k] - 1].sum; }
 };
 
 // A pair set's records: a second glyph and the value records.
@@ -281,7 +294,7 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font
   const GposTable& gpos = font.gpos;
   AdvanceDeltas deltas(font);
   size_t n = glyphs.size();
-  LookupPairs pairs{n, std::vector<int64_t>(n * n, 0), std::vector<uint32_t>(n * n, 0)};
+  LookupPairs pairs(n);
   for (const GposLookup& lookup : gpos.lookups) {
     pairs.lookup += 1;
     pairs.repeats = lookup.repeats;
@@ -291,11 +304,10 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font
       if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs, deltas);
     }
   }
-  const std::vector<int64_t>& sums = pairs.sums;
   std::vector<GlyphPairKern> kerns;
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
-      if (sums[i * n + j] != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(sums[i * n + j])});
+      if (const int64_t sum = pairs.Sum(i * n + j); sum != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(sum)});
     }
   }
   return kerns;
