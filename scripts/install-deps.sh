@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tests, the demo and the benchmark use,
-# when they are missing. The program itself needs none of them.
+# when they are missing (texlive-font-utils for the Unicode subfont
+# definition the benchmark gives ttf2tfm). The program itself needs none of
+# them.
 set -euo pipefail
 
 packages=(cmake g++ googletest libgtest-dev libbenchmark-dev libfreetype-dev libharfbuzz-dev pkg-config
           clang libclang-rt-14-dev texlive-binaries texlive-base texlive-latex-base poppler-utils dvipng time
-          man-db g++-aarch64-linux-gnu qemu-user
+          man-db g++-aarch64-linux-gnu qemu-user texlive-font-utils
           fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
           fonts-droid-fallback fonts-noto-core fonts-texgyre fonts-lmodern fonts-noto-cjk fonts-inter-variable)
 missing=()
