@@ -88,7 +88,7 @@ std::vector<Case> Cases() {
     }
     const std::string list = stem + ".ttc", optionsFile = stem + ".options";
     if (std::filesystem::exists(optionsFile)) {
-      Case c{path.filename().string(), path.string(), {}, test::ReadFileText(list)};
+      Case c{path.filename().string(), path.string(), {}, test::ReadFileText(list), {}};
       std::istringstream words(test::ReadFileText(optionsFile));
       for (std::string word; words >> word;) c.options.push_back(word);
       cases.push_back(std::move(c));

@@ -51,7 +51,7 @@ TEST(LatexFilesTest, FdTextOfATwoFaceFamily) {
 }
 
 TEST(LatexFilesTest, PackageSetsTheDefaultFamilyOfItsKind) {
-  StyFile sty{"korvel-ts", "2026/12/25", FamilyKind::kTypewriter, "T1", true, 3};
+  StyFile sty{"korvel-ts", "2026/12/25", FamilyKind::kTypewriter, "T1", true, 3, {}};
   const std::string text = StyText(sty);
   for (const char* line : {
            "\\ProvidesPackage{korvel-ts}[2026/12/25 korvel-latex]\n", "\\def\\korvel@kind{tt}\n",

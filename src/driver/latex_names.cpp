@@ -30,7 +30,8 @@ bool IsPackageName(std::string_view name) {
 
 std::string FontName(std::string_view package, std::string_view series, std::string_view shape,
                      std::string_view encoding) {
-  std::string suffix = "-" + std::string(series) + "-" + std::string(shape) + "-" + LettersAndDigits(encoding);
+  std::string suffix;
+  suffix.append("-").append(series).append("-").append(shape).append("-").append(LettersAndDigits(encoding));
   if (package.size() + suffix.size() <= kMaxFontNameLength) return std::string(package) + suffix;
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : package) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
