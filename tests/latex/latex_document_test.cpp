@@ -19,17 +19,10 @@
 namespace korvel {
 namespace {
 
+using test::FindProgram;
+
 const char* const kNoto = "/usr/share/fonts/truetype/noto/NotoSerif-";
 const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
-  }
-  return "";
-}
 
 const char* const kDocument = R"(\documentclass{article}
 \usepackage{korvel-notoserif}

@@ -8,24 +8,16 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "support/run_program.h"
 
 namespace korvel {
 namespace {
 
+using test::FindProgram;
+
 const char* const kRoman = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 const char* const kItalic = "/usr/share/fonts/truetype/inter-vf/Inter-italic.var.ttf";
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
-  }
-  return "";
-}
 
 const char* const kDocument = R"(\documentclass{article}
 \usepackage{korvel-inter}

@@ -32,6 +32,7 @@
 namespace korvel::roundtrip {
 namespace {
 
+using test::FindProgram;
 using test::TempDir;
 
 constexpr double kDesignSize = 10.0;
@@ -63,17 +64,6 @@ const char* const kModeSetup =
 // its ink a pixel heavier on one side. Such a case is compiled with
 // autorounding off, so that it measures the conversion, not the snapping.
 const char* const kExactFill = "autorounding:=0; ";
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 // Runs a shell command in a folder; its output goes to a log file there.
 int RunInFolder(const std::string& folder, const std::string& command, const std::string& log) {

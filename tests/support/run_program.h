@@ -52,4 +52,8 @@ class TempDir {
 
 std::string ReadFileText(const std::string& path);
 
+// The executable of that name in a folder of PATH (an empty entry is the
+// working folder), or "" when there is none.
+std::string FindProgram(const std::string& name);
+
 }  // namespace korvel::test
