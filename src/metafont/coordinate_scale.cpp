@@ -35,26 +35,12 @@ DoublePair TwoProduct(double a, double b) {
   return {product, ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow};
 }
 
-// The derivation of a coordinate whose p and q are zeros, in doubles.
-double DrawnZero(const Coordinate& c) {
-  switch (c.derivation) {
-    case Derivation::kQuadraticControl:
-      return c.p + 2 * (c.q - c.p) / 3;
-    case Derivation::kFirstThird:
-      return c.p + (c.q - c.p) / 3;
-    case Derivation::kSecondThird:
-      return c.p + 2 * ((c.q - c.p) / 3);
-    case Derivation::kAsRead:
-      break;
-  }
-  return c.p;
-}
-
-}  // namespace
-
-ExtendedReal DrawnValue(const Coordinate& c) {
-  const ExtendedReal p(c.p), q(c.q), two(2.0), three(3.0);
-  switch (c.derivation) {
+// A coordinate's value from p and q, in the number type given: the steps
+// of its derivation, each rounded in that type.
+template <typename Real>
+Real Derived(Derivation derivation, Real p, Real q) {
+  const Real two(2.0), three(3.0);
+  switch (derivation) {
     case Derivation::kQuadraticControl:
       return p + two * (q - p) / three;
     case Derivation::kFirstThird:
@@ -68,8 +54,11 @@ ExtendedReal DrawnValue(const Coordinate& c) {
   return p;
 }
 
+}  // namespace
+
 double ExactlyScaled(const Coordinate& c, const WriterState& state, double yShift) {
-  const ExtendedReal points = ToPoints(DrawnValue(c), state);
+  const ExtendedReal drawn = Derived(c.derivation, ExtendedReal(c.p), ExtendedReal(c.q));
+  const ExtendedReal points = ToPoints(drawn, state);
   return c.vertical ? (points + ExtendedReal(yShift)).ToDouble() : points.ToDouble();
 }
 
@@ -112,7 +101,7 @@ bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& re
   if (c.p == 0 && c.q == 0) {
     // Zeros: every step is exact in doubles too, and gives the zero the
     // sign the extended steps give it.
-    const double zero = DrawnZero(c) / 100 / state_.scaleFactor;
+    const double zero = Derived(c.derivation, c.p, c.q) / 100 / state_.scaleFactor;
     result = c.vertical ? zero + yShift : zero;
     return true;
   }

@@ -31,9 +31,6 @@ struct Coordinate {
   double q;
 };
 
-// The coordinate in scratch units, in extended precision.
-ExtendedReal DrawnValue(const Coordinate& c);
-
 // The coordinate in u#, made by the extended steps.
 double ExactlyScaled(const Coordinate& c, const WriterState& state, double yShift);
 

@@ -154,14 +154,15 @@ char* WriteWholeNumber(char* text, uint64_t significand, int shift) {
   return text + 5;
 }
 
-// Writes |v| (of the bits of a double v) with its four decimals, and
-// advances text, for 2^-14 <= |v| < 2^13, nearly every number of the files: |v| * 10000 = significand * 625 * 2^(biased - 1071)
-// stays within 64 bits and its whole part within four digits.
+// Writes |v|, of the bits of a double v, with its four decimals and advances
+// text, for 2^-14 <= |v| < 2^13: nearly every number of the files, whose
+// ten-thousandths fit 64 bits and whose whole part has at most four digits,
+// so none of the general path's checks are needed.
 bool WriteShortMagnitude(char*& text, uint64_t bits) {
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   if (biased < 1009 || biased >= 1036) return false;
-  const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
-  const uint64_t scaled = ((significand * 625 >> (1070 - biased)) + 1) >> 1;  // half away from zero
+  uint64_t scaled = 0;
+  NarrowScaledMagnitude((bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52, biased - 1075, scaled);
   text = ShortDigits(text, static_cast<uint32_t>(scaled / 10000));
   *text++ = '.';
   text = FourDigits(text, static_cast<uint32_t>(scaled % 10000));
