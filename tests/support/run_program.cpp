@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -42,6 +43,19 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     if (::pipe(orphan) != 0) throw std::runtime_error("pipe");
     ::close(orphan[0]);
   }
+  std::string program = options.program.empty() ? KORVEL_BINARY : options.program;
+  // The unprivileged user may not reach the build folder (a checkout in a
+  // folder only its owner may enter): it runs a copy in a folder of its own.
+  std::optional<TempDir> reachable;
+  if (options.asUnprivileged && ::geteuid() == 0) {
+    reachable.emplace();
+    const std::string copy = reachable->Path(std::filesystem::path(program).filename());
+    std::filesystem::copy_file(program, copy);
+    if (::chmod(reachable->path().c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+      throw std::runtime_error("chmod");
+    }
+    program = copy;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) _exit(127);
@@ -62,7 +76,7 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    ::execv(options.program.empty() ? KORVEL_BINARY : options.program.c_str(), argv.data());
+    ::execv(program.c_str(), argv.data());
     _exit(127);
   }
   ::close(out[1]);
