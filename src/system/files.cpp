@@ -192,12 +192,12 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::string_view text) {
+  // A large text goes out straight from the caller's memory when nothing
+  // waits before it: copied first, it would only touch more pages.
+  if (buffer_.empty() && text.size() >= kOutputBufferSize / 4) return WriteOut(text);
   if (buffer_.size() + text.size() > kOutputBufferSize) {
     Flush();
-    if (text.size() > kOutputBufferSize) {
-      WriteOut(text);  // straight from the caller's text, not copied first
-      return;
-    }
+    if (text.size() > kOutputBufferSize) return WriteOut(text);
   }
   buffer_.append(text);
 }
