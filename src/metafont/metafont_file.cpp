@@ -134,9 +134,14 @@ class KernAmounts {
   explicit KernAmounts(const WriterState& state) : state_(state) {}
   const std::string& Text(int32_t kern) {
     auto [at, isNew] = texts_.try_emplace(kern);
-    if (isNew) AppendReal(at->second, KernAmount(kern, state_));
+    if (isNew) {
+      AppendReal(at->second, KernAmount(kern, state_));
+      largestText_ = std::max(largestText_, LargestNumberIn(at->second));
+    }
     return at->second;
   }
+  // The largest number of the texts made, in ten-thousandths.
+  int64_t LargestText() const { return largestText_; }
   // As written, in ten-thousandths (METAFONT tells kerns apart by that).
   int64_t Written(int32_t kern) {
     auto [at, isNew] = written_.try_emplace(kern);
@@ -147,6 +152,7 @@ class KernAmounts {
  private:
   const WriterState& state_;
   std::unordered_map<int32_t, std::string> texts_;
+  int64_t largestText_ = 0;
   std::unordered_map<int32_t, int64_t> written_;
 };
 
@@ -191,13 +197,20 @@ Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& ent
   return ByGlyphLigtable(kerning.pairs, entries);
 }
 
-void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
+int64_t AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
   KernAmounts amounts(state);
+  int64_t largestCode = 0;
   for (size_t s = 0; s < ligtable.statements.size(); ++s) {
     if (s > 0) out.append(";\n");
-    AppendStatement(out, ligtable.statements[s], amounts);
+    const LigtableStatement& statement = ligtable.statements[s];
+    AppendStatement(out, statement, amounts);
+    largestCode = std::max<int64_t>(largestCode, std::abs(statement.left));
+    for (const LigtableStep& step : statement.steps) {
+      largestCode = std::max<int64_t>({largestCode, std::abs(step.right), step.ligature ? std::abs(step.result) : 0});
+    }
   }
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
+  return std::max(largestCode * 10000, amounts.LargestText());
 }
 
 // design: [ligtable-capacity] (docs/design.md)
