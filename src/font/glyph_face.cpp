@@ -77,6 +77,7 @@ struct GlyphFace::Cache {
     auto found = cubic.find(glyph);
     if (found != cubic.end()) return found->second;
     Cubic drawn{InterpretCharString(font, glyph, &work), {}};
+    drawn.outline.ShrinkToFit();
     OutlineBox box = BoxOf(drawn.outline);
     drawn.box = {box.xMin, box.yMin, box.xMax, box.yMax};
     segments += drawn.outline.SegmentCount();

@@ -428,6 +428,12 @@ void CubicOutline::AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, 
   points_.insert(points_.end(), {{x1, y1}, {x2, y2}, {x3, y3}});
 }
 
+void CubicOutline::ShrinkToFit() {
+  points_.shrink_to_fit();
+  lines_.shrink_to_fit();
+  contours_.shrink_to_fit();
+}
+
 OutlineBox BoxOf(const CubicOutline& outline) {
   bool any = false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;

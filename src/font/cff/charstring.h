@@ -66,6 +66,8 @@ class CubicOutline {
   void StartContour(CffFixed x, CffFixed y);
   void AddLine(CffFixed x, CffFixed y);
   void AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, CffFixed x3, CffFixed y3);
+  // Gives back the room the arrays grew into beyond what they hold.
+  void ShrinkToFit();
 
  private:
   struct Point {
