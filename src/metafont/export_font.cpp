@@ -119,6 +119,11 @@ Tail TailOf(const GlyphFace& face, const ExportOptions& options, const Ligtable&
             const TextCharacters& text, const WriterState& state) {
   Tail tail;
   std::string& out = tail.text;
+  // Room for the usual text of each step and statement and the parameters,
+  // so that a long ligtable is not copied as it grows.
+  size_t steps = 0;
+  for (const LigtableStatement& statement : ligtable.statements) steps += statement.steps.size();
+  out.reserve(24 * steps + 16 * ligtable.statements.size() + 512);
   const int64_t largestKern = AppendLigtableStatements(out, ligtable, state);
   out.push_back('\n');
   const size_t parameters = out.size();
