@@ -153,23 +153,53 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
 // subtable that applies to a pair decides it; a decision keeps the lookup
 // that made it, so that nothing is cleared between lookups. One row at a
 // time: the memory is n pairs, not n x n.
-struct RowPairs {
+class RowPairs {
+ public:
   explicit RowPairs(size_t count) : n(count), decidedBy(count), sums(count) {}
   size_t n;
   std::vector<uint32_t> decidedBy;  // the lookup that decided the pair last; 0: none
   std::vector<int64_t> sums;
+  std::vector<uint32_t> touched;  // the pairs decided in the row, unless they are many
   uint32_t lookup = 0;  // the lookup being applied, from 1
   uint32_t repeats = 1;  // its amounts count this many times
+  std::vector<std::pair<uint32_t, int32_t>> found;  // a pair set's records for the row, scratch
   void Start() {
-    std::fill(decidedBy.begin(), decidedBy.end(), 0);
-    std::fill(sums.begin(), sums.end(), 0);
+    if (Dense()) {
+      std::fill(decidedBy.begin(), decidedBy.end(), 0);
+      std::fill(sums.begin(), sums.end(), 0);
+    } else {
+      for (uint32_t j : touched) decidedBy[j] = 0, sums[j] = 0;
+    }
+    touched.clear();
+    dense_ = false;
     lookup = 0;
   }
   bool Decided(size_t j) const { return decidedBy[j] == lookup; }
   void Decide(size_t j, int32_t value) {
+    if (decidedBy[j] == 0 && !dense_) {
+      touched.push_back(static_cast<uint32_t>(j));
+      dense_ = touched.size() * 8 >= n;
+    }
     decidedBy[j] = lookup;
     sums[j] += int64_t{value} * repeats;
   }
+  // Calls emit(j) for each pair decided, in the order of the glyphs: a
+  // few pairs (glyph kerning) are sorted, many (class kerning) looked over.
+  template <typename Emit>
+  void ForEachDecision(Emit emit) {
+    if (Dense()) {
+      for (size_t j = 0; j < n; ++j) {
+        if (decidedBy[j] != 0) emit(j);
+      }
+      return;
+    }
+    std::sort(touched.begin(), touched.end());
+    for (uint32_t j : touched) emit(j);
+  }
+
+ private:
+  bool Dense() const { return dense_; }
+  bool dense_ = false;  // so many pairs decided that the touched list is left
 };
 
 // A pair set's records: a second glyph and the value records.
@@ -205,24 +235,35 @@ int32_t SearchPairSet(const PairSet& set, uint16_t glyph) {
   return -1;
 }
 
-// The record of each second glyph, in the order of the (sorted) glyphs. A
-// set in increasing order, as every font's is, is merged with them: the
-// binary search would find the same records. The merge and its order check
-// cost the set's length, so a set longer than the searches would read (a
-// hostile font's, named by every glyph) is searched.
-std::vector<int32_t> PairSetRecords(const PairSet& set, const std::vector<uint16_t>& glyphs) {
-  std::vector<int32_t> found(glyphs.size(), -1);
+// The second glyphs the set has a record for, as (index into the sorted
+// glyphs, record), in the order of the glyphs. A set in increasing order,
+// as every font's is, is walked: each record's glyph is searched among the
+// glyphs when the set is the shorter, else the two are merged; the binary
+// search would find the same records. Those walks cost the set's length, so
+// a set longer than the searches would read (a hostile font's, named by
+// every glyph) is searched.
+void PairSetRecords(const PairSet& set, const std::vector<uint16_t>& glyphs,
+                    std::vector<std::pair<uint32_t, int32_t>>& found) {
+  found.clear();
   const uint64_t searchSteps = glyphs.size() * std::bit_width(static_cast<uint32_t>(set.count));
   if (uint64_t(set.count) > searchSteps || !set.Increasing()) {
-    for (size_t j = 0; j < glyphs.size(); ++j) found[j] = SearchPairSet(set, glyphs[j]);
-    return found;
+    for (size_t j = 0; j < glyphs.size(); ++j) {
+      if (const int32_t k = SearchPairSet(set, glyphs[j]); k >= 0) found.push_back({static_cast<uint32_t>(j), k});
+    }
+    return;
+  }
+  if (size_t(set.count) < glyphs.size()) {
+    for (int32_t k = 0; k < set.count; ++k) {
+      auto at = std::lower_bound(glyphs.begin(), glyphs.end(), set.SecondGlyph(k));
+      if (at != glyphs.end() && *at == set.SecondGlyph(k)) found.push_back({static_cast<uint32_t>(at - glyphs.begin()), k});
+    }
+    return;
   }
   int32_t k = 0;
   for (size_t j = 0; j < glyphs.size() && k < set.count; ++j) {
     while (k < set.count && set.SecondGlyph(k) < glyphs[j]) ++k;
-    if (k < set.count && set.SecondGlyph(k) == glyphs[j]) found[j] = k;
+    if (k < set.count && set.SecondGlyph(k) == glyphs[j]) found.push_back({static_cast<uint32_t>(j), k});
   }
-  return found;
 }
 
 // Format 1: the first glyph covered and a pair record for the second.
@@ -236,10 +277,10 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
   reader.Seek(set.offset);
   set.count = reader.U16();
   set.records = reader.Bytes(uint64_t(set.count) * size);
-  const std::vector<int32_t> found = PairSetRecords(set, glyphs);
-  for (size_t j = 0; j < row.n; ++j) {
-    if (found[j] < 0 || row.Decided(j)) continue;
-    const uint64_t record = set.Record(found[j]);
+  PairSetRecords(set, glyphs, row.found);
+  for (const auto& [j, k] : row.found) {
+    if (row.Decided(j)) continue;
+    const uint64_t record = set.Record(k);
     int32_t value = 0;
     if (xAdvance >= 0) {
       reader.Seek(record + 2 + xAdvance);
@@ -251,27 +292,58 @@ void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std
   }
 }
 
+// The exported glyphs as second glyphs of one class subtable: each class
+// below class2Count among them has a slot, whose amount is read once for
+// each first glyph, when a pair first needs it.
+struct ClassColumns {
+  std::vector<int32_t> slotOf;     // per exported glyph: its class's slot; -1 for a class beyond class2Count
+  std::vector<uint16_t> classOf;   // per slot
+  std::vector<uint32_t> madeFor;   // per slot: the row (from 1) its amount was read for; 0: none
+  std::vector<int32_t> amount;     // per slot
+};
+
+ClassColumns ColumnsOf(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs) {
+  ClassColumns columns;
+  std::vector<uint16_t> class2(glyphs.size());
+  for (size_t j = 0; j < glyphs.size(); ++j) class2[j] = ClassOf(reader, pos.classDef2Offset, glyphs[j]);
+  columns.classOf = Distinct(class2);
+  std::erase_if(columns.classOf, [&](uint16_t c) { return c >= pos.class2Count; });
+  columns.slotOf.resize(glyphs.size());
+  for (size_t j = 0; j < glyphs.size(); ++j) {
+    auto at = std::lower_bound(columns.classOf.begin(), columns.classOf.end(), class2[j]);
+    columns.slotOf[j] = at != columns.classOf.end() && *at == class2[j] ? static_cast<int32_t>(at - columns.classOf.begin()) : -1;
+  }
+  columns.madeFor.assign(columns.classOf.size(), 0);
+  columns.amount.assign(columns.classOf.size(), 0);
+  return columns;
+}
+
 // Format 2: the first glyph covered and the second's class below class2Count
-// (a record of value 0 still decides the pair); class2 holds the classes of
-// the exported glyphs.
+// (a record of value 0 still decides the pair).
 // design: [gpos-class-zero] (docs/design.md)
 void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
-                     const std::vector<uint16_t>& class2, size_t i, RowPairs& row, AdvanceDeltas& deltas) {
+                     ClassColumns& columns, size_t i, RowPairs& row, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
   uint32_t size = ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
   if (CoverageIndex(reader, pos.coverageOffset, glyphs[i]) < 0) return;
   uint16_t class1 = ClassOf(reader, pos.classDef1Offset, glyphs[i]);
   if (class1 >= pos.class1Count) return;
+  const uint32_t rowNumber = static_cast<uint32_t>(i) + 1;
   for (size_t j = 0; j < row.n; ++j) {
-    if (row.Decided(j) || class2[j] >= pos.class2Count) continue;
-    uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
-    int32_t value = 0;
-    if (xAdvance >= 0) {
-      reader.Seek(record + xAdvance);
-      value = reader.S16();
+    const int32_t slot = columns.slotOf[j];
+    if (slot < 0 || row.Decided(j)) continue;
+    if (columns.madeFor[slot] != rowNumber) {
+      uint64_t record = uint64_t{pos.class1RecordsOffset} +
+                        (uint64_t{class1} * pos.class2Count + columns.classOf[slot]) * size;
+      int32_t value = 0;
+      if (xAdvance >= 0) {
+        reader.Seek(record + xAdvance);
+        value = reader.S16();
+      }
+      columns.amount[slot] = value + deltas.Of(reader, pos.offset, record, pos.valueFormat1);
+      columns.madeFor[slot] = rowNumber;
     }
-    value += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
-    row.Decide(j, value);
+    row.Decide(j, columns.amount[slot]);
   }
 }
 
@@ -284,12 +356,9 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font
   AdvanceDeltas deltas(font);
   const size_t n = glyphs.size();
   // The exported glyphs' second classes, once for each class subtable.
-  std::vector<std::vector<uint16_t>> class2(gpos.pairPos.size());
+  std::vector<ClassColumns> columns(gpos.pairPos.size());
   for (size_t s = 0; s < gpos.pairPos.size(); ++s) {
-    const PairPosSubtable& pos = gpos.pairPos[s];
-    if (pos.posFormat != 2) continue;
-    class2[s].resize(n);
-    for (size_t j = 0; j < n; ++j) class2[s][j] = ClassOf(reader, pos.classDef2Offset, glyphs[j]);
+    if (gpos.pairPos[s].posFormat == 2) columns[s] = ColumnsOf(reader, gpos.pairPos[s], glyphs);
   }
   RowPairs row(n);
   std::vector<GlyphPairKern> kerns;
@@ -301,12 +370,12 @@ std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font
       for (uint32_t index : lookup.subtables) {
         const PairPosSubtable& pos = gpos.pairPos[index];
         if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, i, row, deltas);
-        if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, class2[index], i, row, deltas);
+        if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, columns[index], i, row, deltas);
       }
     }
-    for (size_t j = 0; j < n; ++j) {
+    row.ForEachDecision([&](size_t j) {
       if (row.sums[j] != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(row.sums[j])});
-    }
+    });
   }
   return kerns;
 }
