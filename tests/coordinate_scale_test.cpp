@@ -58,6 +58,26 @@ TEST(CoordinateScaleTest, QuickPathGivesTheExtendedStepsDoubles) {
   }
 }
 
+// Values with every bit of a double set and of sizes far apart, whose sums
+// p + 2q and 2p + q are not exact in doubles, and values near the limits of
+// the quick path's sizes.
+TEST(CoordinateScaleTest, ValuesOfEveryPrecisionAndSizeGiveTheExtendedStepsDoubles) {
+  std::mt19937_64 random(20261226);
+  std::uniform_int_distribution<int> height(1, 8000), coordinate(-8000, 8000), exponent(-40, 40), edge(-8, 8);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  for (int round = 0; round < 100; ++round) {
+    WriterState state;
+    state.scaleFactor = (height(random) / 100.0 + fraction(random)) / 10.0;
+    std::vector<double> values, shifts{0.0, -0.0};
+    for (int k = 0; k < 2000; ++k) {
+      const int scale = round % 10 == 9 ? (k % 2 == 0 ? 400 : -400) + edge(random) : exponent(random);
+      values.push_back(std::ldexp(coordinate(random) + fraction(random), scale));
+    }
+    for (int k = 0; k < 8; ++k) shifts.push_back(std::ldexp(coordinate(random) + fraction(random), exponent(random)));
+    EXPECT_EQ(Differences(state, values, shifts), 0);
+  }
+}
+
 TEST(CoordinateScaleTest, ZerosAndExtremeValuesGiveTheExtendedStepsDoubles) {
   const std::vector<double> values{0.0, -0.0, 0.0, 1.0, -0.0, 1e-310, 3.0, 1e300, -1e300, 5e-324, 7.0, -2.0, 0.0,
                                    1e120, 1e-120, 3e-200, 4096.0, -4096.0, 0.0};
