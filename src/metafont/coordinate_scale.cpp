@@ -72,19 +72,20 @@ CoordinateScale::CoordinateScale(const WriterState& state) : state_(state) {
   quick_ = kDoublesRoundOnce && std::isfinite(s) && std::fabs(s) > 0x1p-300 && std::fabs(s) < 0x1p300;
   if (!quick_) {
     // NaN takes every coordinate past the quick path.
-    hundred_ = threeHundred_ = {kNaN, kNaN, kNaN};
+    const Lanes nan = {kNaN, kNaN};
+    hundred_ = threeHundred_ = {nan, nan, nan};
     return;
   }
   hundred_ = ReciprocalOf(100, s);
   threeHundred_ = ReciprocalOf(300, s);
   const double hundredScale = std::fabs(100 * s);  // M's divisor, to well within the margins
-  readMargin_ = kReadMargin / hundredScale;
-  derivedMargin_ = kDerivedMargin / hundredScale;
+  readMargin_ = Lanes{1, 1} * (kReadMargin / hundredScale);
+  derivedMargin_ = Lanes{1, 1} * (kDerivedMargin / hundredScale);
 }
 
 CoordinateScale::Shift CoordinateScale::ShiftOf(double yShift) {
   const double size = std::fabs(yShift);
-  return {yShift, size < 0x1p400 ? kShiftMargin * size : kNaN};
+  return {Lanes{0, yShift}, Lanes{0, size < 0x1p400 ? kShiftMargin * size : kNaN}};
 }
 
 // r = 1 / d.high, corrected by the exact residual 1 - r d: about 2^-104 of
@@ -97,36 +98,41 @@ CoordinateScale::Reciprocal CoordinateScale::ReciprocalOf(double factor, double 
   const double residual = ((1 - rdHigh) - rdLow) - r * dLow;
   const double correction = r * residual;
   const double high = std::bit_cast<double>(std::bit_cast<uint64_t>(r) & ~((uint64_t{1} << 33) - 1));
-  return {high, (r - high) + correction, r};
+  const double rest = (r - high) + correction;
+  return {Lanes{high, high}, Lanes{rest, rest}, Lanes{r, r}};
 }
 
-double CoordinateScale::Scaled(const Coordinate& c, double yShift) const {
-  const Shift shift = ShiftOf(yShift);
-  switch (c.derivation) {
+void CoordinateScale::ScaledPoint(Derivation derivation, const double* p, const double* q, const Shift& shift,
+                                  double* drawn) const {
+  switch (derivation) {
     case Derivation::kAsRead:
-      return c.vertical ? Scaled<Derivation::kAsRead, true>(c.p, c.q, shift)
-                        : Scaled<Derivation::kAsRead, false>(c.p, c.q, shift);
+      return ScaledPoint<Derivation::kAsRead>(p, q, shift, drawn);
     case Derivation::kQuadraticControl:
-      return c.vertical ? Scaled<Derivation::kQuadraticControl, true>(c.p, c.q, shift)
-                        : Scaled<Derivation::kQuadraticControl, false>(c.p, c.q, shift);
+      return ScaledPoint<Derivation::kQuadraticControl>(p, q, shift, drawn);
     case Derivation::kFirstThird:
-      return c.vertical ? Scaled<Derivation::kFirstThird, true>(c.p, c.q, shift)
-                        : Scaled<Derivation::kFirstThird, false>(c.p, c.q, shift);
+      return ScaledPoint<Derivation::kFirstThird>(p, q, shift, drawn);
     case Derivation::kSecondThird:
       break;
   }
-  return c.vertical ? Scaled<Derivation::kSecondThird, true>(c.p, c.q, shift)
-                    : Scaled<Derivation::kSecondThird, false>(c.p, c.q, shift);
+  ScaledPoint<Derivation::kSecondThird>(p, q, shift, drawn);
 }
 
-double CoordinateScale::SlowlyScaled(const Coordinate& c, double yShift) const {
-  if (quick_ && c.p == 0 && c.q == 0) {
-    // Zeros: every step is exact in doubles too, and gives the zero the
-    // sign the extended steps give it.
-    const double zero = Derived(c.derivation, c.p, c.q) / 100 / state_.scaleFactor;
-    return c.vertical ? zero + yShift : zero;
+void CoordinateScale::SlowlyScaledPoint(Derivation derivation, const double* p, const double* q, double yShift,
+                                        LaneMask quick, double* drawn) const {
+  const bool asRead = derivation == Derivation::kAsRead;
+  for (int lane = 0; lane < 2; ++lane) {
+    if (quick[lane] != 0) continue;
+    const Coordinate c{derivation, lane == 1, p[lane], asRead ? 0 : q[lane]};
+    const double shift = lane == 1 ? yShift : 0;
+    if (quick_ && c.p == 0 && c.q == 0) {
+      // Zeros: every step is exact in doubles too, and gives the zero the
+      // sign the extended steps give it.
+      const double zero = Derived(c.derivation, c.p, c.q) / 100 / state_.scaleFactor;
+      drawn[lane] = c.vertical ? zero + shift : zero;
+    } else {
+      drawn[lane] = ExactlyScaled(c, state_, shift);
+    }
   }
-  return ExactlyScaled(c, state_, yShift);
 }
 
 }  // namespace korvel

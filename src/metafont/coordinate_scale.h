@@ -10,6 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "metafont/extended_real.h"
 #include "metafont/writer_state.h"
@@ -36,23 +39,32 @@ struct Coordinate {
 // The coordinate in u#, made by the extended steps.
 double ExactlyScaled(const Coordinate& c, const WriterState& state, double yShift);
 
+// The x and y of one point: x first. The quick path takes both at once,
+// in the two lanes of a vector where the target has them.
+using Lanes = double __attribute__((vector_size(16)));
+
 // The same doubles as ExactlyScaled, faster; for the scale of one
 // WriterState, which must outlive it.
 class CoordinateScale {
  public:
+  using LaneMask = int64_t __attribute__((vector_size(16)));  // a comparison's result
+
   explicit CoordinateScale(const WriterState& state);
 
-  // The shift of the vertical coordinates of one character, prepared once.
+  // The shift of a character's points, prepared once: none for x, the
+  // depth for y.
   struct Shift {
-    double value;
-    double margin;  // what the shift adds to the extended steps' error, or NaN
+    Lanes value;
+    Lanes margin;  // what the shift adds to the extended steps' error, or NaN
   };
   static Shift ShiftOf(double yShift);
 
-  double Scaled(const Coordinate& c, double yShift) const;
-  // The same with the derivation and the direction fixed: the writer's loop.
-  template <Derivation kDerivation, bool kVertical>
-  double Scaled(double p, double q, const Shift& shift) const;
+  // The point of derivation kDerivation from the points p and q (x, y;
+  // q unused as read) into drawn, x and y: ExactlyScaled of each.
+  template <Derivation kDerivation>
+  void ScaledPoint(const double* p, const double* q, const Shift& shift, double* drawn) const;
+  // The same for a derivation chosen at run time.
+  void ScaledPoint(Derivation derivation, const double* p, const double* q, const Shift& shift, double* drawn) const;
 
  private:
   // 1 / (100 s) or 1 / (300 s) as high + rest, high with 20 significant
@@ -60,25 +72,27 @@ class CoordinateScale {
   // the whole; and the nearest double. NaN for a scale the quick path
   // cannot take.
   struct Reciprocal {
-    double high;
-    double rest;
-    double full;
+    Lanes high;
+    Lanes rest;
+    Lanes full;
   };
   static Reciprocal ReciprocalOf(double factor, double s);
-  // Zeros, values of unusual sizes, and coordinates near a halfway point
-  // between two doubles.
-  double SlowlyScaled(const Coordinate& c, double yShift) const;
+  // The lanes the quick path could not tell (not all of quick): zeros,
+  // values of unusual sizes, and coordinates near a halfway point between
+  // two doubles.
+  void SlowlyScaledPoint(Derivation derivation, const double* p, const double* q, double yShift, LaneMask quick,
+                         double* drawn) const;
 
   const WriterState& state_;
   bool quick_ = false;  // the scale is of an ordinary size
   Reciprocal hundred_{};
   Reciprocal threeHundred_{};
   // The extended steps' error per unit of |p| + |q|, beyond the shift's.
-  double readMargin_ = 0;
-  double derivedMargin_ = 0;
+  Lanes readMargin_{};
+  Lanes derivedMargin_{};
 };
 
-// The value T of the coordinate is an exact quotient: p / (100 s), or
+// The value T of a coordinate is an exact quotient: p / (100 s), or
 // (p + 2q) / (300 s), or (2p + q) / (300 s), plus the shift for a y. The
 // extended steps round each of their results once, by at most 2^-64 of it;
 // with M = (|p| + |q|) / (100 s), which bounds each of their sizes, and y
@@ -86,45 +100,68 @@ class CoordinateScale {
 // read, 4.03 * 2^-64 M + 2^-64 |y| for a derived one. Here T is made as
 // a + rest, within 2^-68 (M + |y|) of it. When a + rest - m and a + rest + m
 // round to the same double, for an m past both errors, every value between
-// them does, T and the extended steps' value among them.
-template <Derivation kDerivation, bool kVertical>
-double CoordinateScale::Scaled(double p, double q, const Shift& shift) const {
+// them does, T and the extended steps' value among them. An x is shifted by
+// 0, which changes none of its values.
+// The lanes where the quick path's result holds: a magnitude of an
+// ordinary size (no product underflows or overflows; zeros are left out),
+// and up and down the same double.
+inline CoordinateScale::LaneMask QuickLanes(Lanes magnitude, Lanes up, Lanes down) {
+  constexpr Lanes kSmallest = {0x1p-400, 0x1p-400}, kLargest = {0x1p400, 0x1p400};
+  return (magnitude > kSmallest) & (magnitude < kLargest) & (up == down);
+}
+
+// Whether QuickLanes holds in both lanes. The compiler tests a vector
+// comparison's lanes poorly on x86-64: its own instructions there.
+inline bool BothLanesQuick(Lanes magnitude, Lanes up, Lanes down) {
+#if defined(__SSE2__)
+  constexpr Lanes kSmallest = {0x1p-400, 0x1p-400}, kLargest = {0x1p400, 0x1p400};
+  const __m128d size = _mm_and_pd(_mm_cmpgt_pd(magnitude, kSmallest), _mm_cmplt_pd(magnitude, kLargest));
+  return _mm_movemask_pd(_mm_and_pd(size, _mm_cmpeq_pd(up, down))) == 3;
+#else
+  const CoordinateScale::LaneMask quick = QuickLanes(magnitude, up, down);
+  return (quick & __builtin_shufflevector(quick, quick, 1, 0))[0] != 0;
+#endif
+}
+
+template <Derivation kDerivation>
+void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, const Shift& shift,
+                                  double* drawn) const {
   constexpr bool kAsRead = kDerivation == Derivation::kAsRead;
-  const double magnitude = kAsRead ? std::fabs(p) : std::fabs(p) + std::fabs(q);
-  // Zeros and values of unusual sizes: the products below could underflow
-  // or overflow.
-  if (magnitude > 0x1p-400 && magnitude < 0x1p400) [[likely]] {
-    // The numerator as high + low, exactly (Knuth's two-sum).
-    double high = p, low = 0;
-    if constexpr (!kAsRead) {
-      const double a = kDerivation == Derivation::kFirstThird ? 2 * p : p;
-      const double b = kDerivation == Derivation::kFirstThird ? q : 2 * q;
-      high = a + b;
-      const double bPart = high - a;
-      low = (a - (high - bPart)) + (b - bPart);
-    }
-    const Reciprocal& r = kAsRead ? hundred_ : threeHundred_;
-    // The top 33 bits of the numerator times the 20 of r.high: exact.
-    const double top = std::bit_cast<double>(std::bit_cast<uint64_t>(high) & ~uint64_t{0xfffff});
-    double a = top * r.high;
-    double rest = top * r.rest;
-    if constexpr (kAsRead) {
-      rest += (high - top) * r.full;
-    } else {
-      rest += ((high - top) + low) * r.full;
-    }
-    double m = magnitude * (kAsRead ? readMargin_ : derivedMargin_);
-    if constexpr (kVertical) {
-      const double sum = a + shift.value;
-      const double aPart = sum - a;
-      rest += (a - (sum - aPart)) + (shift.value - aPart);
-      a = sum;
-      m += shift.margin;
-    }
-    const double up = a + (rest + m), down = a + (rest - m);
-    if (up == down) [[likely]] return up;
+  constexpr LaneMask kMagnitudeBits = {INT64_MAX, INT64_MAX};
+  constexpr LaneMask kTopBits = {~int64_t{0xfffff}, ~int64_t{0xfffff}};
+  Lanes p, q{};
+  __builtin_memcpy(&p, pRead, sizeof p);
+  if constexpr (!kAsRead) __builtin_memcpy(&q, qRead, sizeof q);
+  Lanes magnitude = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(p) & kMagnitudeBits);
+  if constexpr (!kAsRead) magnitude += reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(q) & kMagnitudeBits);
+  // The numerator as high + low, exactly (Knuth's two-sum).
+  Lanes high = p, low{};
+  if constexpr (!kAsRead) {
+    const Lanes a = kDerivation == Derivation::kFirstThird ? 2.0 * p : p;
+    const Lanes b = kDerivation == Derivation::kFirstThird ? q : 2.0 * q;
+    high = a + b;
+    const Lanes bPart = high - a;
+    low = (a - (high - bPart)) + (b - bPart);
   }
-  return SlowlyScaled({kDerivation, kVertical, p, q}, shift.value);
+  const Reciprocal& r = kAsRead ? hundred_ : threeHundred_;
+  // The top 33 bits of the numerator times the 20 of r.high: exact.
+  const Lanes top = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(high) & kTopBits);
+  Lanes a = top * r.high;
+  Lanes rest = top * r.rest;
+  if constexpr (kAsRead) {
+    rest += (high - top) * r.full;
+  } else {
+    rest += ((high - top) + low) * r.full;
+  }
+  const Lanes sum = a + shift.value;
+  const Lanes aPart = sum - a;
+  rest += (a - (sum - aPart)) + (shift.value - aPart);
+  const Lanes m = magnitude * (kAsRead ? readMargin_ : derivedMargin_) + shift.margin;
+  const Lanes up = sum + (rest + m), down = sum + (rest - m);
+  __builtin_memcpy(drawn, &up, sizeof up);
+  if (!BothLanesQuick(magnitude, up, down)) [[unlikely]] {
+    SlowlyScaledPoint(kDerivation, pRead, qRead, shift.value[1], QuickLanes(magnitude, up, down), drawn);
+  }
 }
 
 }  // namespace korvel

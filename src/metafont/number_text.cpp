@@ -177,6 +177,21 @@ bool WriteShortMagnitude(char*& text, uint64_t bits) {
   if (biased < 1009 || biased >= 1036) return false;
   uint64_t scaled = 0;
   NarrowScaledMagnitude((bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52, biased - 1075, scaled);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (scaled < 100000) [[likely]] {
+      // One digit before the point, as nearly every coordinate in u# has:
+      // the six characters made in one word.
+      const auto small = static_cast<uint32_t>(scaled);
+      const uint32_t digit = small / 10000, fraction = small - 10000 * digit;
+      uint16_t high = 0, low = 0;
+      std::memcpy(&high, &kDigitPairs[2 * (fraction / 100)], 2);
+      std::memcpy(&low, &kDigitPairs[2 * (fraction % 100)], 2);
+      const uint64_t characters = ('0' + digit) | uint64_t{'.'} << 8 | uint64_t{high} << 16 | uint64_t{low} << 32;
+      std::memcpy(text, &characters, 8);  // the last two are overwritten or beyond the end
+      text += 6;
+      return true;
+    }
+  }
   const auto whole = static_cast<uint32_t>(scaled / 10000), fraction = static_cast<uint32_t>(scaled % 10000);
   if constexpr (std::endian::native != std::endian::little) {
     text = ShortDigits(text, whole);

@@ -29,24 +29,17 @@ bool SamePoint(const double (&v)[8], int p, int q) {
 void DrawSegment(const CoordinateScale& scale, const double (&read)[8], const CoordinateScale::Shift& shift,
                  double (&drawn)[6]) {
   using enum Derivation;
-  drawn[0] = scale.Scaled<kAsRead, false>(read[0], 0, shift);
-  drawn[1] = scale.Scaled<kAsRead, true>(read[1], 0, shift);
+  scale.ScaledPoint<kAsRead>(&read[0], nullptr, shift, &drawn[0]);
   const bool secondOnEnd = SamePoint(read, 2, 3);
   if (secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3))) {
-    drawn[2] = scale.Scaled<kFirstThird, false>(read[0], read[6], shift);
-    drawn[3] = scale.Scaled<kFirstThird, true>(read[1], read[7], shift);
-    drawn[4] = scale.Scaled<kSecondThird, false>(read[0], read[6], shift);
-    drawn[5] = scale.Scaled<kSecondThird, true>(read[1], read[7], shift);
+    scale.ScaledPoint<kFirstThird>(&read[0], &read[6], shift, &drawn[2]);
+    scale.ScaledPoint<kSecondThird>(&read[0], &read[6], shift, &drawn[4]);
   } else if (secondOnEnd) {
-    drawn[2] = scale.Scaled<kQuadraticControl, false>(read[0], read[2], shift);
-    drawn[3] = scale.Scaled<kQuadraticControl, true>(read[1], read[3], shift);
-    drawn[4] = scale.Scaled<kQuadraticControl, false>(read[6], read[2], shift);
-    drawn[5] = scale.Scaled<kQuadraticControl, true>(read[7], read[3], shift);
+    scale.ScaledPoint<kQuadraticControl>(&read[0], &read[2], shift, &drawn[2]);
+    scale.ScaledPoint<kQuadraticControl>(&read[6], &read[2], shift, &drawn[4]);
   } else {
-    drawn[2] = scale.Scaled<kAsRead, false>(read[2], 0, shift);
-    drawn[3] = scale.Scaled<kAsRead, true>(read[3], 0, shift);
-    drawn[4] = scale.Scaled<kAsRead, false>(read[4], 0, shift);
-    drawn[5] = scale.Scaled<kAsRead, true>(read[5], 0, shift);
+    scale.ScaledPoint<kAsRead>(&read[2], nullptr, shift, &drawn[2]);
+    scale.ScaledPoint<kAsRead>(&read[4], nullptr, shift, &drawn[4]);
   }
 }
 
@@ -114,11 +107,13 @@ void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, doub
     *end++ = '\n';
     out.append(line, static_cast<size_t>(end - line));
   }
+  double last[2];
+  scale_.ScaledPoint<Derivation::kAsRead>(&read[6], nullptr, shift, last);
   char* end = line;
   *end++ = '(';
-  end = WriteReal(end, scale_.Scaled<Derivation::kAsRead, false>(read[6], 0, shift));
+  end = WriteReal(end, last[0]);
   *end++ = ',';
-  end = WriteReal(end, scale_.Scaled<Derivation::kAsRead, true>(read[7], 0, shift));
+  end = WriteReal(end, last[1]);
   std::memcpy(end, ")..cycle;\n", 10);
   out.append(line, static_cast<size_t>(end + 10 - line));
 }
