@@ -97,6 +97,13 @@ class RecordSkips {
     }
     return k;
   }
+  // FirstStop, after which k leads straight to its stop.
+  template <typename Passable>
+  void Settle(uint32_t k, Passable passable) {
+    skip_[k] = FirstStop(k, passable);
+  }
+  // Where each record leads, the end of the records included.
+  std::vector<uint32_t> Skips() && { return std::move(skip_); }
 
  private:
   const std::vector<uint32_t>& next_;
@@ -108,16 +115,16 @@ class RecordSkips {
 class RunSums {
  public:
   explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1) {
-    sums_.back() = {0, 0, true};
+    sums_.back() = {0, 0};
   }
   std::pair<int64_t, int64_t> From(uint32_t first) {
     walked_.clear();
-    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked_.push_back(k);
+    for (uint32_t k = first; sums_[k].contours == kUnknown; k = font_.componentNext[k]) walked_.push_back(k);
     for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
       Sum sum = sums_[font_.componentNext[*r]];
       if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
-        sum.contours += part->contours;
-        sum.points += part->numPoints;
+        sum.contours = std::min<uint32_t>(sum.contours + static_cast<uint32_t>(part->contours), kContoursPast);
+        sum.points = std::min<uint32_t>(sum.points + part->numPoints, kPointsPast);
       }
       sums_[*r] = sum;
     }
@@ -125,9 +132,13 @@ class RunSums {
   }
 
  private:
+  // A sum past what an assembled glyph may hold is kept as one more than
+  // that: the glyph is left unassembled all the same, and a sum is 32 bits.
+  static constexpr uint32_t kContoursPast = kMaxAssembledContours + 1;
+  static constexpr uint32_t kPointsPast = kMaxAssembledPoints + 1;
+  static constexpr uint32_t kUnknown = UINT32_MAX;
   struct Sum {
-    int64_t contours = 0, points = 0;
-    bool known = false;
+    uint32_t contours = kUnknown, points = 0;
   };
   const LoadedFont& font_;
   std::vector<Sum> sums_;
@@ -165,13 +176,22 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   return pending;
 }
 
+void AssembleInPasses(LoadedFont& font) {
+  RecordSkips ready(font.componentNext);
+  RunSums sums(font);
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
+  }
+}
+
+// The skips that find them are the answer: each record's skip is set to
+// its first record that draws.
 void FindDrawnComponents(LoadedFont& font) {
   RecordSkips drawn(font.componentNext);
-  font.componentNextDrawn.resize(font.components.size());
   for (uint32_t k = 0; k < font.components.size(); ++k) {
-    font.componentNextDrawn[k] = drawn.FirstStop(
-        k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
+    drawn.Settle(k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
   }
+  font.componentNextDrawn = std::move(drawn).Skips();
+  font.componentNextDrawn.pop_back();
 }
 
 }  // namespace
@@ -179,10 +199,8 @@ void FindDrawnComponents(LoadedFont& font) {
 void AssembleComposites(LoadedFont& font) {
   // The end of every run, now that all records are read.
   std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
-  RecordSkips ready(font.componentNext);
-  RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
-  }
+  // The assembly's scratch is let go before the drawn records are found, which reuse it.
+  AssembleInPasses(font);
   FindDrawnComponents(font);
 }
 
