@@ -299,6 +299,38 @@ TEST_F(DriverTest, AFullDiskIsWriteFault) {
   }
 }
 
+// An existing output file of the user's is replaced and keeps its
+// permissions; a link, or a file under a second name, is written where it
+// leads, as before.
+TEST_F(DriverTest, AnExistingOutputIsReplacedAndLinksAreWrittenThrough) {
+  dir.Write("small.ttf", test::SmallFont());
+  dir.Write("export.ttc", std::string("65 65\n"));
+  ASSERT_EQ(Run({"small.ttf", "fresh.mf"}).status, 0);
+  const std::string converted = dir.Read("fresh.mf");
+  ASSERT_EQ(converted.rfind("mode_setup;", 0), 0u);
+
+  dir.Write("own.mf", std::string(100000, 'x'));
+  ASSERT_EQ(::chmod(dir.Path("own.mf").c_str(), 0604), 0);
+  dir.Write("target.mf", std::string("old"));
+  ASSERT_EQ(::symlink("target.mf", dir.Path("link.mf").c_str()), 0);
+  dir.Write("shared.mf", std::string(100000, 'y'));
+  ASSERT_EQ(::link(dir.Path("shared.mf").c_str(), dir.Path("second.mf").c_str()), 0);
+  for (const char* name : {"own.mf", "link.mf", "shared.mf"}) {
+    EXPECT_EQ(Run({"small.ttf", name}).status, 0) << name;
+  }
+  struct stat own {}, link {}, shared {}, second {};
+  ASSERT_EQ(::stat(dir.Path("own.mf").c_str(), &own), 0);
+  EXPECT_EQ(dir.Read("own.mf"), converted);
+  EXPECT_EQ(own.st_mode & 07777, 0604u);
+  ASSERT_EQ(::lstat(dir.Path("link.mf").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(dir.Read("target.mf"), converted);
+  ASSERT_EQ(::stat(dir.Path("shared.mf").c_str(), &shared), 0);
+  ASSERT_EQ(::stat(dir.Path("second.mf").c_str(), &second), 0);
+  EXPECT_EQ(shared.st_ino, second.st_ino);
+  EXPECT_EQ(dir.Read("second.mf"), converted);
+}
+
 TEST_F(DriverTest, RunningOutOfMemoryIsErrorTwoHundredThree) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";

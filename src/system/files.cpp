@@ -144,8 +144,40 @@ void InputFile::Close() {
   CloseOrRaise(fd, FileOperation::kOpen);
 }
 
-OutputFile::OutputFile(const std::string& name)
-    : fd_(OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666)) {
+namespace {
+
+// design: [output-replaced] (docs/design.md)
+// An existing regular file of ours, under this one name only, is replaced
+// by a new file with its permissions rather than truncated: truncating a
+// file rewritten at once makes the file system write the new data out as
+// the file is closed, in the run's own time. Anything else (a link to
+// another file, a device, a file another name shares or another user owns)
+// is opened and truncated, so that the output goes where it always went.
+int OpenReplacing(const std::string& name) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd >= 0 ? fd : OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      info.st_uid == ::geteuid() && info.st_gid == ::getegid() && (info.st_mode & S_IWUSR) &&
+      ::unlink(name.c_str()) == 0) {
+    const mode_t permissions = info.st_mode & 07777;
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    if (fd >= 0) {
+      // The file-creation mask may have taken bits the old file had.
+      if (::fchmod(fd, permissions) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseFromErrno(error, FileOperation::kOpen);
+      }
+      return fd;
+    }
+  }
+  return OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& name) : fd_(OpenReplacing(name)) {
   buffer_.reserve(kOutputBufferSize);
 }
 
@@ -160,12 +192,12 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::string_view text) {
+  // A large text goes out straight from the caller's memory when nothing
+  // waits before it: copied first, it would only touch more pages.
+  if (buffer_.empty() && text.size() >= kOutputBufferSize / 4) return WriteOut(text);
   if (buffer_.size() + text.size() > kOutputBufferSize) {
     Flush();
-    if (text.size() > kOutputBufferSize) {
-      WriteOut(text);  // straight from the caller's text, not copied first
-      return;
-    }
+    if (text.size() > kOutputBufferSize) return WriteOut(text);
   }
   buffer_.append(text);
 }

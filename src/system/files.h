@@ -72,7 +72,9 @@ class InputFile {
   int fd_ = -1;
 };
 
-// A file created (or truncated) for writing, permissions 0666 less the umask.
+// A file created for writing, permissions 0666 less the umask; an existing
+// file of the name is replaced, or truncated where replacing would change
+// where the output goes or who may read it.
 // Writes are buffered; Close flushes and reports a failure.
 class OutputFile {
  public:
