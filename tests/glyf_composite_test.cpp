@@ -46,12 +46,12 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
   } cases[] = {
       {0x0000, 0xFB, 0x05, {}, {0x0000, 0, -5, 5}},
       {0x0001, -300, 1000, {}, {0x0001, 0, -300, 1000}},
-      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000}},
-      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0, 0x2000, -0x4000}},
-      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 0, 1, 4, 2, 3}},
+      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000, 0x2000}},
+      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0x2000, -0x4000}},
+      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 1, 4, 2, 3}},
       // Only the first scale form found counts; the other values are not consumed.
-      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7}},
-      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 0, 5, 6}},
+      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7, 7}},
+      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
@@ -66,7 +66,6 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     EXPECT_EQ(got.flags, c.expected.flags | 0x0020);
     EXPECT_EQ(got.dx, c.expected.dx);
     EXPECT_EQ(got.dy, c.expected.dy);
-    EXPECT_EQ(got.scale, c.expected.scale);
     EXPECT_EQ(got.xScale, c.expected.xScale);
     EXPECT_EQ(got.yScale, c.expected.yScale);
     EXPECT_EQ(got.scale01, c.expected.scale01);

@@ -26,7 +26,7 @@ GlyphComponent ReadComponent(FontReader& reader) {
   // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.
   if (c.flags & kHaveScale) {
-    c.scale = reader.S16();
+    c.xScale = c.yScale = reader.S16();
   } else if (c.flags & kHaveXYScale) {
     c.xScale = reader.S16();
     c.yScale = reader.S16();
@@ -150,7 +150,7 @@ class RunSums {
 void Assemble(GlyphOutline& glyph, RunSums& sums) {
   const auto [contours, points] = sums.From(glyph.firstComponent);
   if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
-  glyph.contours = static_cast<int32_t>(contours);
+  glyph.contours = static_cast<int16_t>(contours);
   glyph.numPoints = static_cast<uint32_t>(points);
   glyph.ready = true;
 }
@@ -211,8 +211,7 @@ const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
 }
 
 Transform TransformOf(const GlyphComponent& c) {
-  if (c.flags & kHaveScale) return {false, c.scale, 0, 0, c.scale};
-  if (c.flags & (kHaveXYScale | kHaveTwoByTwo)) {
+  if (c.flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) {
     return {false, c.xScale, c.scale01, c.scale10, c.yScale};
   }
   return {};

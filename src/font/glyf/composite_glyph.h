@@ -41,6 +41,7 @@ class ComponentRuns {
     auto known = at_.find(position);
     return known == at_.end() ? kNoRecord : known->second;
   }
+  void Reserve(size_t records) { positions_.reserve(records); }
   void Add(uint64_t position, uint32_t record) {
     positions_.push_back(position);
     end_ = std::max(end_, position + 1);
