@@ -257,5 +257,44 @@ TEST(GlyphOutlines, CompositesStartingInsideARunShareIt) {
   EXPECT_EQ(shape.points[29999], On(static_cast<int16_t>(64999 % 1000), -1));
 }
 
+// Glyph 1's records take four forms of different sizes. Glyph 2 starts
+// before them and its one record runs into glyph 1's first (glyph 1's
+// header lies over glyph 2's last header word and its record); glyph 3
+// starts at glyph 1's third record (its header over the second's last ten
+// bytes). Both are found among the records read before, whose places are
+// worked out by reading them again, and nothing is stored twice.
+TEST(GlyphOutlines, GlyphsRunningIntoRecordsOfEveryFormShareThem) {
+  BigEndian glyf, loca;
+  loca.U32(0);
+  glyf.Append(test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 10, 0}, {1, 0, 10}}}, {0, 0, 10, 10}));
+  const uint32_t second = static_cast<uint32_t>(glyf.size());
+  glyf.S16(-1).S16(0).S16(0).S16(0).S16(-1);             // glyph 2's header
+  glyf.U16(0x0021).U16(0).S16(1).S16(2);                 // its record, words, more
+  glyf.U16(0x0028).U16(0).U8(3).U8(4).S16(0x2000);       // a single scale
+  glyf.U16(0x00A1).U16(0).S16(5).S16(-1).S16(0x4000).S16(0).S16(0).S16(0x4000);  // 2x2, words
+  const uint32_t third = static_cast<uint32_t>(glyf.size());
+  glyf.U16(0x0060).U16(0).U8(7).U8(8).S16(0x4000).S16(-0x4000);  // x and y scales
+  glyf.U16(0x0001).U16(0).S16(9).S16(10);
+  loca.U32(second + 8).U32(second).U32(third - 10).U32(static_cast<uint32_t>(glyf.size()));
+  LoadedFont font = LoadGlyphs(FontBuilder()
+                                   .Add("maxp", test::MaxpTableBytes(4))
+                                   .Add("head", test::HeadTableBytes(1))
+                                   .Add("loca", loca)
+                                   .Add("glyf", glyf)
+                                   .Build());
+  EXPECT_EQ(font.components.size(), 5u);
+  EXPECT_EQ(RunLength(font, font.glyphs[1]), 4u);
+  EXPECT_EQ(RunLength(font, font.glyphs[2]), 5u);
+  EXPECT_EQ(font.glyphs[3].firstComponent, font.glyphs[1].firstComponent + 2);
+  EXPECT_EQ(RunLength(font, font.glyphs[3]), 2u);
+  const std::pair<int, int> moved[] = {{1, 2}, {3, 4}, {5, -1}, {7, 8}, {9, 10}};
+  const GlyphShape shape = MaterialiseGlyph(font, 2);
+  ASSERT_EQ(shape.points.size(), 15u);
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(shape.points[3 * k].x, moved[k].first) << k;
+    EXPECT_EQ(shape.points[3 * k].y, moved[k].second) << k;
+  }
+}
+
 }  // namespace
 }  // namespace korvel

@@ -42,7 +42,7 @@ constexpr size_t kScratchChunkSize = size_t{1} << 16;
 
 // Glyph assembly (glyf).
 // The component records are stored in room reserved once for as many as
-// the composites' bytes can hold, but for at most this many (28 MiB of
+// the composites' bytes can hold, but for at most this many (20 MiB of
 // address space): Droid Sans Fallback has 54632, and a file of empty
 // composites padded with junk costs no more than this; records past it
 // grow the storage as they are read.

@@ -45,12 +45,43 @@ uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader
 
 }  // namespace
 
+// The places of the records read so far, found by reading them again: the
+// records one glyph read follow each other from its header on, and each
+// such stretch is read once, from the first glyph that starts with it.
+void ComponentRuns::Index(uint32_t glyphs) {
+  const uint32_t records = static_cast<uint32_t>(font_.components.size());
+  at_.reserve(records);
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    const GlyphOutline& glyph = font_.glyphs[g];
+    const uint32_t first = glyph.firstComponent;
+    // A glyph whose first record follows another in its stretch joined it.
+    if (!glyph.composite || first >= records || (first > 0 && font_.componentNext[first - 1] == first)) continue;
+    FontReader reader = glyf_.At(glyph.offset, g);
+    reader.Seek(kGlyphHeaderSize);
+    if (!at_.emplace(FilePosition(reader), first).second) continue;  // read before
+    for (uint32_t k = first; k + 1 < records && font_.componentNext[k] == k + 1; ++k) {
+      ReadComponent(reader);
+      at_.emplace(FilePosition(reader), k + 1);
+    }
+  }
+}
+
+uint32_t ComponentRuns::Find(uint64_t position, uint32_t glyphs) {
+  if (!indexed_) {
+    indexed_ = true;
+    Index(glyphs);
+  }
+  auto known = at_.find(position);
+  return known == at_.end() ? kNoRecord : known->second;
+}
+
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
   const uint32_t first = static_cast<uint32_t>(font.components.size());
+  const uint32_t glyphs = static_cast<uint32_t>(&glyph - font.glyphs.data());
   const bool mayMeet = runs.MayMeet(FilePosition(reader));
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (mayMeet && (joined = runs.Find(FilePosition(reader))) != kNoRecord) break;
+    if (mayMeet && (joined = runs.Find(FilePosition(reader), glyphs)) != kNoRecord) break;
     runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
     GlyphComponent component = ReadComponent(reader);
     more = (component.flags & kMoreComponents) != 0;
@@ -75,7 +106,9 @@ const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent&
 // been passed over yet (path halving keeps the ways short).
 class RecordSkips {
  public:
-  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) {
+  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) { Restart(); }
+  // Every record leads to itself again, for a walk with a new passable.
+  void Restart() {
     for (uint32_t k = 0; k < skip_.size(); ++k) skip_[k] = k;
   }
   // The first record from k on (the end of the records when none) for which
@@ -176,8 +209,7 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   return pending;
 }
 
-void AssembleInPasses(LoadedFont& font) {
-  RecordSkips ready(font.componentNext);
+void AssembleInPasses(LoadedFont& font, RecordSkips& ready) {
   RunSums sums(font);
   for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
   }
@@ -185,8 +217,8 @@ void AssembleInPasses(LoadedFont& font) {
 
 // The skips that find them are the answer: each record's skip is set to
 // its first record that draws.
-void FindDrawnComponents(LoadedFont& font) {
-  RecordSkips drawn(font.componentNext);
+void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
+  drawn.Restart();
   for (uint32_t k = 0; k < font.components.size(); ++k) {
     drawn.Settle(k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
   }
@@ -199,9 +231,11 @@ void FindDrawnComponents(LoadedFont& font) {
 void AssembleComposites(LoadedFont& font) {
   // The end of every run, now that all records are read.
   std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
-  // The assembly's scratch is let go before the drawn records are found, which reuse it.
-  AssembleInPasses(font);
-  FindDrawnComponents(font);
+  // The assembly's skips are used again to find the drawn records, and its
+  // sums are let go before.
+  RecordSkips skips(font.componentNext);
+  AssembleInPasses(font, skips);
+  FindDrawnComponents(font, std::move(skips));
 }
 
 const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {

@@ -11,7 +11,6 @@
 namespace korvel {
 namespace {
 
-constexpr uint32_t kGlyphHeaderSize = 10;
 constexpr uint32_t kSmallestComponentSize = 6;  // flags, glyph index and two byte arguments
 
 // The component records the composites have room for, where the offsets
@@ -34,11 +33,10 @@ uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font) {
 
 // Storage for the records the composites have room for, reserved once
 // rather than grown record by record.
-void ReserveComponents(const FontReader& glyf, LoadedFont& font, ComponentRuns& runs) {
+void ReserveComponents(const FontReader& glyf, LoadedFont& font) {
   const size_t records = static_cast<size_t>(std::min<uint64_t>(ComponentRoom(glyf, font), kComponentRecordsReserved));
   font.components.reserve(records);
   font.componentNext.reserve(records);
-  runs.Reserve(records);
 }
 
 void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs, uint32_t i) {
@@ -47,7 +45,7 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
   if (glyph.ready) return;  // empty
   FontReader reader = glyf.At(glyph.offset, i);
-  const uint8_t* header = reader.Take(10);  // one check for the five fields
+  const uint8_t* header = reader.Take(kGlyphHeaderSize);  // one check for the five fields
   glyph.numberOfContours = LoadS16(header);
   glyph.xMin = LoadS16(header + 2);
   glyph.yMin = LoadS16(header + 4);
@@ -72,7 +70,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   font.componentNext.clear();
   font.componentNextDrawn.clear();
   FlagScanner flags(glyf.Bytes(), glyf.Start());
-  ComponentRuns runs;
+  ComponentRuns runs(glyf, font);
   // design: [glyf-shared] (docs/design.md)
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
@@ -82,7 +80,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   // the lookup is left out.
   const bool ascending = std::is_sorted(font.glyphs.begin(), font.glyphs.begin() + numGlyphs + 1,
                                         [](const GlyphOutline& a, const GlyphOutline& b) { return a.offset < b.offset; });
-  if (ascending) ReserveComponents(glyf, font, runs);
+  if (ascending) ReserveComponents(glyf, font);
   std::unordered_map<uint32_t, uint32_t> readAt;
   for (uint32_t i = 0; i < numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
