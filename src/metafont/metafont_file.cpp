@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -55,7 +56,8 @@ Ligtable ListedLigtable(const KernPairs& kerning, const std::vector<ExportEntry>
 }
 
 // One amount per pair of glyphs: every code kerns as the glyph of its last
-// entry, left codes increasing, and right codes increasing within each.
+// entry, left codes increasing, and right codes increasing within each. A
+// pair listed twice kerns by its later amount.
 Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vector<ExportEntry>& entries) {
   std::array<int, 256> glyphOfCode;  // the glyph of the code's last entry; -1: not exported
   glyphOfCode.fill(-1);
@@ -66,26 +68,34 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   }
   Ligtable ligtable;
   if (kerns.empty()) return ligtable;
-  // The kerns as a matrix over the distinct exported glyphs.
   std::sort(glyphs.begin(), glyphs.end());
   glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-  size_t n = glyphs.size();
+  const size_t n = glyphs.size();
   // Each glyph's index looked up in a table rather than searched: there are
   // up to n * n kerns.
   std::vector<uint32_t> indexOf(size_t{glyphs.back()} + 1);
   for (size_t k = 0; k < n; ++k) indexOf[glyphs[k]] = static_cast<uint32_t>(k);
-  std::vector<int32_t> matrix(n * n, 0);
-  for (const GlyphPairKern& kern : kerns) matrix[indexOf[kern.left] * n + indexOf[kern.right]] = kern.value;
+  // The kerns of each left glyph, in the order given: one row of amounts is
+  // filled at a time, never an n x n matrix.
+  std::vector<uint32_t> rowStart(n + 1, 0);
+  for (const GlyphPairKern& kern : kerns) ++rowStart[indexOf[kern.left] + 1];
+  for (size_t i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
+  std::vector<uint32_t> byRow(kerns.size());
+  std::vector<uint32_t> next(rowStart.begin(), rowStart.end() - 1);
+  for (uint32_t k = 0; k < kerns.size(); ++k) byRow[next[indexOf[kerns[k].left]]++] = k;
   std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
   for (int code = 0; code < 256; ++code) {
     if (glyphOfCode[code] >= 0) codes.push_back({code, indexOf[glyphOfCode[code]]});
   }
+  std::vector<int32_t> row(n, 0);
   for (const auto& [left, leftIndex] : codes) {
+    const std::span<const uint32_t> rowKerns(byRow.data() + rowStart[leftIndex], byRow.data() + rowStart[leftIndex + 1]);
+    for (uint32_t k : rowKerns) row[indexOf[kerns[k].right]] = kerns[k].value;
     LigtableStatement statement{left, {}};
     for (const auto& [right, rightIndex] : codes) {
-      int32_t value = matrix[leftIndex * n + rightIndex];
-      if (value != 0) statement.steps.push_back({right, value});
+      if (const int32_t value = row[rightIndex]; value != 0) statement.steps.push_back({right, value});
     }
+    for (uint32_t k : rowKerns) row[indexOf[kerns[k].right]] = 0;
     if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));
   }
   ligtable.closed = !ligtable.statements.empty();

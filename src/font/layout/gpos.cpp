@@ -148,34 +148,28 @@ uint64_t ReadKernLookups(LayoutReader& reader, const LayoutHeader& header, GposT
   return count;
 }
 
-// The pairs among the distinct exported glyphs and the sums over the
-// lookups of those some subtable decided. Within a lookup the first
+// The pairs of one first glyph with every exported glyph, and the sums over
+// the lookups of those some subtable decided. Within a lookup the first
 // subtable that applies to a pair decides it; a decision keeps the lookup
-// that made it last, so that nothing is cleared between lookups. The n x n
-// matrix holds only an index into the decisions: 4 bytes a pair, and a sum
-// only for the few pairs a font kerns.
-struct LookupPairs {
-  struct Decision {
-    int64_t sum = 0;
-    uint32_t lookup = 0;
-  };
-  explicit LookupPairs(size_t count) : n(count), decisionOf(count * count, 0) {}
+// that made it, so that nothing is cleared between lookups. One row at a
+// time: the memory is n pairs, not n x n.
+struct RowPairs {
+  explicit RowPairs(size_t count) : n(count), decidedBy(count), sums(count) {}
   size_t n;
-  std::vector<uint32_t> decisionOf;  // 0: never decided; else 1 + its index in decisions
-  std::vector<Decision> decisions;
+  std::vector<uint32_t> decidedBy;  // the lookup that decided the pair last; 0: none
+  std::vector<int64_t> sums;
   uint32_t lookup = 0;  // the lookup being applied, from 1
   uint32_t repeats = 1;  // its amounts count this many times
-  bool Decided(size_t k) const { return decisionOf[k] != 0 && decisions[decisionOf[k] - 1].lookup == lookup; }
-  void Decide(size_t k, int32_t value) {
-    if (decisionOf[k] == 0) {
-      decisions.emplace_back();
-      decisionOf[k] = static_cast<uint32_t>(decisions.size());
-    }
-    Decision& decision = decisions[decisionOf[k] - 1];
-    decision.lookup = lookup;
-    decision.sum += int64_t{value} * repeats;
+  void Start() {
+    std::fill(decidedBy.begin(), decidedBy.end(), 0);
+    std::fill(sums.begin(), sums.end(), 0);
+    lookup = 0;
   }
-  int64_t Sum(size_t k) const { return decisionOf[k] == 0 ? 0 : decisions[decisionOf[k] - 1].sum; }
+  bool Decided(size_t j) const { return decidedBy[j] == lookup; }
+  void Decide(size_t j, int32_t value) {
+    decidedBy[j] = lookup;
+    sums[j] += int64_t{value} * repeats;
+  }
 };
 
 // A pair set's records: a second glyph and the value records.
@@ -233,56 +227,51 @@ std::vector<int32_t> PairSetRecords(const PairSet& set, const std::vector<uint16
 
 // Format 1: the first glyph covered and a pair record for the second.
 void ApplyGlyphPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
-                     LookupPairs& pairs, AdvanceDeltas& deltas) {
+                     size_t i, RowPairs& row, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
   uint32_t size = PairValueRecordSize(pos);
-  for (size_t i = 0; i < pairs.n; ++i) {
-    int32_t index = CoverageIndex(reader, pos.coverageOffset, glyphs[i]);
-    if (index < 0 || size_t(index) >= pos.pairSetOffsets.size() || pos.pairSetOffsets[index] == 0) continue;
-    PairSet set{pos.pairSetOffsets[index], {}, size, 0};
-    reader.Seek(set.offset);
-    set.count = reader.U16();
-    set.records = reader.Bytes(uint64_t(set.count) * size);
-    const std::vector<int32_t> found = PairSetRecords(set, glyphs);
-    for (size_t j = 0; j < pairs.n; ++j) {
-      if (found[j] < 0 || pairs.Decided(i * pairs.n + j)) continue;
-      const uint64_t record = set.Record(found[j]);
-      int32_t value = 0;
-      if (xAdvance >= 0) {
-        reader.Seek(record + 2 + xAdvance);
-        value = reader.S16();
-      }
-      // A pair set's device tables lie from the pair set on.
-      value += deltas.Of(reader, set.offset, record + 2, pos.valueFormat1);
-      pairs.Decide(i * pairs.n + j, value);
+  int32_t index = CoverageIndex(reader, pos.coverageOffset, glyphs[i]);
+  if (index < 0 || size_t(index) >= pos.pairSetOffsets.size() || pos.pairSetOffsets[index] == 0) return;
+  PairSet set{pos.pairSetOffsets[index], {}, size, 0};
+  reader.Seek(set.offset);
+  set.count = reader.U16();
+  set.records = reader.Bytes(uint64_t(set.count) * size);
+  const std::vector<int32_t> found = PairSetRecords(set, glyphs);
+  for (size_t j = 0; j < row.n; ++j) {
+    if (found[j] < 0 || row.Decided(j)) continue;
+    const uint64_t record = set.Record(found[j]);
+    int32_t value = 0;
+    if (xAdvance >= 0) {
+      reader.Seek(record + 2 + xAdvance);
+      value = reader.S16();
     }
+    // A pair set's device tables lie from the pair set on.
+    value += deltas.Of(reader, set.offset, record + 2, pos.valueFormat1);
+    row.Decide(j, value);
   }
 }
 
 // Format 2: the first glyph covered and the second's class below class2Count
-// (a record of value 0 still decides the pair).
+// (a record of value 0 still decides the pair); class2 holds the classes of
+// the exported glyphs.
 // design: [gpos-class-zero] (docs/design.md)
 void ApplyClassPairs(LayoutReader& reader, const PairPosSubtable& pos, const std::vector<uint16_t>& glyphs,
-                     LookupPairs& pairs, AdvanceDeltas& deltas) {
+                     const std::vector<uint16_t>& class2, size_t i, RowPairs& row, AdvanceDeltas& deltas) {
   int32_t xAdvance = XAdvancePosition(pos.valueFormat1);
   uint32_t size = ValueRecordSize(pos.valueFormat1) + ValueRecordSize(pos.valueFormat2);
-  std::vector<uint16_t> class2(pairs.n);
-  for (size_t j = 0; j < pairs.n; ++j) class2[j] = ClassOf(reader, pos.classDef2Offset, glyphs[j]);
-  for (size_t i = 0; i < pairs.n; ++i) {
-    if (CoverageIndex(reader, pos.coverageOffset, glyphs[i]) < 0) continue;
-    uint16_t class1 = ClassOf(reader, pos.classDef1Offset, glyphs[i]);
-    if (class1 >= pos.class1Count) continue;
-    for (size_t j = 0; j < pairs.n; ++j) {
-      if (pairs.Decided(i * pairs.n + j) || class2[j] >= pos.class2Count) continue;
-      uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
-      int32_t value = 0;
-      if (xAdvance >= 0) {
-        reader.Seek(record + xAdvance);
-        value = reader.S16();
-      }
-      value += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
-      pairs.Decide(i * pairs.n + j, value);
+  if (CoverageIndex(reader, pos.coverageOffset, glyphs[i]) < 0) return;
+  uint16_t class1 = ClassOf(reader, pos.classDef1Offset, glyphs[i]);
+  if (class1 >= pos.class1Count) return;
+  for (size_t j = 0; j < row.n; ++j) {
+    if (row.Decided(j) || class2[j] >= pos.class2Count) continue;
+    uint64_t record = uint64_t{pos.class1RecordsOffset} + (uint64_t{class1} * pos.class2Count + class2[j]) * size;
+    int32_t value = 0;
+    if (xAdvance >= 0) {
+      reader.Seek(record + xAdvance);
+      value = reader.S16();
     }
+    value += deltas.Of(reader, pos.offset, record, pos.valueFormat1);
+    row.Decide(j, value);
   }
 }
 
@@ -293,21 +282,30 @@ int32_t Clamped(int64_t sum) {
 std::vector<GlyphPairKern> SumKerns(LayoutReader& reader, const LoadedFont& font, const std::vector<uint16_t>& glyphs) {
   const GposTable& gpos = font.gpos;
   AdvanceDeltas deltas(font);
-  size_t n = glyphs.size();
-  LookupPairs pairs(n);
-  for (const GposLookup& lookup : gpos.lookups) {
-    pairs.lookup += 1;
-    pairs.repeats = lookup.repeats;
-    for (uint32_t index : lookup.subtables) {
-      const PairPosSubtable& pos = gpos.pairPos[index];
-      if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, pairs, deltas);
-      if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, pairs, deltas);
-    }
+  const size_t n = glyphs.size();
+  // The exported glyphs' second classes, once for each class subtable.
+  std::vector<std::vector<uint16_t>> class2(gpos.pairPos.size());
+  for (size_t s = 0; s < gpos.pairPos.size(); ++s) {
+    const PairPosSubtable& pos = gpos.pairPos[s];
+    if (pos.posFormat != 2) continue;
+    class2[s].resize(n);
+    for (size_t j = 0; j < n; ++j) class2[s][j] = ClassOf(reader, pos.classDef2Offset, glyphs[j]);
   }
+  RowPairs row(n);
   std::vector<GlyphPairKern> kerns;
   for (size_t i = 0; i < n; ++i) {
+    row.Start();
+    for (const GposLookup& lookup : gpos.lookups) {
+      row.lookup += 1;
+      row.repeats = lookup.repeats;
+      for (uint32_t index : lookup.subtables) {
+        const PairPosSubtable& pos = gpos.pairPos[index];
+        if (pos.posFormat == 1) ApplyGlyphPairs(reader, pos, glyphs, i, row, deltas);
+        if (pos.posFormat == 2) ApplyClassPairs(reader, pos, glyphs, class2[index], i, row, deltas);
+      }
+    }
     for (size_t j = 0; j < n; ++j) {
-      if (const int64_t sum = pairs.Sum(i * n + j); sum != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(sum)});
+      if (row.sums[j] != 0) kerns.push_back({glyphs[i], glyphs[j], Clamped(row.sums[j])});
     }
   }
   return kerns;
