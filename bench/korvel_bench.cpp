@@ -67,8 +67,9 @@ void KorvelFullDecode(const FileBytes& bytes) {
   GlyphBuilder builder(font);
   for (uint32_t g = 0; g < font.maxp.numGlyphs; ++g) {
     if (font.cffOutlines) {
-      for (const CubicContour& c : InterpretCharString(font, static_cast<uint16_t>(g)).contours) {
-        for (const CubicSegment& s : c.segments) sum += s.x[3] + s.y[3];
+      const CubicOutline outline = InterpretCharString(font, static_cast<uint16_t>(g));
+      for (size_t c = 0; c < outline.ContourCount(); ++c) {
+        outline.ForEachSegment(c, [&](const CubicSegment& s) { sum += s.x[3] + s.y[3]; });
       }
       continue;
     }

@@ -48,17 +48,18 @@ std::string Point(CffFixed x, CffFixed y) { return "(" + Number(x) + "," + Numbe
 // "(start) L(end) C(c1)(c2)(end) ... / next contour".
 std::string Describe(const CubicOutline& outline) {
   std::string text;
-  for (const CubicContour& contour : outline.contours) {
+  for (size_t c = 0; c < outline.ContourCount(); ++c) {
     if (!text.empty()) text += " / ";
-    if (contour.segments.empty()) continue;
-    text += Point(contour.segments[0].x[0], contour.segments[0].y[0]);
-    for (const CubicSegment& s : contour.segments) {
+    bool first = true;
+    outline.ForEachSegment(c, [&](const CubicSegment& s) {
+      if (first) text += Point(s.x[0], s.y[0]);
+      first = false;
       if (s.line) {
         text += " L" + Point(s.x[3], s.y[3]);
       } else {
         text += " C" + Point(s.x[1], s.y[1]) + Point(s.x[2], s.y[2]) + Point(s.x[3], s.y[3]);
       }
-    }
+    });
   }
   return text;
 }
@@ -480,17 +481,9 @@ TEST(CffRun, AFailedReadNamesTheTableAndTheGlyph) {
 TEST(CffScratch, CubicRecordKeepsFractionsAndTheBox) {
   // A contour of a line and a curve whose second control lies on its end.
   CubicOutline outline;
-  CubicSegment line, curve;
-  line.line = true;
-  line.x[0] = line.x[1] = 0;
-  line.y[0] = line.y[1] = 0;
-  line.x[2] = line.x[3] = 100 << 16;
-  line.y[2] = line.y[3] = 0x8000;  // 0.5
-  curve.x[0] = 100 << 16, curve.y[0] = 0x8000;
-  curve.x[1] = 100 << 16, curve.y[1] = 64 << 16;
-  curve.x[2] = curve.x[3] = 0;
-  curve.y[2] = curve.y[3] = 0;
-  outline.contours.push_back({{line, curve}});
+  outline.StartContour(0, 0);
+  outline.AddLine(100 << 16, 0x8000);  // y 0.5
+  outline.AddCurve(100 << 16, 64 << 16, 0, 0, 0, 0);
   OutlineBox box = BoxOf(outline);
   // The curve rises above both its ends: its top is at 28.59.
   EXPECT_EQ(box.xMin, 0);

@@ -79,7 +79,7 @@ struct GlyphFace::Cache {
     Cubic drawn{InterpretCharString(font, glyph, &work), {}};
     OutlineBox box = BoxOf(drawn.outline);
     drawn.box = {box.xMin, box.yMin, box.xMax, box.yMax};
-    for (const CubicContour& contour : drawn.outline.contours) segments += contour.segments.size();
+    segments += drawn.outline.SegmentCount();
     return cubic.emplace(glyph, std::move(drawn)).first->second;
   }
   GlyphBuilder builder;
@@ -162,7 +162,7 @@ GlyphBox GlyphFace::Box(uint16_t glyph) const {
 }
 
 int32_t GlyphFace::Contours(uint16_t glyph) const {
-  if (font_.cffOutlines) return static_cast<int32_t>(cache_->CubicOf(font_, glyph).outline.contours.size());
+  if (font_.cffOutlines) return static_cast<int32_t>(cache_->CubicOf(font_, glyph).outline.ContourCount());
   const GlyphOutline& outline = font_.glyphs[glyph];
   return outline.ready ? outline.contours : outline.numberOfContours;
 }

@@ -60,11 +60,16 @@ void MeasureCharacters(const CharacterRecords& records, WriterState& state) {
 // the lengths of the characters by its pixels per point: a file that a
 // printer's resolution would push past METAFONT's pixels is flagged.
 // `tail` is the text after the characters (ligtable and parameters).
-void CheckNumberLimit(const std::string& tail, const ExportOptions& options, const WriterState& state,
+struct Tail {
+  std::string text;
+  int64_t largest = 0;  // its largest number, in ten-thousandths
+};
+
+void CheckNumberLimit(const Tail& tail, const ExportOptions& options, const WriterState& state,
                       Console& console) {
   const std::string size = RealText(options.designSize);
   const int64_t drawn = WrittenTenThousandths(ToPoints(ExtendedReal(state.maxLength), state).ToDouble());
-  const int64_t largest = std::max(drawn, LargestNumberIn(tail));
+  const int64_t largest = std::max(drawn, tail.largest);
   if (largest >= static_cast<int64_t>(kMetafontLimit + 1) * 10000) {
     throw Refusal("ERROR: size " + size + " makes lengths of " + RealText(largest / 10000.0) +
                   " pt; METAFONT's limit is 4095 pt!");
@@ -110,18 +115,21 @@ Ligtable LigtableOf(const GlyphFace& face, const ExportOptions& options, const s
 
 // The text after the characters: the ligtable, the font parameters and
 // "end;".
-std::string TailOf(const GlyphFace& face, const ExportOptions& options, const Ligtable& ligtable,
-                   const TextCharacters& text, const WriterState& state) {
-  std::string out;
-  AppendLigtableStatements(out, ligtable, state);
+Tail TailOf(const GlyphFace& face, const ExportOptions& options, const Ligtable& ligtable,
+            const TextCharacters& text, const WriterState& state) {
+  Tail tail;
+  std::string& out = tail.text;
+  const int64_t largestKern = AppendLigtableStatements(out, ligtable, state);
   out.push_back('\n');
+  const size_t parameters = out.size();
   if (options.textFont) {
     AppendTextFontParameters(out, TextFontParametersOf(face, text.monospaced), options.designSize, state);
   } else {
     AppendFontParameters(out, face.UnitsPerEm(), state);
   }
   out.append("end;\n");
-  return out;
+  tail.largest = std::max(largestKern, LargestNumberIn(std::string_view(out).substr(parameters)));
+  return tail;
 }
 
 }  // namespace
@@ -144,7 +152,7 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
     console.Line("WARNING: " + std::to_string(fit.dropped) + " kerns of at most " + RealText(fit.largest / 10000.0) +
                  " pt left out; METAFONT holds 15000 ligtable steps and 2500 kerns.");
   }
-  const std::string tail = TailOf(face, options, ligtable, textCharacters, state);
+  const Tail tail = TailOf(face, options, ligtable, textCharacters, state);
   CheckNumberLimit(tail, options, state, console);
 
   // design: [cut] (docs/design.md)
@@ -164,7 +172,7 @@ void ExportFont(const GlyphFace& face, const ExportOptions& options, InputFile& 
       text.clear();
     }
   }
-  text.append(tail);
+  text.append(tail.text);
   output.Write(text);
   output.Close();
   scratch->Close();

@@ -83,17 +83,37 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   std::vector<uint32_t> byRow(kerns.size());
   std::vector<uint32_t> next(rowStart.begin(), rowStart.end() - 1);
   for (uint32_t k = 0; k < kerns.size(); ++k) byRow[next[indexOf[kerns[k].left]]++] = k;
-  std::vector<std::pair<int, size_t>> codes;  // (code, index of its glyph), codes increasing
+  // The codes kerning as each glyph, increasing.
+  std::vector<uint32_t> codesStart(n + 1, 0);
   for (int code = 0; code < 256; ++code) {
-    if (glyphOfCode[code] >= 0) codes.push_back({code, indexOf[glyphOfCode[code]]});
+    if (glyphOfCode[code] >= 0) ++codesStart[indexOf[glyphOfCode[code]] + 1];
+  }
+  for (size_t i = 0; i < n; ++i) codesStart[i + 1] += codesStart[i];
+  std::vector<uint8_t> codesOf(codesStart[n]);
+  std::vector<uint32_t> nextCode(codesStart.begin(), codesStart.end() - 1);
+  for (int code = 0; code < 256; ++code) {
+    if (glyphOfCode[code] >= 0) codesOf[nextCode[indexOf[glyphOfCode[code]]]++] = static_cast<uint8_t>(code);
   }
   std::vector<int32_t> row(n, 0);
-  for (const auto& [left, leftIndex] : codes) {
+  std::vector<uint8_t> rights;  // the codes of a row's second glyphs
+  for (int left = 0; left < 256; ++left) {
+    if (glyphOfCode[left] < 0) continue;
+    const uint32_t leftIndex = indexOf[glyphOfCode[left]];
     const std::span<const uint32_t> rowKerns(byRow.data() + rowStart[leftIndex], byRow.data() + rowStart[leftIndex + 1]);
-    for (uint32_t k : rowKerns) row[indexOf[kerns[k].right]] = kerns[k].value;
+    rights.clear();
+    for (uint32_t k : rowKerns) {
+      const uint32_t rightIndex = indexOf[kerns[k].right];
+      // A pair listed again changes the amount, not the codes.
+      if (row[rightIndex] == 0) {
+        rights.insert(rights.end(), codesOf.begin() + codesStart[rightIndex], codesOf.begin() + codesStart[rightIndex + 1]);
+      }
+      row[rightIndex] = kerns[k].value;
+    }
+    std::sort(rights.begin(), rights.end());
+    rights.erase(std::unique(rights.begin(), rights.end()), rights.end());
     LigtableStatement statement{left, {}};
-    for (const auto& [right, rightIndex] : codes) {
-      if (const int32_t value = row[rightIndex]; value != 0) statement.steps.push_back({right, value});
+    for (uint8_t right : rights) {
+      if (const int32_t value = row[indexOf[glyphOfCode[right]]]; value != 0) statement.steps.push_back({right, value});
     }
     for (uint32_t k : rowKerns) row[indexOf[kerns[k].right]] = 0;
     if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));
@@ -114,9 +134,14 @@ class KernAmounts {
   explicit KernAmounts(const WriterState& state) : state_(state) {}
   const std::string& Text(int32_t kern) {
     auto [at, isNew] = texts_.try_emplace(kern);
-    if (isNew) AppendReal(at->second, KernAmount(kern, state_));
+    if (isNew) {
+      AppendReal(at->second, KernAmount(kern, state_));
+      largestText_ = std::max(largestText_, LargestNumberIn(at->second));
+    }
     return at->second;
   }
+  // The largest number of the texts made, in ten-thousandths.
+  int64_t LargestText() const { return largestText_; }
   // As written, in ten-thousandths (METAFONT tells kerns apart by that).
   int64_t Written(int32_t kern) {
     auto [at, isNew] = written_.try_emplace(kern);
@@ -127,6 +152,7 @@ class KernAmounts {
  private:
   const WriterState& state_;
   std::unordered_map<int32_t, std::string> texts_;
+  int64_t largestText_ = 0;
   std::unordered_map<int32_t, int64_t> written_;
 };
 
@@ -171,13 +197,20 @@ Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& ent
   return ByGlyphLigtable(kerning.pairs, entries);
 }
 
-void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
+int64_t AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state) {
   KernAmounts amounts(state);
+  int64_t largestCode = 0;
   for (size_t s = 0; s < ligtable.statements.size(); ++s) {
     if (s > 0) out.append(";\n");
-    AppendStatement(out, ligtable.statements[s], amounts);
+    const LigtableStatement& statement = ligtable.statements[s];
+    AppendStatement(out, statement, amounts);
+    largestCode = std::max<int64_t>(largestCode, std::abs(statement.left));
+    for (const LigtableStep& step : statement.steps) {
+      largestCode = std::max<int64_t>({largestCode, std::abs(step.right), step.ligature ? std::abs(step.result) : 0});
+    }
   }
   if (ligtable.closed || !ligtable.statements.empty()) out.append(";\n");
+  return std::max(largestCode * 10000, amounts.LargestText());
 }
 
 // design: [ligtable-capacity] (docs/design.md)

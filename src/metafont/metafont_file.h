@@ -22,8 +22,10 @@ extern const char* const kPreamble;
 // glyph of its last entry.
 Ligtable KernLigtable(const GlyphFace& face, const std::vector<ExportEntry>& entries);
 
-// The statements, each ended with ";" and a line end.
-void AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
+// The statements, each ended with ";" and a line end. Returns the largest
+// number they hold (its magnitude in ten-thousandths), as LargestNumberIn
+// would read it from the text.
+int64_t AppendLigtableStatements(std::string& out, const Ligtable& ligtable, const WriterState& state);
 
 
 // What FitLigtable left out: that many kerns, each at most largest

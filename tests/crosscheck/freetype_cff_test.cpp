@@ -51,19 +51,19 @@ struct TaggedPoint {
 
 // A contour as FreeType lists it: the start, each segment's controls (off)
 // and end (on); a last point on the start is left out.
-std::vector<TaggedPoint> PointsOf(const CubicContour& contour) {
+std::vector<TaggedPoint> PointsOf(const CubicOutline& outline, size_t contour) {
   std::vector<TaggedPoint> points;
   auto add = [&](CffFixed x, CffFixed y, bool on) {
     points.push_back({static_cast<double>(x) / 65536, static_cast<double>(y) / 65536, on});
   };
-  add(contour.segments[0].x[0], contour.segments[0].y[0], true);
-  for (const CubicSegment& s : contour.segments) {
+  outline.ForEachSegment(contour, [&](const CubicSegment& s) {
+    if (points.empty()) add(s.x[0], s.y[0], true);
     if (!s.line) {
       add(s.x[1], s.y[1], false);
       add(s.x[2], s.y[2], false);
     }
     add(s.x[3], s.y[3], true);
-  }
+  });
   if (points.size() > 1 && points.back().x == points[0].x && points.back().y == points[0].y) points.pop_back();
   return points;
 }
@@ -73,13 +73,13 @@ std::string CompareGlyph(const LoadedFont& font, FT_Face face, uint16_t g) {
   const FT_Outline& ft = face->glyph->outline;
   CubicOutline ours = InterpretCharString(font, g);
   std::ostringstream out;
-  if (ft.n_contours != static_cast<int>(ours.contours.size())) {
-    out << ours.contours.size() << " contours; FreeType " << ft.n_contours;
+  if (ft.n_contours != static_cast<int>(ours.ContourCount())) {
+    out << ours.ContourCount() << " contours; FreeType " << ft.n_contours;
     return out.str();
   }
   int first = 0;
   for (int k = 0; k < ft.n_contours; ++k) {
-    std::vector<TaggedPoint> points = PointsOf(ours.contours[k]);
+    std::vector<TaggedPoint> points = PointsOf(ours, k);
     int count = ft.contours[k] - first + 1;
     if (count != static_cast<int>(points.size())) {
       out << "contour " << k << ": " << points.size() << " points; FreeType " << count;
@@ -117,9 +117,7 @@ TEST_P(FreeTypeCffOutlines, GlyphsMatch) {
   for (uint32_t g = 0; g < count; ++g) {
     std::string difference = CompareGlyph(font, face, static_cast<uint16_t>(g));
     if (!difference.empty() && ++differences <= 20) ADD_FAILURE() << "glyph " << g << ": " << difference;
-    for (const CubicContour& contour : InterpretCharString(font, static_cast<uint16_t>(g)).contours) {
-      segments += contour.segments.size();
-    }
+    segments += InterpretCharString(font, static_cast<uint16_t>(g)).SegmentCount();
   }
   EXPECT_EQ(differences, 0);
   std::printf("%s: %u glyphs compared, %llu segments%s\n", c.path.c_str(), count,

@@ -90,42 +90,31 @@ class Interpreter {
   }
   // Every segment counts against the budget of the exported glyph, whose
   // parts (an accented character's) share it.
-  void AddSegment(const CubicSegment& s) {
+  void CountSegment() {
     if (++segments_ > kMaxCharStringSegments) RefuseTooComplex(font_, reported_);
-    out_.contours.back().segments.push_back(s);
   }
   void StartIfNeeded() {
     if (started_) return;
-    out_.contours.emplace_back();
+    out_.StartContour(x_ + dx_, y_ + dy_);
     startX_ = x_;
     startY_ = y_;
     started_ = true;
   }
   void LineTo(CffFixed dx, CffFixed dy) {
+    CountSegment();
     StartIfNeeded();
-    CubicSegment s;
-    s.line = true;
-    s.x[0] = s.x[1] = x_ + dx_;
-    s.y[0] = s.y[1] = y_ + dy_;
     x_ += dx;
     y_ += dy;
-    s.x[2] = s.x[3] = x_ + dx_;
-    s.y[2] = s.y[3] = y_ + dy_;
-    AddSegment(s);
+    out_.AddLine(x_ + dx_, y_ + dy_);
   }
   void CurveTo(CffFixed dxa, CffFixed dya, CffFixed dxb, CffFixed dyb, CffFixed dxc, CffFixed dyc) {
+    CountSegment();
     StartIfNeeded();
-    CubicSegment s;
-    s.x[0] = x_ + dx_;
-    s.y[0] = y_ + dy_;
-    CffFixed deltas[3][2] = {{dxa, dya}, {dxb, dyb}, {dxc, dyc}};
-    for (int k = 0; k < 3; ++k) {
-      x_ += deltas[k][0];
-      y_ += deltas[k][1];
-      s.x[k + 1] = x_ + dx_;
-      s.y[k + 1] = y_ + dy_;
-    }
-    AddSegment(s);
+    const CffFixed x1 = x_ + dxa, y1 = y_ + dya;
+    const CffFixed x2 = x1 + dxb, y2 = y1 + dyb;
+    x_ = x2 + dxc;
+    y_ = y2 + dyc;
+    out_.AddCurve(x1 + dx_, y1 + dy_, x2 + dx_, y2 + dy_, x_ + dx_, y_ + dy_);
   }
   // design: [cff-contours] (docs/design.md)
   // A contour ends where it started: a last point elsewhere is joined to
@@ -424,11 +413,26 @@ CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringW
   return outline;
 }
 
+void CubicOutline::StartContour(CffFixed x, CffFixed y) {
+  contours_.push_back({static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(lines_.size())});
+  points_.push_back({x, y});
+}
+
+void CubicOutline::AddLine(CffFixed x, CffFixed y) {
+  lines_.push_back(1);
+  points_.push_back({x, y});
+}
+
+void CubicOutline::AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, CffFixed x3, CffFixed y3) {
+  lines_.push_back(0);
+  points_.insert(points_.end(), {{x1, y1}, {x2, y2}, {x3, y3}});
+}
+
 OutlineBox BoxOf(const CubicOutline& outline) {
   bool any = false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  for (const CubicContour& contour : outline.contours) {
-    for (const CubicSegment& s : contour.segments) {
+  for (size_t c = 0; c < outline.ContourCount(); ++c) {
+    outline.ForEachSegment(c, [&](const CubicSegment& s) {
       for (int k : {0, 3}) {
         double x = Units(s.x[k]), y = Units(s.y[k]);
         if (!any) {
@@ -441,10 +445,10 @@ OutlineBox BoxOf(const CubicOutline& outline) {
         yMin = std::min(yMin, y);
         yMax = std::max(yMax, y);
       }
-      if (s.line) continue;
+      if (s.line) return;
       ConsiderExtremes(Units(s.x[0]), Units(s.x[1]), Units(s.x[2]), Units(s.x[3]), xMin, xMax);
       ConsiderExtremes(Units(s.y[0]), Units(s.y[1]), Units(s.y[2]), Units(s.y[3]), yMin, yMax);
-    }
+    });
   }
   // The extremes of curves are computed in floating point: a value within
   // rounding noise of a whole unit is that unit.
@@ -455,16 +459,16 @@ OutlineBox BoxOf(const CubicOutline& outline) {
 }
 
 void DrawCubicOutline(const CubicOutline& outline, OutlineSink& sink) {
-  for (const CubicContour& contour : outline.contours) {
+  for (size_t c = 0; c < outline.ContourCount(); ++c) {
     sink.BeginContour();
-    for (const CubicSegment& s : contour.segments) {
+    outline.ForEachSegment(c, [&](const CubicSegment& s) {
       const FacePoint from{s.x[0], s.y[0]}, to{s.x[3], s.y[3]};
       if (s.line) {
         sink.Line(from, to);
       } else {
         sink.Cubic(from, {s.x[1], s.y[1]}, {s.x[2], s.y[2]}, to);
       }
-    }
+    });
     sink.EndContour();
   }
 }

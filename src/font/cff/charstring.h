@@ -24,12 +24,59 @@ struct CubicSegment {
   bool line = false;
 };
 
-struct CubicContour {
-  std::vector<CubicSegment> segments;  // each starts where the one before ends; the last ends at the start
-};
+// Closed contours of segments, each segment starting where the one before
+// ends and the last ending at its contour's start. The points are kept once
+// each, in one array for the whole outline: a contour's start, then each
+// segment's end, after its two controls for a curve.
+class CubicOutline {
+ public:
+  size_t ContourCount() const { return contours_.size(); }
+  size_t SegmentCount() const { return lines_.size(); }
+  // Calls visit(const CubicSegment&) for each segment of contour c, in order.
+  template <typename Visit>
+  void ForEachSegment(size_t c, Visit visit) const {
+    const size_t segmentEnd = c + 1 < contours_.size() ? contours_[c + 1].firstSegment : lines_.size();
+    const Point* point = &points_[contours_[c].firstPoint];
+    CubicSegment s;
+    s.x[3] = point->x;
+    s.y[3] = point->y;
+    ++point;
+    for (size_t k = contours_[c].firstSegment; k < segmentEnd; ++k) {
+      s.x[0] = s.x[3];
+      s.y[0] = s.y[3];
+      s.line = lines_[k] != 0;
+      if (s.line) {
+        s.x[1] = s.x[0];
+        s.y[1] = s.y[0];
+        s.x[2] = s.x[3] = point->x;
+        s.y[2] = s.y[3] = point->y;
+        ++point;
+      } else {
+        for (int i = 1; i <= 3; ++i, ++point) {
+          s.x[i] = point->x;
+          s.y[i] = point->y;
+        }
+      }
+      visit(static_cast<const CubicSegment&>(s));
+    }
+  }
 
-struct CubicOutline {
-  std::vector<CubicContour> contours;
+  // A new contour from (x, y); the segments that follow start at the last
+  // point added.
+  void StartContour(CffFixed x, CffFixed y);
+  void AddLine(CffFixed x, CffFixed y);
+  void AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, CffFixed x3, CffFixed y3);
+
+ private:
+  struct Point {
+    CffFixed x, y;
+  };
+  struct Contour {
+    uint32_t firstPoint, firstSegment;
+  };
+  std::vector<Point> points_;
+  std::vector<uint8_t> lines_;  // per segment: 1 for a line
+  std::vector<Contour> contours_;
 };
 
 // What running one glyph's charstring cost: the numbers and operators it
