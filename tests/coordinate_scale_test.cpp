@@ -15,21 +15,27 @@ constexpr Derivation kDerivations[] = {Derivation::kAsRead, Derivation::kQuadrat
                                        Derivation::kSecondThird};
 
 // Counts the coordinates where the quick path and the extended steps give
-// different doubles; prints the first few.
+// different doubles; prints the first few. Each pair of values in a row is
+// the x of one point and the y of the one before, so that the two lanes of
+// a point differ and every pair is tried both ways.
 int Differences(const WriterState& state, const std::vector<double>& values, const std::vector<double>& shifts) {
   const CoordinateScale scale(state);
   int differences = 0;
-  for (size_t k = 0; k + 1 < values.size(); ++k) {
+  for (size_t k = 0; k + 2 < values.size(); ++k) {
+    const double shift = shifts[k % shifts.size()];
+    const double p[2] = {values[k], values[k + 1]}, q[2] = {values[k + 1], values[k + 2]};
     for (Derivation derivation : kDerivations) {
-      for (bool vertical : {false, true}) {
-        const double shift = shifts[k % shifts.size()];
-        const Coordinate c{derivation, vertical, values[k], values[k + 1]};
-        const double quick = scale.Scaled(c, shift), exact = ExactlyScaled(c, state, shift);
-        if (std::bit_cast<uint64_t>(quick) == std::bit_cast<uint64_t>(exact)) continue;
+      double quick[2];
+      scale.ScaledPoint(derivation, p, q, CoordinateScale::ShiftOf(shift), quick);
+      for (int lane = 0; lane < 2; ++lane) {
+        const bool vertical = lane == 1;
+        const Coordinate c{derivation, vertical, p[lane], derivation == Derivation::kAsRead ? 0 : q[lane]};
+        const double exact = ExactlyScaled(c, state, vertical ? shift : 0);
+        if (std::bit_cast<uint64_t>(quick[lane]) == std::bit_cast<uint64_t>(exact)) continue;
         if (++differences <= 5) {
           ADD_FAILURE() << "p " << c.p << " q " << c.q << " derivation " << static_cast<int>(derivation)
                         << " vertical " << vertical << " shift " << shift << " scale " << state.scaleFactor
-                        << ": " << quick << " instead of " << exact;
+                        << ": " << quick[lane] << " instead of " << exact;
         }
       }
     }
@@ -54,6 +60,26 @@ TEST(CoordinateScaleTest, QuickPathGivesTheExtendedStepsDoubles) {
       values.push_back(v);
     }
     for (int k = 0; k < 8; ++k) shifts.push_back(-coordinate(random) / (100.0 * state.scaleFactor) / 7);
+    EXPECT_EQ(Differences(state, values, shifts), 0);
+  }
+}
+
+// Values with every bit of a double set and of sizes far apart, whose sums
+// p + 2q and 2p + q are not exact in doubles, and values near the limits of
+// the quick path's sizes.
+TEST(CoordinateScaleTest, ValuesOfEveryPrecisionAndSizeGiveTheExtendedStepsDoubles) {
+  std::mt19937_64 random(20261226);
+  std::uniform_int_distribution<int> height(1, 8000), coordinate(-8000, 8000), exponent(-40, 40), edge(-8, 8);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  for (int round = 0; round < 100; ++round) {
+    WriterState state;
+    state.scaleFactor = (height(random) / 100.0 + fraction(random)) / 10.0;
+    std::vector<double> values, shifts{0.0, -0.0};
+    for (int k = 0; k < 2000; ++k) {
+      const int scale = round % 10 == 9 ? (k % 2 == 0 ? 400 : -400) + edge(random) : exponent(random);
+      values.push_back(std::ldexp(coordinate(random) + fraction(random), scale));
+    }
+    for (int k = 0; k < 8; ++k) shifts.push_back(std::ldexp(coordinate(random) + fraction(random), exponent(random)));
     EXPECT_EQ(Differences(state, values, shifts), 0);
   }
 }

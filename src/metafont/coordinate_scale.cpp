@@ -1,22 +1,27 @@
 #include "metafont/coordinate_scale.h"
 
-#include <bit>
 #include <cfloat>
-#include <cmath>
+#include <limits>
 
 namespace korvel {
 namespace {
 
-// The error-free transformations below need every double operation
-// rounded once to a double.
+// The error-free transformations of the quick path need every double
+// operation rounded once to a double.
 constexpr bool kDoublesRoundOnce = FLT_EVAL_METHOD == 0;
 
-// a + b = high + low exactly (Knuth's two-sum).
-DoublePair TwoSum(double a, double b) {
-  const double sum = a + b;
-  const double bPart = sum - a;
-  return {sum, (a - (sum - bPart)) + (b - bPart)};
-}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The margins of the quick path, in units of 2^-64 of M and of |y|: the
+// extended steps' error with room for the quick path's own.
+constexpr double kReadMargin = 4 * 0x1p-64;
+constexpr double kDerivedMargin = 5 * 0x1p-64;
+constexpr double kShiftMargin = 2 * 0x1p-64;
+
+struct DoublePair {
+  double high;
+  double low;
+};
 
 // a = high + low, each with at most 26 significant bits (Veltkamp's split);
 // |a| below 2^995.
@@ -65,80 +70,69 @@ double ExactlyScaled(const Coordinate& c, const WriterState& state, double yShif
 CoordinateScale::CoordinateScale(const WriterState& state) : state_(state) {
   const double s = state.scaleFactor;
   quick_ = kDoublesRoundOnce && std::isfinite(s) && std::fabs(s) > 0x1p-300 && std::fabs(s) < 0x1p300;
-  if (!quick_) return;
-  hundredScale_ = DivisorOf(100, s);
-  threeHundredScale_ = DivisorOf(300, s);
-  marginPerMagnitude_ = 0x1p-60 / std::fabs(hundredScale_.value.high);
-}
-
-CoordinateScale::Divisor CoordinateScale::DivisorOf(double factor, double s) {
-  const auto [high, low] = TwoProduct(factor, s);
-  const auto [splitHigh, splitLow] = Split(high);
-  return {{high, low}, {splitHigh, splitLow}, 1 / high};
-}
-
-// n / d to about 2^-100 of it, for n and d of ordinary sizes. The first
-// quotient need not be the nearest double: the exact remainder corrects it.
-DoublePair CoordinateScale::Quotient(DoublePair n, const Divisor& d) {
-  const double q0 = n.high * d.inverse;
-  // q0 * d.high exactly, d.high split beforehand.
-  const double product = q0 * d.value.high;
-  const auto [qHigh, qLow] = Split(q0);
-  const double productRest =
-      ((qHigh * d.split.high - product) + qHigh * d.split.low + qLow * d.split.high) + qLow * d.split.low;
-  // n.high - product is exact: the two are within a factor 2 of each other.
-  const double rest = ((n.high - product) - productRest + n.low) - q0 * d.value.low;
-  return {q0, rest * d.inverse};
-}
-
-// The value T of the coordinate is an exact quotient: p / (100 s), or
-// (p + 2q) / (300 s), or (2p + q) / (300 s), plus the shift for a y. The
-// extended steps make a value within 5 * 2^-64 * (M + |shift|) of T, where M
-// = (|p| + |q|) / (100 s) bounds every intermediate step's size; the quotient
-// here is far nearer. When no halfway point between two doubles is within
-// 2^-60 * (M + |shift|) of it, both round to the same double.
-bool CoordinateScale::QuickScaled(const Coordinate& c, double yShift, double& result) const {
-  if (c.p == 0 && c.q == 0) {
-    // Zeros: every step is exact in doubles too, and gives the zero the
-    // sign the extended steps give it.
-    const double zero = Derived(c.derivation, c.p, c.q) / 100 / state_.scaleFactor;
-    result = c.vertical ? zero + yShift : zero;
-    return true;
+  if (!quick_) {
+    // NaN takes every coordinate past the quick path.
+    const Lanes nan = {kNaN, kNaN};
+    hundred_ = threeHundred_ = {nan, nan, nan};
+    return;
   }
-  const double magnitude = std::fabs(c.p) + std::fabs(c.q);
-  if (!(magnitude > 0x1p-400 && magnitude < 0x1p400) || !(std::fabs(yShift) < 0x1p400)) return false;
-  DoublePair value{};
-  switch (c.derivation) {
+  hundred_ = ReciprocalOf(100, s);
+  threeHundred_ = ReciprocalOf(300, s);
+  const double hundredScale = std::fabs(100 * s);  // M's divisor, to well within the margins
+  readMargin_ = Lanes{1, 1} * (kReadMargin / hundredScale);
+  derivedMargin_ = Lanes{1, 1} * (kDerivedMargin / hundredScale);
+}
+
+CoordinateScale::Shift CoordinateScale::ShiftOf(double yShift) {
+  const double size = std::fabs(yShift);
+  return {Lanes{0, yShift}, Lanes{0, size < 0x1p400 ? kShiftMargin * size : kNaN}};
+}
+
+// r = 1 / d.high, corrected by the exact residual 1 - r d: about 2^-104 of
+// 1 / d. Splitting off 20 bits leaves a rest that rounds by 2^-72 of it.
+CoordinateScale::Reciprocal CoordinateScale::ReciprocalOf(double factor, double s) {
+  const auto [dHigh, dLow] = TwoProduct(factor, s);
+  const double r = 1 / dHigh;
+  const auto [rdHigh, rdLow] = TwoProduct(r, dHigh);
+  // 1 - rdHigh is exact: rdHigh is within a few units of 1 in its last place.
+  const double residual = ((1 - rdHigh) - rdLow) - r * dLow;
+  const double correction = r * residual;
+  const double high = std::bit_cast<double>(std::bit_cast<uint64_t>(r) & ~((uint64_t{1} << 33) - 1));
+  const double rest = (r - high) + correction;
+  return {Lanes{high, high}, Lanes{rest, rest}, Lanes{r, r}};
+}
+
+void CoordinateScale::ScaledPoint(Derivation derivation, const double* p, const double* q, const Shift& shift,
+                                  double* drawn) const {
+  switch (derivation) {
     case Derivation::kAsRead:
-      value = Quotient({c.p, 0}, hundredScale_);
-      break;
+      return ScaledPoint<Derivation::kAsRead>(p, q, shift, drawn);
     case Derivation::kQuadraticControl:
-    case Derivation::kSecondThird: {
-      const auto [h, l] = TwoSum(c.p, 2 * c.q);
-      value = Quotient({h, l}, threeHundredScale_);
+      return ScaledPoint<Derivation::kQuadraticControl>(p, q, shift, drawn);
+    case Derivation::kFirstThird:
+      return ScaledPoint<Derivation::kFirstThird>(p, q, shift, drawn);
+    case Derivation::kSecondThird:
       break;
-    }
-    case Derivation::kFirstThird: {
-      const auto [h, l] = TwoSum(2 * c.p, c.q);
-      value = Quotient({h, l}, threeHundredScale_);
-      break;
+  }
+  ScaledPoint<Derivation::kSecondThird>(p, q, shift, drawn);
+}
+
+void CoordinateScale::SlowlyScaledPoint(Derivation derivation, const double* p, const double* q, double yShift,
+                                        LaneMask quick, double* drawn) const {
+  const bool asRead = derivation == Derivation::kAsRead;
+  for (int lane = 0; lane < 2; ++lane) {
+    if (quick[lane] != 0) continue;
+    const Coordinate c{derivation, lane == 1, p[lane], asRead ? 0 : q[lane]};
+    const double shift = lane == 1 ? yShift : 0;
+    if (quick_ && c.p == 0 && c.q == 0) {
+      // Zeros: every step is exact in doubles too, and gives the zero the
+      // sign the extended steps give it.
+      const double zero = Derived(c.derivation, c.p, c.q) / 100 / state_.scaleFactor;
+      drawn[lane] = c.vertical ? zero + shift : zero;
+    } else {
+      drawn[lane] = ExactlyScaled(c, state_, shift);
     }
   }
-  if (c.vertical) {
-    const auto [h, l] = TwoSum(value.high, yShift);
-    value = {h, l + value.low};
-  }
-  const auto [rounded, rest] = TwoSum(value.high, value.low);
-  const auto bits = std::bit_cast<uint64_t>(rounded);
-  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  // Zeros (and their signs), tiny and huge values, and powers of two (whose
-  // step below is half the one above) are left to the extended steps.
-  if (biased <= 64 || biased >= 0x7fe || (bits & ((uint64_t{1} << 52) - 1)) == 0) return false;
-  const double halfStep = std::bit_cast<double>(static_cast<uint64_t>(biased - 53) << 52);
-  const double margin = magnitude * marginPerMagnitude_ + 0x1p-60 * std::fabs(yShift);
-  if (halfStep - std::fabs(rest) <= margin) return false;
-  result = rounded;
-  return true;
 }
 
 }  // namespace korvel

@@ -7,7 +7,12 @@
 // made.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "metafont/extended_real.h"
 #include "metafont/writer_state.h"
@@ -34,41 +39,129 @@ struct Coordinate {
 // The coordinate in u#, made by the extended steps.
 double ExactlyScaled(const Coordinate& c, const WriterState& state, double yShift);
 
-// A double and the (much smaller) rest of an exact value.
-struct DoublePair {
-  double high;
-  double low;
-};
+// The x and y of one point: x first. The quick path takes both at once,
+// in the two lanes of a vector where the target has them.
+using Lanes = double __attribute__((vector_size(16)));
 
 // The same doubles as ExactlyScaled, faster; for the scale of one
 // WriterState, which must outlive it.
 class CoordinateScale {
  public:
+  using LaneMask = int64_t __attribute__((vector_size(16)));  // a comparison's result
+
   explicit CoordinateScale(const WriterState& state);
 
-  double Scaled(const Coordinate& c, double yShift) const {
-    double result = 0;
-    if (quick_ && QuickScaled(c, yShift, result)) return result;
-    return ExactlyScaled(c, state_, yShift);
-  }
+  // The shift of a character's points, prepared once: none for x, the
+  // depth for y.
+  struct Shift {
+    Lanes value;
+    Lanes margin;  // what the shift adds to the extended steps' error, or NaN
+  };
+  static Shift ShiftOf(double yShift);
+
+  // The point of derivation kDerivation from the points p and q (x, y;
+  // q unused as read) into drawn, x and y: ExactlyScaled of each.
+  template <Derivation kDerivation>
+  void ScaledPoint(const double* p, const double* q, const Shift& shift, double* drawn) const;
+  // The same for a derivation chosen at run time.
+  void ScaledPoint(Derivation derivation, const double* p, const double* q, const Shift& shift, double* drawn) const;
 
  private:
-  // 100 s or 300 s exactly, its high half split in two halves of 26 bits,
-  // and the inverse of the high half.
-  struct Divisor {
-    DoublePair value;
-    DoublePair split;
-    double inverse;
+  // 1 / (100 s) or 1 / (300 s) as high + rest, high with 20 significant
+  // bits (its product with any 33 bits is exact), rest to about 2^-72 of
+  // the whole; and the nearest double. NaN for a scale the quick path
+  // cannot take.
+  struct Reciprocal {
+    Lanes high;
+    Lanes rest;
+    Lanes full;
   };
-  static Divisor DivisorOf(double factor, double s);
-  static DoublePair Quotient(DoublePair n, const Divisor& d);
-  bool QuickScaled(const Coordinate& c, double yShift, double& result) const;
+  static Reciprocal ReciprocalOf(double factor, double s);
+  // The lanes the quick path could not tell (not all of quick): zeros,
+  // values of unusual sizes, and coordinates near a halfway point between
+  // two doubles.
+  void SlowlyScaledPoint(Derivation derivation, const double* p, const double* q, double yShift, LaneMask quick,
+                         double* drawn) const;
 
   const WriterState& state_;
   bool quick_ = false;  // the scale is of an ordinary size
-  Divisor hundredScale_{};
-  Divisor threeHundredScale_{};
-  double marginPerMagnitude_ = 0;  // 2^-60 / (100 s)
+  Reciprocal hundred_{};
+  Reciprocal threeHundred_{};
+  // The extended steps' error per unit of |p| + |q|, beyond the shift's.
+  Lanes readMargin_{};
+  Lanes derivedMargin_{};
 };
+
+// The value T of a coordinate is an exact quotient: p / (100 s), or
+// (p + 2q) / (300 s), or (2p + q) / (300 s), plus the shift for a y. The
+// extended steps round each of their results once, by at most 2^-64 of it;
+// with M = (|p| + |q|) / (100 s), which bounds each of their sizes, and y
+// the shift, they make a value within 3.02 * 2^-64 M + 2^-64 |y| of T as
+// read, 4.03 * 2^-64 M + 2^-64 |y| for a derived one. Here T is made as
+// a + rest, within 2^-68 (M + |y|) of it. When a + rest - m and a + rest + m
+// round to the same double, for an m past both errors, every value between
+// them does, T and the extended steps' value among them. An x is shifted by
+// 0, which changes none of its values.
+// The lanes where the quick path's result holds: a magnitude of an
+// ordinary size (no product underflows or overflows; zeros are left out),
+// and up and down the same double.
+inline CoordinateScale::LaneMask QuickLanes(Lanes magnitude, Lanes up, Lanes down) {
+  constexpr Lanes kSmallest = {0x1p-400, 0x1p-400}, kLargest = {0x1p400, 0x1p400};
+  return (magnitude > kSmallest) & (magnitude < kLargest) & (up == down);
+}
+
+// Whether QuickLanes holds in both lanes. The compiler tests a vector
+// comparison's lanes poorly on x86-64: its own instructions there.
+inline bool BothLanesQuick(Lanes magnitude, Lanes up, Lanes down) {
+#if defined(__SSE2__)
+  constexpr Lanes kSmallest = {0x1p-400, 0x1p-400}, kLargest = {0x1p400, 0x1p400};
+  const __m128d size = _mm_and_pd(_mm_cmpgt_pd(magnitude, kSmallest), _mm_cmplt_pd(magnitude, kLargest));
+  return _mm_movemask_pd(_mm_and_pd(size, _mm_cmpeq_pd(up, down))) == 3;
+#else
+  const CoordinateScale::LaneMask quick = QuickLanes(magnitude, up, down);
+  return (quick & __builtin_shufflevector(quick, quick, 1, 0))[0] != 0;
+#endif
+}
+
+template <Derivation kDerivation>
+void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, const Shift& shift,
+                                  double* drawn) const {
+  constexpr bool kAsRead = kDerivation == Derivation::kAsRead;
+  constexpr LaneMask kMagnitudeBits = {INT64_MAX, INT64_MAX};
+  constexpr LaneMask kTopBits = {~int64_t{0xfffff}, ~int64_t{0xfffff}};
+  Lanes p, q{};
+  __builtin_memcpy(&p, pRead, sizeof p);
+  if constexpr (!kAsRead) __builtin_memcpy(&q, qRead, sizeof q);
+  Lanes magnitude = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(p) & kMagnitudeBits);
+  if constexpr (!kAsRead) magnitude += reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(q) & kMagnitudeBits);
+  // The numerator as high + low, exactly (Knuth's two-sum).
+  Lanes high = p, low{};
+  if constexpr (!kAsRead) {
+    const Lanes a = kDerivation == Derivation::kFirstThird ? 2.0 * p : p;
+    const Lanes b = kDerivation == Derivation::kFirstThird ? q : 2.0 * q;
+    high = a + b;
+    const Lanes bPart = high - a;
+    low = (a - (high - bPart)) + (b - bPart);
+  }
+  const Reciprocal& r = kAsRead ? hundred_ : threeHundred_;
+  // The top 33 bits of the numerator times the 20 of r.high: exact.
+  const Lanes top = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(high) & kTopBits);
+  Lanes a = top * r.high;
+  Lanes rest = top * r.rest;
+  if constexpr (kAsRead) {
+    rest += (high - top) * r.full;
+  } else {
+    rest += ((high - top) + low) * r.full;
+  }
+  const Lanes sum = a + shift.value;
+  const Lanes aPart = sum - a;
+  rest += (a - (sum - aPart)) + (shift.value - aPart);
+  const Lanes m = magnitude * (kAsRead ? readMargin_ : derivedMargin_) + shift.margin;
+  const Lanes up = sum + (rest + m), down = sum + (rest - m);
+  __builtin_memcpy(drawn, &up, sizeof up);
+  if (!BothLanesQuick(magnitude, up, down)) [[unlikely]] {
+    SlowlyScaledPoint(kDerivation, pRead, qRead, shift.value[1], QuickLanes(magnitude, up, down), drawn);
+  }
+}
 
 }  // namespace korvel

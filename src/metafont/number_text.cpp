@@ -154,6 +154,20 @@ char* WriteWholeNumber(char* text, uint64_t significand, int shift) {
   return text + 5;
 }
 
+// The eight digits of whole * 10^4 + fraction (each below 10^4) in the
+// bytes of a word, the first digit in the lowest byte, as numbers 0 to 9:
+// both halves are split into pairs of digits and the pairs into digits, all
+// in one register.
+uint64_t EightDigits(uint32_t whole, uint32_t fraction) {
+  const uint64_t quads = whole | uint64_t{fraction} << 32;
+  // v / 100 in each 32-bit half: 10486 / 2^20 for every v below 10^4.
+  const uint64_t hundreds = (quads * 10486 >> 20) & 0x0000007f0000007f;
+  const uint64_t pairs = hundreds | (quads - 100 * hundreds) << 16;
+  // v / 10 in each 16-bit quarter: 103 / 2^10 for every v below 100.
+  const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
+  return tens | (pairs - 10 * tens) << 8;
+}
+
 // Writes |v|, of the bits of a double v, with its four decimals and advances
 // text, for 2^-14 <= |v| < 2^13: nearly every number of the files, whose
 // ten-thousandths fit 64 bits and whose whole part has at most four digits,
@@ -163,19 +177,44 @@ bool WriteShortMagnitude(char*& text, uint64_t bits) {
   if (biased < 1009 || biased >= 1036) return false;
   uint64_t scaled = 0;
   NarrowScaledMagnitude((bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52, biased - 1075, scaled);
-  text = ShortDigits(text, static_cast<uint32_t>(scaled / 10000));
-  *text++ = '.';
-  text = FourDigits(text, static_cast<uint32_t>(scaled % 10000));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (scaled < 100000) [[likely]] {
+      // One digit before the point, as nearly every coordinate in u# has:
+      // the six characters made in one word.
+      const auto small = static_cast<uint32_t>(scaled);
+      const uint32_t digit = small / 10000, fraction = small - 10000 * digit;
+      uint16_t high = 0, low = 0;
+      std::memcpy(&high, &kDigitPairs[2 * (fraction / 100)], 2);
+      std::memcpy(&low, &kDigitPairs[2 * (fraction % 100)], 2);
+      const uint64_t characters = ('0' + digit) | uint64_t{'.'} << 8 | uint64_t{high} << 16 | uint64_t{low} << 32;
+      std::memcpy(text, &characters, 8);  // the last two are overwritten or beyond the end
+      text += 6;
+      return true;
+    }
+  }
+  const auto whole = static_cast<uint32_t>(scaled / 10000), fraction = static_cast<uint32_t>(scaled % 10000);
+  if constexpr (std::endian::native != std::endian::little) {
+    text = ShortDigits(text, whole);
+    *text++ = '.';
+    text = FourDigits(text, fraction);
+    return true;
+  }
+  const uint64_t digits = EightDigits(whole, fraction);
+  // The whole part's leading zeros, up to three, are its lowest bytes.
+  const int leadingZeros = std::countr_zero(digits | uint64_t{1} << 24) / 8;
+  const uint64_t characters = digits + 0x3030303030303030;
+  const auto wholeCharacters = static_cast<uint32_t>(characters) >> (8 * leadingZeros);
+  const auto fractionCharacters = static_cast<uint32_t>(characters >> 32);
+  std::memcpy(text, &wholeCharacters, 4);
+  text += 4 - leadingZeros;
+  *text = '.';
+  std::memcpy(text + 1, &fractionCharacters, 4);
+  text += 5;
   return true;
 }
 
-}  // namespace
-
-char* WriteReal(char* text, double v) {
-  const auto bits = std::bit_cast<uint64_t>(v);
-  *text = '-';
-  text += bits >> 63;  // no branch: the signs of a file follow no pattern
-  if (WriteShortMagnitude(text, bits)) return text;
+// WriteReal for the values WriteShortMagnitude leaves.
+[[gnu::noinline]] char* WriteOtherMagnitude(char* text, double v) {
   const double magnitude = std::fabs(v);
   if (std::isfinite(magnitude)) {
     uint64_t significand = 0;
@@ -186,6 +225,16 @@ char* WriteReal(char* text, double v) {
   // Infinite, not a number, or a whole number of more than 34 digits,
   // which the C library writes exactly.
   return text + std::snprintf(text, kMaxRealText - 1, "%.4f", magnitude);
+}
+
+}  // namespace
+
+char* WriteReal(char* text, double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  *text = '-';
+  text += bits >> 63;  // no branch: the signs of a file follow no pattern
+  if (WriteShortMagnitude(text, bits)) return text;
+  return WriteOtherMagnitude(text, v);
 }
 
 char* WriteReal(char* text, const ExtendedReal& v) {

@@ -18,7 +18,8 @@ namespace korvel {
 void AppendReal(std::string& out, const ExtendedReal& v);
 void AppendReal(std::string& out, double v);
 // Writes the text of v at text, which has room for kMaxRealText
-// characters (kMaxExtendedText for an ExtendedReal), and returns the end.
+// characters (kMaxExtendedText for an ExtendedReal), and returns the end;
+// the characters of that room past the end may be changed.
 char* WriteReal(char* text, double v);
 char* WriteReal(char* text, const ExtendedReal& v);
 

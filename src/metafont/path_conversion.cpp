@@ -1,7 +1,6 @@
 #include "metafont/path_conversion.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -22,31 +21,26 @@ bool SamePoint(const double (&v)[8], int p, int q) {
 }
 
 // The start and the two controls of a segment (start, first control,
-// second control, end) as it is drawn, x and y of each. A quadratic from A
-// through C to B arrives as A, C, B, B and gets the controls of the same
-// curve as a cubic; a straight line (A, A, B, B or A, B, B, B) gets its
+// second control, end) as it is drawn, x and y of each, in u#. A quadratic
+// from A through C to B arrives as A, C, B, B and gets the controls of the
+// same curve as a cubic; a straight line (A, A, B, B or A, B, B, B) gets its
 // controls at its thirds, which METAFONT rounds like a line rather than
 // like a curve; anything else is drawn as read.
-std::array<Coordinate, 6> DrawnSegment(const double (&read)[8]) {
+void DrawSegment(const CoordinateScale& scale, const double (&read)[8], const CoordinateScale::Shift& shift,
+                 double (&drawn)[6]) {
+  using enum Derivation;
+  scale.ScaledPoint<kAsRead>(&read[0], nullptr, shift, &drawn[0]);
   const bool secondOnEnd = SamePoint(read, 2, 3);
-  const bool straight = secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3));
-  std::array<Coordinate, 6> drawn{};
-  for (int i = 0; i < 2; ++i) {
-    const bool vertical = i == 1;
-    const double a = read[i], c = read[2 + i], b = read[6 + i];
-    drawn[i] = {Derivation::kAsRead, vertical, a, 0};
-    if (straight) {
-      drawn[2 + i] = {Derivation::kFirstThird, vertical, a, b};
-      drawn[4 + i] = {Derivation::kSecondThird, vertical, a, b};
-    } else if (secondOnEnd) {
-      drawn[2 + i] = {Derivation::kQuadraticControl, vertical, a, c};
-      drawn[4 + i] = {Derivation::kQuadraticControl, vertical, b, c};
-    } else {
-      drawn[2 + i] = {Derivation::kAsRead, vertical, c, 0};
-      drawn[4 + i] = {Derivation::kAsRead, vertical, read[4 + i], 0};
-    }
+  if (secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3))) {
+    scale.ScaledPoint<kFirstThird>(&read[0], &read[6], shift, &drawn[2]);
+    scale.ScaledPoint<kSecondThird>(&read[0], &read[6], shift, &drawn[4]);
+  } else if (secondOnEnd) {
+    scale.ScaledPoint<kQuadraticControl>(&read[0], &read[2], shift, &drawn[2]);
+    scale.ScaledPoint<kQuadraticControl>(&read[6], &read[2], shift, &drawn[4]);
+  } else {
+    scale.ScaledPoint<kAsRead>(&read[2], nullptr, shift, &drawn[2]);
+    scale.ScaledPoint<kAsRead>(&read[4], nullptr, shift, &drawn[4]);
   }
-  return drawn;
 }
 
 // The largest absolute coordinate of one contour record as written: y is
@@ -85,43 +79,43 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
 
 CharacterWriter::CharacterWriter(const WriterState& state) : state_(state), scale_(state) {}
 
-char* CharacterWriter::WriteCoordinate(char* text, const Coordinate& c, double yShift) const {
-  return WriteReal(text, scale_.Scaled(c, yShift));
-}
-
 void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, double yShift) {
   const int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments <= 0) return;
   out.append(" neg ");
+  const CoordinateScale::Shift shift = CoordinateScale::ShiftOf(yShift);
   char line[6 * kMaxRealText + 16];
   double read[8];
   for (int64_t s = 0; s < segments; ++s) {
     scratch.ReadReals(read, 8);
     // "(x,y)c(a,b,c,d)": the start point and the two controls. A segment's
     // end is written only as the last point of the path.
-    const std::array<Coordinate, 6> drawn = DrawnSegment(read);
+    double drawn[6];
+    DrawSegment(scale_, read, shift, drawn);
     char* end = line;
     *end++ = '(';
-    end = WriteCoordinate(end, drawn[0], yShift);
+    end = WriteReal(end, drawn[0]);
     *end++ = ',';
-    end = WriteCoordinate(end, drawn[1], yShift);
+    end = WriteReal(end, drawn[1]);
     std::memcpy(end, ")c(", 3);
     end += 3;
     for (int i = 2; i < 6; ++i) {
-      end = WriteCoordinate(end, drawn[i], yShift);
+      end = WriteReal(end, drawn[i]);
       *end++ = i < 5 ? ',' : ')';
     }
     *end++ = '\n';
     out.append(line, static_cast<size_t>(end - line));
   }
+  double last[2];
+  scale_.ScaledPoint<Derivation::kAsRead>(&read[6], nullptr, shift, last);
   char* end = line;
   *end++ = '(';
-  end = WriteCoordinate(end, {Derivation::kAsRead, false, read[6], 0}, yShift);
+  end = WriteReal(end, last[0]);
   *end++ = ',';
-  end = WriteCoordinate(end, {Derivation::kAsRead, true, read[7], 0}, yShift);
-  out.append(line, static_cast<size_t>(end - line));
-  out.append(")..cycle;\n");
+  end = WriteReal(end, last[1]);
+  std::memcpy(end, ")..cycle;\n", 10);
+  out.append(line, static_cast<size_t>(end + 10 - line));
 }
 
 void CharacterWriter::Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection) {

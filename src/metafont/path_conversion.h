@@ -31,9 +31,6 @@ class CharacterWriter {
  private:
   // One contour record: appends its path, its y values shifted up by yShift.
   void WriteContour(RecordReader& scratch, std::string& out, double yShift);
-  // Writes the text of c at text (room for kMaxRealText characters) and
-  // returns the end.
-  char* WriteCoordinate(char* text, const Coordinate& c, double yShift) const;
 
   const WriterState& state_;
   CoordinateScale scale_;
