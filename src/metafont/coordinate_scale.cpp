@@ -12,11 +12,12 @@ constexpr bool kDoublesRoundOnce = FLT_EVAL_METHOD == 0;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The margins of the quick path, in units of 2^-64 of M and of |y|: the
-// extended steps' error with room for the quick path's own.
-constexpr double kReadMargin = 4 * 0x1p-64;
-constexpr double kDerivedMargin = 5 * 0x1p-64;
-constexpr double kShiftMargin = 2 * 0x1p-64;
+// The margins of the quick path, of x and of y: per unit of |N| as read or
+// of |N| + |q - p| derived, over D, and per unit of |y|. The extended
+// steps' error with room for the quick path's own.
+constexpr Lanes kReadMargin = {2.5 * 0x1p-64, 3.5 * 0x1p-64};
+constexpr Lanes kDerivedMargin = {1.5 * 0x1p-64, 1.5 * 0x1p-64};
+constexpr double kShiftMargin = 1.5 * 0x1p-64;
 
 struct DoublePair {
   double high;
@@ -78,9 +79,9 @@ CoordinateScale::CoordinateScale(const WriterState& state) : state_(state) {
   }
   hundred_ = ReciprocalOf(100, s);
   threeHundred_ = ReciprocalOf(300, s);
-  const double hundredScale = std::fabs(100 * s);  // M's divisor, to well within the margins
-  readMargin_ = Lanes{1, 1} * (kReadMargin / hundredScale);
-  derivedMargin_ = Lanes{1, 1} * (kDerivedMargin / hundredScale);
+  const double hundredScale = std::fabs(100 * s);  // D, to well within the margins
+  readMargin_ = kReadMargin / hundredScale;
+  derivedMargin_ = kDerivedMargin / hundredScale;
 }
 
 CoordinateScale::Shift CoordinateScale::ShiftOf(double yShift) {

@@ -10,9 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "metafont/extended_real.h"
 #include "metafont/writer_state.h"
@@ -87,21 +84,12 @@ class CoordinateScale {
   bool quick_ = false;  // the scale is of an ordinary size
   Reciprocal hundred_{};
   Reciprocal threeHundred_{};
-  // The extended steps' error per unit of |p| + |q|, beyond the shift's.
+  // The margins per unit of |N| as read, of |N| + |q - p| derived, beyond
+  // the shift's.
   Lanes readMargin_{};
   Lanes derivedMargin_{};
 };
 
-// The value T of a coordinate is an exact quotient: p / (100 s), or
-// (p + 2q) / (300 s), or (2p + q) / (300 s), plus the shift for a y. The
-// extended steps round each of their results once, by at most 2^-64 of it;
-// with M = (|p| + |q|) / (100 s), which bounds each of their sizes, and y
-// the shift, they make a value within 3.02 * 2^-64 M + 2^-64 |y| of T as
-// read, 4.03 * 2^-64 M + 2^-64 |y| for a derived one. Here T is made as
-// a + rest, within 2^-68 (M + |y|) of it. When a + rest - m and a + rest + m
-// round to the same double, for an m past both errors, every value between
-// them does, T and the extended steps' value among them. An x is shifted by
-// 0, which changes none of its values.
 // The lanes where the quick path's result holds: a magnitude of an
 // ordinary size (no product underflows or overflows; zeros are left out),
 // and up and down the same double.
@@ -110,19 +98,21 @@ inline CoordinateScale::LaneMask QuickLanes(Lanes magnitude, Lanes up, Lanes dow
   return (magnitude > kSmallest) & (magnitude < kLargest) & (up == down);
 }
 
-// Whether QuickLanes holds in both lanes. The compiler tests a vector
-// comparison's lanes poorly on x86-64: its own instructions there.
+// Whether QuickLanes holds in both lanes.
 inline bool BothLanesQuick(Lanes magnitude, Lanes up, Lanes down) {
-#if defined(__SSE2__)
-  constexpr Lanes kSmallest = {0x1p-400, 0x1p-400}, kLargest = {0x1p400, 0x1p400};
-  const __m128d size = _mm_and_pd(_mm_cmpgt_pd(magnitude, kSmallest), _mm_cmplt_pd(magnitude, kLargest));
-  return _mm_movemask_pd(_mm_and_pd(size, _mm_cmpeq_pd(up, down))) == 3;
-#else
   const CoordinateScale::LaneMask quick = QuickLanes(magnitude, up, down);
   return (quick & __builtin_shufflevector(quick, quick, 1, 0))[0] != 0;
-#endif
 }
 
+// The value T of a coordinate is an exact quotient: N / D with N = p and
+// D = 100 s as read, N / (3 D) with N = p + 2q or 2p + q derived, plus the
+// shift y for a y. The extended steps round each of their results once, by
+// at most u = 2^-64 of it: as read they make a value within 2.01 u |N| / D
+// of T, derived within (1.35 |q - p| + 1.01 |N|) u / D, and a y adds at most
+// u (|T| + |y|). Here T is made as a + rest, within 2^-69 (|T| + |y|) of it.
+// When a + rest - m and a + rest + m round to the same double, for an m past
+// both errors, every value between them does, T and the extended steps'
+// value among them. An x is shifted by 0, which changes none of its values.
 template <Derivation kDerivation>
 void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, const Shift& shift,
                                   double* drawn) const {
@@ -132,8 +122,6 @@ void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, cons
   Lanes p, q{};
   __builtin_memcpy(&p, pRead, sizeof p);
   if constexpr (!kAsRead) __builtin_memcpy(&q, qRead, sizeof q);
-  Lanes magnitude = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(p) & kMagnitudeBits);
-  if constexpr (!kAsRead) magnitude += reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(q) & kMagnitudeBits);
   // The numerator as high + low, exactly (Knuth's two-sum).
   Lanes high = p, low{};
   if constexpr (!kAsRead) {
@@ -143,6 +131,9 @@ void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, cons
     const Lanes bPart = high - a;
     low = (a - (high - bPart)) + (b - bPart);
   }
+  const auto size = [](Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & kMagnitudeBits); };
+  Lanes magnitude = size(high);
+  if constexpr (!kAsRead) magnitude += size(q - p);
   const Reciprocal& r = kAsRead ? hundred_ : threeHundred_;
   // The top 33 bits of the numerator times the 20 of r.high: exact.
   const Lanes top = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(high) & kTopBits);

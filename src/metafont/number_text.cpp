@@ -16,16 +16,6 @@ using U128 = unsigned __int128;
 // The base of the digits of a whole number past 128 bits.
 constexpr uint32_t kLimbBase = 1000000000;
 
-// The two digits of every number below 100, for writing digits in pairs.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 // Writes the four digits of v, below 10000, leading zeros included.
 char* FourDigits(char* text, uint32_t v) {
   std::memcpy(text, &kDigitPairs[2 * (v / 100)], 2);
@@ -169,29 +159,14 @@ uint64_t EightDigits(uint32_t whole, uint32_t fraction) {
 }
 
 // Writes |v|, of the bits of a double v, with its four decimals and advances
-// text, for 2^-14 <= |v| < 2^13: nearly every number of the files, whose
-// ten-thousandths fit 64 bits and whose whole part has at most four digits,
-// so none of the general path's checks are needed.
+// text, for 2^-14 <= |v| < 2^13: nearly every number of the files WriteReal
+// leaves, whose ten-thousandths fit 64 bits and whose whole part has at most
+// four digits, so none of the general path's checks are needed.
 bool WriteShortMagnitude(char*& text, uint64_t bits) {
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
   if (biased < 1009 || biased >= 1036) return false;
   uint64_t scaled = 0;
   NarrowScaledMagnitude((bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52, biased - 1075, scaled);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (scaled < 100000) [[likely]] {
-      // One digit before the point, as nearly every coordinate in u# has:
-      // the six characters made in one word.
-      const auto small = static_cast<uint32_t>(scaled);
-      const uint32_t digit = small / 10000, fraction = small - 10000 * digit;
-      uint16_t high = 0, low = 0;
-      std::memcpy(&high, &kDigitPairs[2 * (fraction / 100)], 2);
-      std::memcpy(&low, &kDigitPairs[2 * (fraction % 100)], 2);
-      const uint64_t characters = ('0' + digit) | uint64_t{'.'} << 8 | uint64_t{high} << 16 | uint64_t{low} << 32;
-      std::memcpy(text, &characters, 8);  // the last two are overwritten or beyond the end
-      text += 6;
-      return true;
-    }
-  }
   const auto whole = static_cast<uint32_t>(scaled / 10000), fraction = static_cast<uint32_t>(scaled % 10000);
   if constexpr (std::endian::native != std::endian::little) {
     text = ShortDigits(text, whole);
@@ -213,8 +188,13 @@ bool WriteShortMagnitude(char*& text, uint64_t bits) {
   return true;
 }
 
-// WriteReal for the values WriteShortMagnitude leaves.
-[[gnu::noinline]] char* WriteOtherMagnitude(char* text, double v) {
+}  // namespace
+
+char* WriteOtherReal(char* text, double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  *text = '-';
+  text += bits >> 63;  // no branch: the signs of a file follow no pattern
+  if (WriteShortMagnitude(text, bits)) return text;
   const double magnitude = std::fabs(v);
   if (std::isfinite(magnitude)) {
     uint64_t significand = 0;
@@ -225,16 +205,6 @@ bool WriteShortMagnitude(char*& text, uint64_t bits) {
   // Infinite, not a number, or a whole number of more than 34 digits,
   // which the C library writes exactly.
   return text + std::snprintf(text, kMaxRealText - 1, "%.4f", magnitude);
-}
-
-}  // namespace
-
-char* WriteReal(char* text, double v) {
-  const auto bits = std::bit_cast<uint64_t>(v);
-  *text = '-';
-  text += bits >> 63;  // no branch: the signs of a file follow no pattern
-  if (WriteShortMagnitude(text, bits)) return text;
-  return WriteOtherMagnitude(text, v);
 }
 
 char* WriteReal(char* text, const ExtendedReal& v) {

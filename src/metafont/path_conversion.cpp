@@ -52,7 +52,7 @@ double MeasureContour(RecordReader& scratch, double depth) {
     double v[8];
     scratch.ReadReals(v, 8);
     for (int i = 0; i < 8; i += 2) {
-      largest = std::max({largest, std::fabs(v[i]), std::fabs(v[i + 1] + depth)});
+      largest = std::max(std::max(largest, std::fabs(v[i])), std::fabs(v[i + 1] + depth));
     }
   }
   return largest;
@@ -99,12 +99,15 @@ void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, doub
     *end++ = ',';
     end = WriteReal(end, drawn[1]);
     std::memcpy(end, ")c(", 3);
-    end += 3;
-    for (int i = 2; i < 6; ++i) {
-      end = WriteReal(end, drawn[i]);
-      *end++ = i < 5 ? ',' : ')';
-    }
-    *end++ = '\n';
+    end = WriteReal(end + 3, drawn[2]);
+    *end++ = ',';
+    end = WriteReal(end, drawn[3]);
+    *end++ = ',';
+    end = WriteReal(end, drawn[4]);
+    *end++ = ',';
+    end = WriteReal(end, drawn[5]);
+    std::memcpy(end, ")\n", 2);
+    end += 2;
     out.append(line, static_cast<size_t>(end - line));
   }
   double last[2];
