@@ -46,12 +46,12 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
   } cases[] = {
       {0x0000, 0xFB, 0x05, {}, {0x0000, 0, -5, 5}},
       {0x0001, -300, 1000, {}, {0x0001, 0, -300, 1000}},
-      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000}},
-      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0, 0x2000, -0x4000}},
-      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 0, 1, 4, 2, 3}},
+      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000, 0x2000}},
+      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0x2000, -0x4000}},
+      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 1, 4, 2, 3}},
       // Only the first scale form found counts; the other values are not consumed.
-      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7}},
-      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 0, 5, 6}},
+      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7, 7}},
+      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
@@ -66,7 +66,6 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     EXPECT_EQ(got.flags, c.expected.flags | 0x0020);
     EXPECT_EQ(got.dx, c.expected.dx);
     EXPECT_EQ(got.dy, c.expected.dy);
-    EXPECT_EQ(got.scale, c.expected.scale);
     EXPECT_EQ(got.xScale, c.expected.xScale);
     EXPECT_EQ(got.yScale, c.expected.yScale);
     EXPECT_EQ(got.scale01, c.expected.scale01);
@@ -256,6 +255,45 @@ TEST(GlyphOutlines, CompositesStartingInsideARunShareIt) {
   // Record j of the run places glyph 0's point at (j % 1000, -1).
   EXPECT_EQ(shape.points[0], On(static_cast<int16_t>((65000 - 30000) % 1000), -1));
   EXPECT_EQ(shape.points[29999], On(static_cast<int16_t>(64999 % 1000), -1));
+}
+
+// Glyph 1's records take four forms of different sizes. Glyph 2 starts
+// before them and its one record runs into glyph 1's first (glyph 1's
+// header lies over glyph 2's last header word and its record); glyph 3
+// starts at glyph 1's third record (its header over the second's last ten
+// bytes). Both are found among the records read before, whose places are
+// worked out by reading them again, and nothing is stored twice.
+TEST(GlyphOutlines, GlyphsRunningIntoRecordsOfEveryFormShareThem) {
+  BigEndian glyf, loca;
+  loca.U32(0);
+  glyf.Append(test::SimpleGlyphFromContours({{{1, 0, 0}, {1, 10, 0}, {1, 0, 10}}}, {0, 0, 10, 10}));
+  const uint32_t second = static_cast<uint32_t>(glyf.size());
+  glyf.S16(-1).S16(0).S16(0).S16(0).S16(-1);             // glyph 2's header
+  glyf.U16(0x0021).U16(0).S16(1).S16(2);                 // its record, words, more
+  glyf.U16(0x0028).U16(0).U8(3).U8(4).S16(0x2000);       // a single scale
+  glyf.U16(0x00A1).U16(0).S16(5).S16(-1).S16(0x4000).S16(0).S16(0).S16(0x4000);  // 2x2, words
+  const uint32_t third = static_cast<uint32_t>(glyf.size());
+  glyf.U16(0x0060).U16(0).U8(7).U8(8).S16(0x4000).S16(-0x4000);  // x and y scales
+  glyf.U16(0x0001).U16(0).S16(9).S16(10);
+  loca.U32(second + 8).U32(second).U32(third - 10).U32(static_cast<uint32_t>(glyf.size()));
+  LoadedFont font = LoadGlyphs(FontBuilder()
+                                   .Add("maxp", test::MaxpTableBytes(4))
+                                   .Add("head", test::HeadTableBytes(1))
+                                   .Add("loca", loca)
+                                   .Add("glyf", glyf)
+                                   .Build());
+  EXPECT_EQ(font.components.size(), 5u);
+  EXPECT_EQ(RunLength(font, font.glyphs[1]), 4u);
+  EXPECT_EQ(RunLength(font, font.glyphs[2]), 5u);
+  EXPECT_EQ(font.glyphs[3].firstComponent, font.glyphs[1].firstComponent + 2);
+  EXPECT_EQ(RunLength(font, font.glyphs[3]), 2u);
+  const std::pair<int, int> moved[] = {{1, 2}, {3, 4}, {5, -1}, {7, 8}, {9, 10}};
+  const GlyphShape shape = MaterialiseGlyph(font, 2);
+  ASSERT_EQ(shape.points.size(), 15u);
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(shape.points[3 * k].x, moved[k].first) << k;
+    EXPECT_EQ(shape.points[3 * k].y, moved[k].second) << k;
+  }
 }
 
 }  // namespace

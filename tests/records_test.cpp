@@ -4,10 +4,15 @@
 // plain and as text fonts.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
+#include "metafont/records.h"
+#include "metafont/scratch_reader.h"
+#include "support/fatal_number.h"
 #include "support/hostile_fonts.h"
 #include "support/run_program.h"
 
@@ -95,6 +100,50 @@ TEST_P(InMemoryRecords, GiveTheMetafontFileOfTheScratchFile) {
 
 INSTANTIATE_TEST_SUITE_P(CorpusAndRoundTripFonts, InMemoryRecords, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RecordsCase>& info) { return info.param.name; });
+
+// Values of every kind the compact store keeps: whole values at and past
+// the edges of its one-unit form, fractions over 2^16 in and beyond 32 bits,
+// cut-curve fractions over 2^34 and wholes beyond 2^53; written with -EXP and
+// in memory, each reads back as the same double, bit for bit, also where a
+// repeated body holds them.
+TEST(MemoryRecordsTest, EveryValueReadsBackAsTheScratchFileGivesIt) {
+  const int64_t one = int64_t{1} << 16;
+  auto writeAll = [&](RecordWriter& out) {
+    out.Integers(0, {0, 1, -1, 32766, 32767, 32768, -32765, -32766, -32767, -32768, -32769});
+    const uint64_t from = out.Position();
+    out.Integers(1, {int64_t{1} << 40, -(int64_t{1} << 53) - 1, INT64_MAX, INT64_MIN});
+    out.FixedSegment({32767 * one, -32766 * one, -32767 * one, 32768 * one, 1, -1, one / 2 + 3, -(one * 5) / 4}, 16);
+    out.FixedSegment({(int64_t{1} << 31) - 1, -(int64_t{1} << 31), int64_t{1} << 31, -(int64_t{1} << 31) - 1,
+                      (int64_t{1} << 55) + 1, 0, -(one << 20), 7 * one},
+                     16);
+    out.Segment({ExactValue{false, 12, 1}, ExactValue{true, 12, (uint64_t{1} << 34) - 1},
+                 ExactValue{false, uint64_t{1} << 40, 5}, ExactValue{true, 0, 3}, ExactValue{false, 3, 0},
+                 ExactValue{true, 32768, 0}, ExactValue{false, uint64_t{1} << 62, 1}, ExactValue{true, 1, 1}},
+                34);
+    out.EndRecord();
+    const uint64_t to = out.Position();
+    out.Integers(1, {-5});
+    out.Repeat(from, to);
+    out.Integers(0, {32767});
+  };
+  const size_t count = 11 + 4 + 3 * 8 + 1 + (4 + 3 * 8) + 1;
+
+  test::TempDir dir;
+  std::string text;
+  TextRecords file(text);
+  writeAll(file);
+  dir.Write("r.exp", text);
+  ScratchReader fromFile(dir.Path("r.exp"));
+  MemoryRecords memory;
+  writeAll(memory);
+  MemoryRecords::Reader fromMemory = memory.Read();
+  for (size_t k = 0; k < count; ++k) {
+    const double expected = fromFile.ReadReal();
+    EXPECT_EQ(std::bit_cast<uint64_t>(fromMemory.ReadReal()), std::bit_cast<uint64_t>(expected))
+        << "value " << k << ", " << expected;
+  }
+  EXPECT_EQ(test::FatalNumberOf([&] { fromMemory.ReadReal(); }), kBadNumber) << "a read past the records";
+}
 
 }  // namespace
 }  // namespace korvel

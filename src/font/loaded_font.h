@@ -178,7 +178,7 @@ struct GlyphComponent {
   uint16_t flags = 0;
   uint16_t glyphIndex = 0;
   int16_t dx = 0, dy = 0;
-  int16_t scale = 0, xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read
+  int16_t xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read; a single scale is both xScale and yScale
 };
 
 // One glyph: its location and header as the file gives them, and what the
@@ -192,13 +192,15 @@ struct GlyphOutline {
   int16_t numberOfContours = 0;  // as in the header: negative for a composite
   int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 
-  // Worked out by the load.
-  bool composite = false;  // not empty, and its outline comes from its components
-  bool ready = false;      // its outline is known: empty, simple, or a composite assembled
-  int32_t contours = 0;    // of its outline once ready: a composite's sum over its components
-  uint32_t numPoints = 0;  // likewise; a simple glyph's is one more than its largest end point
+  // Worked out by the load. A font has one of these for every glyph: they
+  // are kept to 24 bytes.
+  int16_t contours = 0;  // of its outline once ready: a composite's sum over its components
+  uint32_t numPoints : 30 = 0;  // likewise; a simple glyph's is one more than its largest end point
+  bool composite : 1 = false;   // not empty, and its outline comes from its components
+  bool ready : 1 = false;       // its outline is known: empty, simple, or a composite assembled
   uint32_t firstComponent = 0;  // a composite's first record in LoadedFont::components
 };
+static_assert(sizeof(GlyphOutline) == 24);
 
 // A glyph's contours and points, as the glyph table defines them.
 struct GlyphShape {

@@ -1,6 +1,7 @@
 #include "metafont/records.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "metafont/number_text.h"
@@ -89,10 +90,6 @@ void ScratchFileRecords::Close() {
   file_.Close();
 }
 
-void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
-  for (int64_t v : values) values_.push_back(static_cast<double>(v));
-}
-
 namespace {
 
 // The nearest double of the value, as reading its exact decimal text gives
@@ -109,43 +106,103 @@ double NearestDouble(const ExactValue& v, int fractionBits, double scale) {
   return (v.negative ? -magnitude : magnitude) * scale;
 }
 
+// The escape units; every unit above them is a whole value.
+constexpr int16_t kEscapeDouble = INT16_MIN;  // four units follow: the bits of the double
+constexpr int16_t kEscapeFixed = INT16_MIN + 1;  // two units follow: a 32-bit numerator over 2^16
+constexpr double kFixedScale = 1.0 / 65536;
+
+uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
+
+double FixedValue(int32_t numerator) { return static_cast<double>(numerator) * kFixedScale; }
+
 }  // namespace
 
 MemoryRecords::MemoryRecords() {
   // Address space, not memory: only the pages written are used, and the
   // records of a usual run never move.
-  values_.reserve(kRecordValuesReserved);
+  units_.reserve(kRecordUnitsReserved);
+}
+
+// The value in as few units as give back its double bit for bit (a negative
+// zero, say, is not the unit 0).
+void MemoryRecords::Append(double value) {
+  if (value > kEscapeFixed && value <= INT16_MAX) {
+    const int16_t whole = static_cast<int16_t>(value);
+    if (BitsOf(whole) == BitsOf(value)) return units_.push_back(whole);
+  }
+  const double scaled = value * 65536;
+  if (scaled >= INT32_MIN && scaled <= INT32_MAX) {
+    const int32_t numerator = static_cast<int32_t>(scaled);
+    if (BitsOf(FixedValue(numerator)) == BitsOf(value)) {
+      const uint32_t bits = static_cast<uint32_t>(numerator);
+      units_.insert(units_.end(), {kEscapeFixed, static_cast<int16_t>(bits >> 16), static_cast<int16_t>(bits)});
+      return;
+    }
+  }
+  const uint64_t bits = BitsOf(value);
+  units_.insert(units_.end(), {kEscapeDouble, static_cast<int16_t>(bits >> 48), static_cast<int16_t>(bits >> 32),
+                               static_cast<int16_t>(bits >> 16), static_cast<int16_t>(bits)});
+}
+
+void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
+  for (int64_t v : values) {
+    if (v > kEscapeFixed && v <= INT16_MAX) {
+      units_.push_back(static_cast<int16_t>(v));
+    } else {
+      Append(static_cast<double>(v));
+    }
+  }
 }
 
 void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractionBits) {
   const double scale = std::ldexp(1.0, -fractionBits);
-  for (const ExactValue& v : values) values_.push_back(NearestDouble(v, fractionBits, scale));
+  for (const ExactValue& v : values) Append(NearestDouble(v, fractionBits, scale));
 }
 
-// The conversion to double rounds once, as NearestDouble's; the scaling is exact.
+// The conversion to double rounds once, as NearestDouble's; the scaling is
+// exact. A whole numerator's value is its whole part, exactly.
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
-  std::array<double, 8> values;
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(numerators[i]) * scale;
-  values_.insert(values_.end(), values.begin(), values.end());
+  const int64_t fraction = (int64_t{1} << fractionBits) - 1;
+  for (int64_t n : numerators) {
+    const int64_t whole = n >> fractionBits;
+    if ((n & fraction) == 0 && whole > kEscapeFixed && whole <= INT16_MAX) {
+      units_.push_back(static_cast<int16_t>(whole));
+    } else {
+      Append(static_cast<double>(n) * scale);
+    }
+  }
 }
 
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {
-  values_.reserve(values_.size() + (to - from));  // so that the values copied stay where they are
-  for (uint64_t i = from; i < to; ++i) values_.push_back(values_[i]);
+  if (from > to || to > units_.size()) RaiseFatal(kBadNumber);
+  const size_t at = units_.size();
+  units_.resize(at + (to - from));  // the units copied are read after the resize
+  std::copy_n(units_.begin() + static_cast<ptrdiff_t>(from), to - from, units_.begin() + static_cast<ptrdiff_t>(at));
+}
+
+double MemoryRecords::Reader::Escaped() {
+  // A value with its payload: the escape unit was read.
+  const int16_t escape = units_[next_ - 1];
+  const size_t size = escape == kEscapeFixed ? 2 : 4;
+  if (units_.size() - next_ < size) RaiseFatal(kBadNumber);
+  uint64_t bits = 0;
+  for (size_t k = 0; k < size; ++k) bits = bits << 16 | static_cast<uint16_t>(units_[next_ + k]);
+  next_ += size;
+  if (escape == kEscapeFixed) return FixedValue(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+  return std::bit_cast<double>(bits);
 }
 
 double MemoryRecords::Reader::Next() {
   // The records are written and read by the same program: a read past them
   // is a fault of its own, reported as a damaged scratch file would be.
-  if (next_ == values_.size()) RaiseFatal(kBadNumber);
-  return values_[next_++];
+  if (next_ == units_.size()) RaiseFatal(kBadNumber);
+  const int16_t unit = units_[next_++];
+  return unit > kEscapeFixed ? unit : Escaped();
 }
 
 void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
-  if (values_.size() - next_ < count) RaiseFatal(kBadNumber);
-  std::copy_n(values_.begin() + static_cast<ptrdiff_t>(next_), count, values);
-  next_ += count;
+  for (size_t i = 0; i < count; ++i) values[i] = Next();
 }
 
 }  // namespace korvel

@@ -91,7 +91,12 @@ class ScratchFileRecords : public TextRecords {
 };
 
 // The records in memory: each value as the double the scratch file's text
-// reads back as (an integer exactly, a fraction rounded to the nearest).
+// reads back as (an integer exactly, a fraction rounded to the nearest),
+// kept in 16-bit units. Nearly every value of a record is a whole number of
+// half font units well inside 16 bits and takes one unit; any other value
+// takes an escape unit and after it either its numerator over 2^16 (the
+// fractions of varied outlines) or the bits of its double, so that every
+// value reads back as exactly the double it was.
 class MemoryRecords : public RecordWriter {
  public:
   MemoryRecords();
@@ -99,26 +104,28 @@ class MemoryRecords : public RecordWriter {
   void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
   void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) override;
   void EndRecord() override {}
-  uint64_t Position() const override { return values_.size(); }
+  uint64_t Position() const override { return units_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;
 
   class Reader : public RecordReader {
    public:
-    explicit Reader(const std::vector<double>& values) : values_(values) {}
+    explicit Reader(const std::vector<int16_t>& units) : units_(units) {}
     int64_t ReadInteger() override { return static_cast<int64_t>(Next()); }
     double ReadReal() override { return Next(); }
     void ReadReals(double* values, size_t count) override;
 
    private:
     double Next();
-    const std::vector<double>& values_;
+    double Escaped();
+    const std::vector<int16_t>& units_;
     size_t next_ = 0;
   };
   // A reader from the first record on.
-  Reader Read() const { return Reader(values_); }
+  Reader Read() const { return Reader(units_); }
 
  private:
-  std::vector<double> values_;
+  void Append(double value);
+  std::vector<int16_t> units_;
 };
 
 }  // namespace korvel

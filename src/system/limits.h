@@ -29,10 +29,11 @@ constexpr size_t kOutputBufferSize = size_t{1} << 16;
 constexpr size_t kConsoleBlockSize = size_t{1} << 16;
 // The scratch and METAFONT texts are handed to their file once they pass this size.
 constexpr size_t kFlushSize = size_t{1} << 16;
-// The character records kept in memory reserve room for this many values
-// (8 MiB of address space, of which only the pages written are used): the
-// records of a run of thousands of characters are never moved.
-constexpr size_t kRecordValuesReserved = size_t{1} << 20;
+// The character records kept in memory reserve room for this many 16-bit
+// units, a value each mostly (8 MiB of address space, of which only the
+// pages written are used): the records of a run of thousands of characters
+// are never moved.
+constexpr size_t kRecordUnitsReserved = size_t{1} << 22;
 // The segments of a contour wait for its count in a buffer reserved for this
 // many (4.5 KiB): a real contour never grows it.
 constexpr size_t kContourSegmentsReserved = 64;
@@ -40,6 +41,12 @@ constexpr size_t kContourSegmentsReserved = 64;
 constexpr size_t kScratchChunkSize = size_t{1} << 16;
 
 // Glyph assembly (glyf).
+// The component records are stored in room reserved once for as many as
+// the composites' bytes can hold, but for at most this many (20 MiB of
+// address space): Droid Sans Fallback has 54632, and a file of empty
+// composites padded with junk costs no more than this; records past it
+// grow the storage as they are read.
+constexpr size_t kComponentRecordsReserved = size_t{1} << 20;
 // Composites are assembled in this many passes over the glyphs: deeper
 // nesting (no real font comes near it) stays unassembled.
 constexpr int kMaxAssemblyPasses = 11;

@@ -26,7 +26,7 @@ GlyphComponent ReadComponent(FontReader& reader) {
   // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.
   if (c.flags & kHaveScale) {
-    c.scale = reader.S16();
+    c.xScale = c.yScale = reader.S16();
   } else if (c.flags & kHaveXYScale) {
     c.xScale = reader.S16();
     c.yScale = reader.S16();
@@ -45,12 +45,43 @@ uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader
 
 }  // namespace
 
+// The places of the records read so far, found by reading them again: the
+// records one glyph read follow each other from its header on, and each
+// such stretch is read once, from the first glyph that starts with it.
+void ComponentRuns::Index(uint32_t glyphs) {
+  const uint32_t records = static_cast<uint32_t>(font_.components.size());
+  at_.reserve(records);
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    const GlyphOutline& glyph = font_.glyphs[g];
+    const uint32_t first = glyph.firstComponent;
+    // A glyph whose first record follows another in its stretch joined it.
+    if (!glyph.composite || first >= records || (first > 0 && font_.componentNext[first - 1] == first)) continue;
+    FontReader reader = glyf_.At(glyph.offset, g);
+    reader.Seek(kGlyphHeaderSize);
+    if (!at_.emplace(FilePosition(reader), first).second) continue;  // read before
+    for (uint32_t k = first; k + 1 < records && font_.componentNext[k] == k + 1; ++k) {
+      ReadComponent(reader);
+      at_.emplace(FilePosition(reader), k + 1);
+    }
+  }
+}
+
+uint32_t ComponentRuns::Find(uint64_t position, uint32_t glyphs) {
+  if (!indexed_) {
+    indexed_ = true;
+    Index(glyphs);
+  }
+  auto known = at_.find(position);
+  return known == at_.end() ? kNoRecord : known->second;
+}
+
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph) {
   const uint32_t first = static_cast<uint32_t>(font.components.size());
+  const uint32_t glyphs = static_cast<uint32_t>(&glyph - font.glyphs.data());
   const bool mayMeet = runs.MayMeet(FilePosition(reader));
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (mayMeet && (joined = runs.Find(FilePosition(reader))) != kNoRecord) break;
+    if (mayMeet && (joined = runs.Find(FilePosition(reader), glyphs)) != kNoRecord) break;
     runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
     GlyphComponent component = ReadComponent(reader);
     more = (component.flags & kMoreComponents) != 0;
@@ -75,7 +106,9 @@ const GlyphOutline* ComponentGlyph(const LoadedFont& font, const GlyphComponent&
 // been passed over yet (path halving keeps the ways short).
 class RecordSkips {
  public:
-  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) {
+  explicit RecordSkips(const std::vector<uint32_t>& next) : next_(next), skip_(next.size() + 1) { Restart(); }
+  // Every record leads to itself again, for a walk with a new passable.
+  void Restart() {
     for (uint32_t k = 0; k < skip_.size(); ++k) skip_[k] = k;
   }
   // The first record from k on (the end of the records when none) for which
@@ -97,6 +130,13 @@ class RecordSkips {
     }
     return k;
   }
+  // FirstStop, after which k leads straight to its stop.
+  template <typename Passable>
+  void Settle(uint32_t k, Passable passable) {
+    skip_[k] = FirstStop(k, passable);
+  }
+  // Where each record leads, the end of the records included.
+  std::vector<uint32_t> Skips() && { return std::move(skip_); }
 
  private:
   const std::vector<uint32_t>& next_;
@@ -108,16 +148,16 @@ class RecordSkips {
 class RunSums {
  public:
   explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1) {
-    sums_.back() = {0, 0, true};
+    sums_.back() = {0, 0};
   }
   std::pair<int64_t, int64_t> From(uint32_t first) {
     walked_.clear();
-    for (uint32_t k = first; !sums_[k].known; k = font_.componentNext[k]) walked_.push_back(k);
+    for (uint32_t k = first; sums_[k].contours == kUnknown; k = font_.componentNext[k]) walked_.push_back(k);
     for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
       Sum sum = sums_[font_.componentNext[*r]];
       if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
-        sum.contours += part->contours;
-        sum.points += part->numPoints;
+        sum.contours = std::min<uint32_t>(sum.contours + static_cast<uint32_t>(part->contours), kContoursPast);
+        sum.points = std::min<uint32_t>(sum.points + part->numPoints, kPointsPast);
       }
       sums_[*r] = sum;
     }
@@ -125,9 +165,13 @@ class RunSums {
   }
 
  private:
+  // A sum past what an assembled glyph may hold is kept as one more than
+  // that: the glyph is left unassembled all the same, and a sum is 32 bits.
+  static constexpr uint32_t kContoursPast = kMaxAssembledContours + 1;
+  static constexpr uint32_t kPointsPast = kMaxAssembledPoints + 1;
+  static constexpr uint32_t kUnknown = UINT32_MAX;
   struct Sum {
-    int64_t contours = 0, points = 0;
-    bool known = false;
+    uint32_t contours = kUnknown, points = 0;
   };
   const LoadedFont& font_;
   std::vector<Sum> sums_;
@@ -139,7 +183,7 @@ class RunSums {
 void Assemble(GlyphOutline& glyph, RunSums& sums) {
   const auto [contours, points] = sums.From(glyph.firstComponent);
   if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
-  glyph.contours = static_cast<int32_t>(contours);
+  glyph.contours = static_cast<int16_t>(contours);
   glyph.numPoints = static_cast<uint32_t>(points);
   glyph.ready = true;
 }
@@ -165,13 +209,21 @@ bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
   return pending;
 }
 
-void FindDrawnComponents(LoadedFont& font) {
-  RecordSkips drawn(font.componentNext);
-  font.componentNextDrawn.resize(font.components.size());
-  for (uint32_t k = 0; k < font.components.size(); ++k) {
-    font.componentNextDrawn[k] = drawn.FirstStop(
-        k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
+void AssembleInPasses(LoadedFont& font, RecordSkips& ready) {
+  RunSums sums(font);
+  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
   }
+}
+
+// The skips that find them are the answer: each record's skip is set to
+// its first record that draws.
+void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
+  drawn.Restart();
+  for (uint32_t k = 0; k < font.components.size(); ++k) {
+    drawn.Settle(k, [&](uint32_t r) { return DrawnGlyph(font, font.components[r].glyphIndex) == nullptr; });
+  }
+  font.componentNextDrawn = std::move(drawn).Skips();
+  font.componentNextDrawn.pop_back();
 }
 
 }  // namespace
@@ -179,11 +231,11 @@ void FindDrawnComponents(LoadedFont& font) {
 void AssembleComposites(LoadedFont& font) {
   // The end of every run, now that all records are read.
   std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
-  RecordSkips ready(font.componentNext);
-  RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
-  }
-  FindDrawnComponents(font);
+  // The assembly's skips are used again to find the drawn records, and its
+  // sums are let go before.
+  RecordSkips skips(font.componentNext);
+  AssembleInPasses(font, skips);
+  FindDrawnComponents(font, std::move(skips));
 }
 
 const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
@@ -193,8 +245,7 @@ const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
 }
 
 Transform TransformOf(const GlyphComponent& c) {
-  if (c.flags & kHaveScale) return {false, c.scale, 0, 0, c.scale};
-  if (c.flags & (kHaveXYScale | kHaveTwoByTwo)) {
+  if (c.flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) {
     return {false, c.xScale, c.scale01, c.scale10, c.yScale};
   }
   return {};

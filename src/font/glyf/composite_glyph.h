@@ -20,36 +20,35 @@ constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
 constexpr uint32_t kNoRecord = UINT32_MAX;
+constexpr uint32_t kGlyphHeaderSize = 10;  // numberOfContours and the box
 
 // design: [composite-runs] (docs/design.md)
 // The component records already read, by their place in the file: a run
 // is a chain of records, each followed by the next, so a glyph that starts
 // at (or runs into) a record read before shares the rest of that run. In
 // nearly every font each glyph starts after every record read before it,
-// and the records are looked up only from the first glyph that does not.
+// and the records are looked up only from the first glyph that does not;
+// their places are found then, not kept for every record of every font.
 class ComponentRuns {
  public:
+  ComponentRuns(const FontReader& glyf, const LoadedFont& font) : glyf_(glyf), font_(font) {}
   // Whether records read before may stand at or after this position.
   bool MayMeet(uint64_t position) const { return position < end_; }
-  // The record read before at this position, or kNoRecord.
-  uint32_t Find(uint64_t position) {
-    if (!indexed_) {
-      indexed_ = true;
-      at_.reserve(positions_.size());
-      for (uint32_t k = 0; k < positions_.size(); ++k) at_.emplace(positions_[k], k);
-    }
-    auto known = at_.find(position);
-    return known == at_.end() ? kNoRecord : known->second;
-  }
+  // The record read before at this position, or kNoRecord, for a glyph that
+  // has not read records yet or has been looked up for before; `glyphs`
+  // have been read before it.
+  uint32_t Find(uint64_t position, uint32_t glyphs);
   void Add(uint64_t position, uint32_t record) {
-    positions_.push_back(position);
     end_ = std::max(end_, position + 1);
     if (indexed_) at_.emplace(position, record);
   }
 
  private:
-  std::vector<uint64_t> positions_;  // of each record
-  uint64_t end_ = 0;                 // past the last of them
+  void Index(uint32_t glyphs);
+
+  const FontReader& glyf_;
+  const LoadedFont& font_;
+  uint64_t end_ = 0;  // past the last record read
   bool indexed_ = false;
   std::unordered_map<uint64_t, uint32_t> at_;
 };

@@ -6,9 +6,38 @@
 
 #include "font/glyf/composite_glyph.h"
 #include "font/glyf/simple_glyph.h"
+#include "system/limits.h"
 
 namespace korvel {
 namespace {
+
+constexpr uint32_t kSmallestComponentSize = 6;  // flags, glyph index and two byte arguments
+
+// The component records the composites have room for, where the offsets
+// never fall: each takes six bytes or more between its glyph's header and
+// the next glyph (or the end of the file). Records that run on past the
+// next glyph are not counted; they grow the storage as they are read.
+uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font) {
+  const uint64_t end = glyf.Size() - std::min<uint64_t>(glyf.Start(), glyf.Size());
+  uint64_t room = 0;
+  for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
+    const uint64_t offset = font.glyphs[i].offset;
+    const uint64_t next = std::min<uint64_t>(font.glyphs[i + 1].offset, end);
+    if (next < offset + kGlyphHeaderSize + kSmallestComponentSize) continue;
+    if (glyf.At(offset, i).S16() < 0) {
+      room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
+    }
+  }
+  return room;
+}
+
+// Storage for the records the composites have room for, reserved once
+// rather than grown record by record.
+void ReserveComponents(const FontReader& glyf, LoadedFont& font) {
+  const size_t records = static_cast<size_t>(std::min<uint64_t>(ComponentRoom(glyf, font), kComponentRecordsReserved));
+  font.components.reserve(records);
+  font.componentNext.reserve(records);
+}
 
 void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
@@ -16,7 +45,7 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
   if (glyph.ready) return;  // empty
   FontReader reader = glyf.At(glyph.offset, i);
-  const uint8_t* header = reader.Take(10);  // one check for the five fields
+  const uint8_t* header = reader.Take(kGlyphHeaderSize);  // one check for the five fields
   glyph.numberOfContours = LoadS16(header);
   glyph.xMin = LoadS16(header + 2);
   glyph.yMin = LoadS16(header + 4);
@@ -41,7 +70,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   font.componentNext.clear();
   font.componentNextDrawn.clear();
   FlagScanner flags(glyf.Bytes(), glyf.Start());
-  ComponentRuns runs;
+  ComponentRuns runs(glyf, font);
   // design: [glyf-shared] (docs/design.md)
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
@@ -51,6 +80,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   // the lookup is left out.
   const bool ascending = std::is_sorted(font.glyphs.begin(), font.glyphs.begin() + numGlyphs + 1,
                                         [](const GlyphOutline& a, const GlyphOutline& b) { return a.offset < b.offset; });
+  if (ascending) ReserveComponents(glyf, font);
   std::unordered_map<uint32_t, uint32_t> readAt;
   for (uint32_t i = 0; i < numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
