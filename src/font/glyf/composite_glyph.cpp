@@ -1,6 +1,7 @@
 #include "font/glyf/composite_glyph.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "system/limits.h"
 
@@ -147,44 +148,48 @@ class RecordSkips {
 // worked out once, when every glyph it names is ready.
 class RunSums {
  public:
-  explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1) {
-    sums_.back() = {0, 0};
+  explicit RunSums(const LoadedFont& font) : font_(font), sums_(font.components.size() + 1, kUnknown) {
+    sums_.back() = 0;
   }
-  std::pair<int64_t, int64_t> From(uint32_t first) {
+  // The contours and points, or nothing when they are more than a glyph may hold.
+  std::optional<std::pair<int32_t, uint32_t>> From(uint32_t first) {
     walked_.clear();
-    for (uint32_t k = first; sums_[k].contours == kUnknown; k = font_.componentNext[k]) walked_.push_back(k);
+    for (uint32_t k = first; sums_[k] == kUnknown; k = font_.componentNext[k]) walked_.push_back(k);
     for (auto r = walked_.rbegin(); r != walked_.rend(); ++r) {
-      Sum sum = sums_[font_.componentNext[*r]];
-      if (const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r])) {
-        sum.contours = std::min<uint32_t>(sum.contours + static_cast<uint32_t>(part->contours), kContoursPast);
-        sum.points = std::min<uint32_t>(sum.points + part->numPoints, kPointsPast);
-      }
-      sums_[*r] = sum;
+      const uint32_t rest = sums_[font_.componentNext[*r]];
+      const GlyphOutline* part = ComponentGlyph(font_, font_.components[*r]);
+      sums_[*r] = part ? Added(rest, *part) : rest;
     }
-    return {sums_[first].contours, sums_[first].points};
+    const uint32_t sum = sums_[first];
+    if (sum == kTooLarge) return std::nullopt;
+    return std::pair<int32_t, uint32_t>{static_cast<int32_t>(sum >> 16), sum & 0xFFFF};
   }
 
  private:
-  // A sum past what an assembled glyph may hold is kept as one more than
-  // that: the glyph is left unassembled all the same, and a sum is 32 bits.
-  static constexpr uint32_t kContoursPast = kMaxAssembledContours + 1;
-  static constexpr uint32_t kPointsPast = kMaxAssembledPoints + 1;
+  // A sum in 32 bits, its contours above its points, each within what an
+  // assembled glyph may hold; a sum past either is kTooLarge for good.
+  static constexpr uint32_t kTooLarge = uint32_t{1} << 31;
   static constexpr uint32_t kUnknown = UINT32_MAX;
-  struct Sum {
-    uint32_t contours = kUnknown, points = 0;
-  };
+  static_assert(kMaxAssembledContours < (int64_t{1} << 15) && kMaxAssembledPoints < (int64_t{1} << 16));
+  static uint32_t Added(uint32_t sum, const GlyphOutline& part) {
+    if (sum == kTooLarge) return sum;
+    const int64_t contours = int64_t{sum >> 16} + part.contours;
+    const int64_t points = int64_t{sum & 0xFFFF} + part.numPoints;
+    if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return kTooLarge;
+    return static_cast<uint32_t>(contours << 16 | points);
+  }
   const LoadedFont& font_;
-  std::vector<Sum> sums_;
+  std::vector<uint32_t> sums_;
   std::vector<uint32_t> walked_;  // records whose sums are being worked out
 };
 
 // Assembles a composite whose components are all ready. Sums too large for
 // a glyph leave it unassembled.
 void Assemble(GlyphOutline& glyph, RunSums& sums) {
-  const auto [contours, points] = sums.From(glyph.firstComponent);
-  if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
-  glyph.contours = static_cast<int16_t>(contours);
-  glyph.numPoints = static_cast<uint32_t>(points);
+  const auto sum = sums.From(glyph.firstComponent);
+  if (!sum) return;
+  glyph.contours = static_cast<int16_t>(sum->first);
+  glyph.numPoints = sum->second;
   glyph.ready = true;
 }
 
