@@ -113,9 +113,10 @@ inline bool BothLanesQuick(Lanes magnitude, Lanes up, Lanes down) {
 // When a + rest - m and a + rest + m round to the same double, for an m past
 // both errors, every value between them does, T and the extended steps'
 // value among them. An x is shifted by 0, which changes none of its values.
+// Always inlined: a call costs about a tenth of the writer's loop.
 template <Derivation kDerivation>
-void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead, const Shift& shift,
-                                  double* drawn) const {
+[[gnu::always_inline]] inline void CoordinateScale::ScaledPoint(const double* pRead, const double* qRead,
+                                                                const Shift& shift, double* drawn) const {
   constexpr bool kAsRead = kDerivation == Derivation::kAsRead;
   constexpr LaneMask kMagnitudeBits = {INT64_MAX, INT64_MAX};
   constexpr LaneMask kTopBits = {~int64_t{0xfffff}, ~int64_t{0xfffff}};
