@@ -164,6 +164,18 @@ void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractio
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
   const int64_t fraction = (int64_t{1} << fractionBits) - 1;
+  // Nearly every segment: eight whole values, stored at once.
+  int16_t units[8];
+  bool whole = true;
+  for (size_t i = 0; i < 8; ++i) {
+    const int64_t n = numerators[i];
+    whole &= (n & fraction) == 0 && (n >> fractionBits) > kEscapeFixed && (n >> fractionBits) <= INT16_MAX;
+    units[i] = static_cast<int16_t>(n >> fractionBits);
+  }
+  if (whole) {
+    units_.insert(units_.end(), units, units + 8);
+    return;
+  }
   for (int64_t n : numerators) {
     const int64_t whole = n >> fractionBits;
     if ((n & fraction) == 0 && whole > kEscapeFixed && whole <= INT16_MAX) {
@@ -202,6 +214,21 @@ double MemoryRecords::Reader::Next() {
 }
 
 void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
+  // Nearly always a segment's eight whole values, read at once: no unit is
+  // an escape.
+  using Units = int16_t __attribute__((vector_size(16)));
+  if (count == 8 && units_.size() - next_ >= 8) {
+    Units units;
+    __builtin_memcpy(&units, units_.data() + next_, sizeof units);
+    const Units escapes = units <= kEscapeFixed;
+    uint64_t halves[2];
+    __builtin_memcpy(halves, &escapes, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) {
+      for (size_t i = 0; i < 8; ++i) values[i] = units[i];
+      next_ += 8;
+      return;
+    }
+  }
   for (size_t i = 0; i < count; ++i) values[i] = Next();
 }
 
