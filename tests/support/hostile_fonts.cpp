@@ -372,6 +372,39 @@ HostileFont GposSubtablesOfOneLongPairSet() {
           TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
 }
 
+// A lookup list of `count` lookups, each of its own class PairPos of the
+// glyphs 1 to n, all of them naming one coverage and one class definition
+// in which each glyph is its own class: every lookup decides every pair.
+Bytes ClassPairPosOfOneClassDef(uint16_t count, uint16_t n) {
+  BigEndian list;
+  list.U16(count);
+  const uint32_t lookups = 2 + 2u * count;
+  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
+  const uint32_t after = lookups + 8u * count, size = 16 + 2u * (n + 1);  // where the PairPos start; each one's size
+  for (uint32_t k = 0; k < count; ++k) list.U16(2).U16(0).U16(1).U16(after + size * k - (lookups + 8 * k));
+  const uint32_t coverage = after + size * count, firstClasses = coverage + 4 + 2u * n, secondClasses = firstClasses + 4;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t at = after + size * k;
+    list.U16(2).U16(coverage - at).U16(0x0004).U16(0).U16(firstClasses - at).U16(secondClasses - at);
+    list.U16(1).U16(n + 1u);
+    for (uint32_t c = 0; c <= n; ++c) list.S16(-1 - static_cast<int32_t>(c % 7));
+  }
+  list.U16(1).U16(n);
+  for (uint16_t g = 1; g <= n; ++g) list.U16(g);
+  list.U16(2).U16(0);  // every first glyph in class 0
+  list.U16(1).U16(1).U16(n);
+  for (uint16_t g = 1; g <= n; ++g) list.U16(g);
+  return list;
+}
+
+HostileFont GposClassSubtablesOfOneClassDef() {
+  const std::vector<TextGlyph> glyphs = BoxGlyphs(kAscii);
+  const Bytes gpos = LayoutOf("kern", 1, Indices(256), ClassPairPosOfOneClassDef(256, 95), false);
+  return {"gpos-class-subtables-of-one-class-definition",
+          "256 kern lookups of a class PairPos each, all naming one coverage and one class definition",
+          TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
+}
+
 // The language system names feature 0 32000 times, the feature names
 // lookup 0 65535 times.
 Bytes RepeatedIndicesLayout(const std::string& tag, uint16_t lookupType, const Bytes& subtable) {
@@ -519,7 +552,7 @@ std::vector<HostileFont> HostileFonts() {
   return {OverlappingFlags(), LongDirectory(), SharedComponentRun(), MirroredChain(),
           ComponentsOfADeepChain(), TooComplexChain(), CompositesOfOneLargeGlyph(), CffSubroutineFanOut(), CffGlyphsSharingALongLeaf(),
           GposLookupsOfOnePairPos(false), GposLookupsOfOnePairPos(true), GposRepeatedIndices(),
-          GposSubtablesOfOneLongPairSet(),
+          GposSubtablesOfOneLongPairSet(), GposClassSubtablesOfOneClassDef(),
           GsubRepeatedIndices(), GsubLongLigatures(), GsubManyThreeGlyphLigatures(), GsubSharedSetOfManyLigatures(), UnsortedFormat12Groups(),
           OverlappingEndPoints()};
 }
