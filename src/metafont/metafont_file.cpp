@@ -55,6 +55,26 @@ Ligtable ListedLigtable(const KernPairs& kerning, const std::vector<ExportEntry>
   return ligtable;
 }
 
+// Items grouped by a key below `keys`, each group in the items' order (a
+// counting sort): the items of key k are items[start[k]] to items[start[k + 1]].
+struct Groups {
+  std::vector<uint32_t> start;
+  std::vector<uint32_t> items;
+  std::span<const uint32_t> Of(uint32_t key) const {
+    return {items.data() + start[key], items.data() + start[key + 1]};
+  }
+};
+
+template <typename KeyOf>
+Groups GroupsOf(size_t keys, uint32_t count, KeyOf keyOf) {
+  Groups groups{std::vector<uint32_t>(keys + 1, 0), std::vector<uint32_t>(count)};
+  for (uint32_t k = 0; k < count; ++k) ++groups.start[keyOf(k) + 1];
+  for (size_t key = 0; key < keys; ++key) groups.start[key + 1] += groups.start[key];
+  std::vector<uint32_t> next(groups.start.begin(), groups.start.end() - 1);
+  for (uint32_t k = 0; k < count; ++k) groups.items[next[keyOf(k)]++] = k;
+  return groups;
+}
+
 // One amount per pair of glyphs: every code kerns as the glyph of its last
 // entry, left codes increasing, and right codes increasing within each. A
 // pair listed twice kerns by its later amount.
@@ -77,43 +97,33 @@ Ligtable ByGlyphLigtable(const std::vector<GlyphPairKern>& kerns, const std::vec
   for (size_t k = 0; k < n; ++k) indexOf[glyphs[k]] = static_cast<uint32_t>(k);
   // The kerns of each left glyph, in the order given: one row of amounts is
   // filled at a time, never an n x n matrix.
-  std::vector<uint32_t> rowStart(n + 1, 0);
-  for (const GlyphPairKern& kern : kerns) ++rowStart[indexOf[kern.left] + 1];
-  for (size_t i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
-  std::vector<uint32_t> byRow(kerns.size());
-  std::vector<uint32_t> next(rowStart.begin(), rowStart.end() - 1);
-  for (uint32_t k = 0; k < kerns.size(); ++k) byRow[next[indexOf[kerns[k].left]]++] = k;
+  const Groups rows = GroupsOf(n, static_cast<uint32_t>(kerns.size()), [&](uint32_t k) { return indexOf[kerns[k].left]; });
   // The codes kerning as each glyph, increasing.
-  std::vector<uint32_t> codesStart(n + 1, 0);
+  std::vector<uint32_t> codes;
   for (int code = 0; code < 256; ++code) {
-    if (glyphOfCode[code] >= 0) ++codesStart[indexOf[glyphOfCode[code]] + 1];
+    if (glyphOfCode[code] >= 0) codes.push_back(static_cast<uint32_t>(code));
   }
-  for (size_t i = 0; i < n; ++i) codesStart[i + 1] += codesStart[i];
-  std::vector<uint8_t> codesOf(codesStart[n]);
-  std::vector<uint32_t> nextCode(codesStart.begin(), codesStart.end() - 1);
-  for (int code = 0; code < 256; ++code) {
-    if (glyphOfCode[code] >= 0) codesOf[nextCode[indexOf[glyphOfCode[code]]]++] = static_cast<uint8_t>(code);
-  }
+  const Groups codesOf = GroupsOf(n, static_cast<uint32_t>(codes.size()), [&](uint32_t k) { return indexOf[glyphOfCode[codes[k]]]; });
   std::vector<int32_t> row(n, 0);
-  std::vector<uint8_t> rights;  // the codes of a row's second glyphs
-  for (int left = 0; left < 256; ++left) {
-    if (glyphOfCode[left] < 0) continue;
-    const uint32_t leftIndex = indexOf[glyphOfCode[left]];
-    const std::span<const uint32_t> rowKerns(byRow.data() + rowStart[leftIndex], byRow.data() + rowStart[leftIndex + 1]);
+  std::vector<uint32_t> rights;  // the codes of a row's second glyphs
+  for (uint32_t left : codes) {
+    const std::span<const uint32_t> rowKerns = rows.Of(indexOf[glyphOfCode[left]]);
     rights.clear();
     for (uint32_t k : rowKerns) {
       const uint32_t rightIndex = indexOf[kerns[k].right];
       // A pair listed again changes the amount, not the codes.
       if (row[rightIndex] == 0) {
-        rights.insert(rights.end(), codesOf.begin() + codesStart[rightIndex], codesOf.begin() + codesStart[rightIndex + 1]);
+        for (uint32_t c : codesOf.Of(rightIndex)) rights.push_back(codes[c]);
       }
       row[rightIndex] = kerns[k].value;
     }
     std::sort(rights.begin(), rights.end());
     rights.erase(std::unique(rights.begin(), rights.end()), rights.end());
-    LigtableStatement statement{left, {}};
-    for (uint8_t right : rights) {
-      if (const int32_t value = row[indexOf[glyphOfCode[right]]]; value != 0) statement.steps.push_back({right, value});
+    LigtableStatement statement{static_cast<int>(left), {}};
+    for (uint32_t right : rights) {
+      if (const int32_t value = row[indexOf[glyphOfCode[right]]]; value != 0) {
+        statement.steps.push_back({static_cast<int>(right), value});
+      }
     }
     for (uint32_t k : rowKerns) row[indexOf[kerns[k].right]] = 0;
     if (!statement.steps.empty()) ligtable.statements.push_back(std::move(statement));

@@ -164,24 +164,26 @@ void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractio
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
   const int64_t fraction = (int64_t{1} << fractionBits) - 1;
-  // Nearly every segment: eight whole values, stored at once.
+  // A whole value in a unit; nearly every segment is eight of them, stored
+  // at once.
   int16_t units[8];
-  bool whole = true;
+  bool unit[8];
+  bool allUnits = true;
   for (size_t i = 0; i < 8; ++i) {
-    const int64_t n = numerators[i];
-    whole &= (n & fraction) == 0 && (n >> fractionBits) > kEscapeFixed && (n >> fractionBits) <= INT16_MAX;
-    units[i] = static_cast<int16_t>(n >> fractionBits);
+    const int64_t n = numerators[i], whole = n >> fractionBits;
+    unit[i] = (n & fraction) == 0 && whole > kEscapeFixed && whole <= INT16_MAX;
+    units[i] = static_cast<int16_t>(whole);
+    allUnits &= unit[i];
   }
-  if (whole) {
+  if (allUnits) {
     units_.insert(units_.end(), units, units + 8);
     return;
   }
-  for (int64_t n : numerators) {
-    const int64_t whole = n >> fractionBits;
-    if ((n & fraction) == 0 && whole > kEscapeFixed && whole <= INT16_MAX) {
-      units_.push_back(static_cast<int16_t>(whole));
+  for (size_t i = 0; i < 8; ++i) {
+    if (unit[i]) {
+      units_.push_back(units[i]);
     } else {
-      Append(static_cast<double>(n) * scale);
+      Append(static_cast<double>(numerators[i]) * scale);
     }
   }
 }

@@ -155,9 +155,9 @@ namespace {
 // is opened and truncated, so that the output goes where it always went.
 int OpenReplacing(const std::string& name) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0 || errno != EEXIST) return fd >= 0 ? fd : OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd >= 0) return fd;
   struct stat info {};
-  if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+  if (errno == EEXIST && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
       info.st_uid == ::geteuid() && info.st_gid == ::getegid() && (info.st_mode & S_IWUSR) &&
       ::unlink(name.c_str()) == 0) {
     const mode_t permissions = info.st_mode & 07777;

@@ -199,7 +199,7 @@ class RowPairs {
 
  private:
   bool Dense() const { return dense_; }
-  bool dense_ = false;  // so many pairs decided that the touched list is left
+  bool dense_ = false;  // so many pairs decided that the touched list is no longer kept
 };
 
 // A pair set's records: a second glyph and the value records.
