@@ -342,17 +342,25 @@ HostileFont GposLookupsOfOnePairPos(bool extensions) {
           TextFont({1000, glyphs, {}, {}, {}, {{"GPOS", gpos}}}), ListOf(glyphs)};
 }
 
+// The head of a lookup list of `count` lookups of one PairPos each, the
+// PairPos tables (of `size` bytes) to follow one after the other; returns
+// where the first of them starts.
+uint32_t LookupsOfTheirOwnPairPos(BigEndian& list, uint16_t count, uint32_t size) {
+  list.U16(count);
+  const uint32_t lookups = 2 + 2u * count;
+  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
+  const uint32_t after = lookups + 8u * count;
+  for (uint32_t k = 0; k < count; ++k) list.U16(2).U16(0).U16(1).U16(after + size * k - (lookups + 8 * k));
+  return after;
+}
+
 // A lookup list of `count` lookups, each of its own PairPos of the glyphs
 // 1 to n, the PairPos tables one after the other and then one pair set of
 // 65535 records in increasing order that every covered glyph of every one
 // names.
 Bytes PairPosOfOneLongPairSet(uint16_t count, uint16_t n) {
   BigEndian list;
-  list.U16(count);
-  const uint32_t lookups = 2 + 2u * count;
-  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
-  const uint32_t after = lookups + 8u * count, size = 20 + 2u * n;  // where the PairPos start; each one's size
-  for (uint32_t k = 0; k < count; ++k) list.U16(2).U16(0).U16(1).U16(after + size * k - (lookups + 8 * k));
+  const uint32_t size = 20 + 2u * n, after = LookupsOfTheirOwnPairPos(list, count, size);
   const uint32_t set = after + size * count;
   for (uint32_t k = 0; k < count; ++k) {
     list.U16(1).U16(10 + 2u * n).U16(0x0004).U16(0).U16(n);
@@ -377,11 +385,7 @@ HostileFont GposSubtablesOfOneLongPairSet() {
 // in which each glyph is its own class: every lookup decides every pair.
 Bytes ClassPairPosOfOneClassDef(uint16_t count, uint16_t n) {
   BigEndian list;
-  list.U16(count);
-  const uint32_t lookups = 2 + 2u * count;
-  for (uint32_t k = 0; k < count; ++k) list.U16(lookups + 8 * k);
-  const uint32_t after = lookups + 8u * count, size = 16 + 2u * (n + 1);  // where the PairPos start; each one's size
-  for (uint32_t k = 0; k < count; ++k) list.U16(2).U16(0).U16(1).U16(after + size * k - (lookups + 8 * k));
+  const uint32_t size = 16 + 2u * (n + 1), after = LookupsOfTheirOwnPairPos(list, count, size);
   const uint32_t coverage = after + size * count, firstClasses = coverage + 4 + 2u * n, secondClasses = firstClasses + 4;
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t at = after + size * k;
