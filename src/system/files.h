@@ -72,10 +72,10 @@ class InputFile {
   int fd_ = -1;
 };
 
-// A file created for writing, permissions 0666 less the umask; an existing
-// file of the name is replaced, or truncated where replacing would change
-// where the output goes or who may read it.
-// Writes are buffered; Close flushes and reports a failure.
+// A file opened for writing, created with permissions 0666 less the umask;
+// an existing file (or what a link names) is written over and, when closed,
+// cut to what was written. Writes are buffered; Close flushes and reports a
+// failure.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& name);
@@ -92,6 +92,8 @@ class OutputFile {
   void WriteOut(std::string_view text);
 
   int fd_ = -1;
+  bool cutAtEnd_ = false;  // an existing file's old bytes may lie past the new end
+  uint64_t written_ = 0;
   std::string buffer_;
 };
 
