@@ -151,7 +151,7 @@ OutputFile::OutputFile(const std::string& name) : fd_(OpenOrRaise(name, O_WRONLY
   // reused, and a file truncated and rewritten at once is written out by
   // the file system as it is closed, in the run's own time.
   struct stat info {};
-  cutAtEnd_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) oldSize_ = static_cast<uint64_t>(info.st_size);
   buffer_.reserve(kOutputBufferSize);
 }
 
@@ -163,7 +163,7 @@ OutputFile::~OutputFile() {
     // The run is already stopping; what could not be written is lost.
   }
   // A stopped run leaves what it wrote and nothing of the old file.
-  if (cutAtEnd_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
+  if (written_ < oldSize_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
   ::close(fd_);
 }
 
@@ -201,7 +201,9 @@ void OutputFile::WriteOut(std::string_view rest) {
 
 void OutputFile::Close() {
   Flush();
-  if (cutAtEnd_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) RaiseFromErrno(errno, FileOperation::kWrite);
+  if (written_ < oldSize_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    RaiseFromErrno(errno, FileOperation::kWrite);
+  }
   int fd = fd_;
   fd_ = -1;
   CloseOrRaise(fd, FileOperation::kWrite);

@@ -92,7 +92,7 @@ class OutputFile {
   void WriteOut(std::string_view text);
 
   int fd_ = -1;
-  bool cutAtEnd_ = false;  // an existing file's old bytes may lie past the new end
+  uint64_t oldSize_ = 0;  // of a regular file as opened: bytes left past what is written are cut
   uint64_t written_ = 0;
   std::string buffer_;
 };
