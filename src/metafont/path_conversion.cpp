@@ -1,6 +1,7 @@
 #include "metafont/path_conversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -18,9 +19,17 @@ constexpr size_t kLineRoom = 6 * kMaxRealText + 16;
 constexpr size_t kContourBlockSize = 4 * kLineRoom;
 constexpr int64_t kSegmentsRead = 16;
 
-// A scratch value in u#: the division made in extended precision, the
-// result kept as a double.
-double Scaled(const ExtendedReal& v, const WriterState& state) { return ToPoints(v, state).ToDouble(); }
+// The error-free sum below needs every double operation rounded once.
+constexpr bool kDoublesRoundOnce = FLT_EVAL_METHOD == 0;
+
+// beginchar's height and depth, h + d summed in extended precision: the
+// double sum when it is exact (Knuth's two-sum leaves no remainder), which
+// the extended sum then is too, the sign of a zero included.
+void AppendHeight(std::string& out, double h, double d) {
+  const double sum = h + d, dPart = sum - h;
+  if (kDoublesRoundOnce && (h - (sum - dPart)) + (d - dPart) == 0) return AppendReal(out, sum);
+  AppendReal(out, ExtendedReal(h) + ExtendedReal(d));
+}
 
 // The lines of a contour, gathered and appended to the text a block at a
 // time.
@@ -40,6 +49,20 @@ struct LineBlock {
 
 bool SamePoint(const double* v, int p, int q) {
   return v[2 * p] == v[2 * q] && v[2 * p + 1] == v[2 * q + 1];
+}
+
+// H / 100, divided in extended precision and rounded to a double. A whole
+// H below 2^53 is divided once in doubles instead: with 2^e at or below the
+// quotient, a halfway point between doubles near it is an odd m times
+// 2^(e-53), at (H 2^(53-e) - 100 m) 2^(e-53) / 100 from it, a whole
+// numerator that is not 0 (a halfway point has 54 significant bits, H / 100
+// where it is a binary fraction at most 53); that is at least
+// 2^(e-60), farther than the extended quotient's error of at most
+// 2^(e-64), so both round to the same double.
+double HeightOf(double rawHeight) {
+  const bool whole = std::fabs(rawHeight) < 0x1p53 && static_cast<double>(static_cast<int64_t>(rawHeight)) == rawHeight;
+  if (kDoublesRoundOnce && whole && rawHeight != 0) return rawHeight / 100;
+  return (ExtendedReal(rawHeight) / kHundred).ToDouble();
 }
 
 // The line of a segment (start, first control, second control, end) as it
@@ -80,7 +103,7 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   scratch.ReadInteger();  // code
   double w = scratch.ReadReal();
   double rawHeight = scratch.ReadReal();
-  double height = (ExtendedReal(rawHeight) / kHundred).ToDouble();
+  double height = HeightOf(rawHeight);
   double d = scratch.ReadReal();
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
@@ -92,7 +115,7 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   state.maxLength = std::max({state.maxLength, largest, scratch.LargestContourValue(contours, d)});
 }
 
-CharacterWriter::CharacterWriter(const WriterState& state) : state_(state), points_(state) {}
+CharacterWriter::CharacterWriter(const WriterState& state) : points_(state) {}
 
 void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, double yShift) {
   const int64_t segments = scratch.ReadInteger();
@@ -118,23 +141,29 @@ void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, doub
 
 void CharacterWriter::Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
-  double w = Scaled(ExtendedReal(scratch.ReadReal()), state_);
-  double h = Scaled(ExtendedReal(scratch.ReadReal()), state_);
-  double d = Scaled(ExtendedReal(scratch.ReadReal()), state_);
+  double metrics[4] = {0, 0, 0, italicCorrection};  // width, height, depth, italic correction
+  scratch.ReadReals(metrics, 3);
   int64_t contours = scratch.ReadInteger();
+  // In u#: the values as read, as a point's x and its y shifted by -0,
+  // which changes no value (not even a zero's sign).
+  double scaled[4];
+  const CoordinateScale::Shift unshifted = CoordinateScale::ShiftOf(-0.0);
+  points_.Scale().ScaledPoint<Derivation::kAsRead>(&metrics[0], nullptr, unshifted, &scaled[0]);
+  points_.Scale().ScaledPoint<Derivation::kAsRead>(&metrics[2], nullptr, unshifted, &scaled[2]);
+  const double w = scaled[0], h = scaled[1], d = scaled[2];
   std::string codeText;
   AppendInteger(codeText, code);
   console.Write(" [" + codeText);
   out.append("beginchar(").append(codeText).push_back(',');
   AppendReal(out, w);
   out.append("u#,");
-  AppendReal(out, ExtendedReal(h) + ExtendedReal(d));
+  AppendHeight(out, h, d);
   out.append("u#,");
   AppendReal(out, -d);
   out.append("u#);\n");
   if (italicCorrection > 0) {
     out.append("charic:=");
-    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state_));
+    AppendReal(out, scaled[3]);
     out.append("u#;\n");
   }
   for (int64_t k = 0; k < contours; ++k) WriteContour(scratch, out, d);

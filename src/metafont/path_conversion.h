@@ -32,7 +32,6 @@ class CharacterWriter {
   // One contour record: appends its path, its y values shifted up by yShift.
   void WriteContour(RecordReader& scratch, std::string& out, double yShift);
 
-  const WriterState& state_;
   CoordinateText points_;
 };
 

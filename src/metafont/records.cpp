@@ -195,31 +195,42 @@ void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractio
   for (size_t i = 0; i < values.size(); ++i) AppendSegmentValue(NearestDouble(values[i], fractionBits, scale), i % 2);
 }
 
+// Nearly every segment is eight whole values above the escapes, a unit
+// each: they are stored and measured at once. Offset by 2^15, a whole
+// numerator of 16 bits has no bits but its 16 above the fraction: one test
+// of all eight, and one of their units for the escapes.
+bool MemoryRecords::StoreWholeUnits(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  if (fractionBits > 47) return false;
+  const uint64_t offset = uint64_t{1} << (fractionBits + 15);
+  uint64_t bits = 0;
+  Units units;
+  for (size_t i = 0; i < 8; ++i) {
+    const auto n = static_cast<uint64_t>(numerators[i]);
+    bits |= n + offset;
+    units[i] = static_cast<int16_t>(n >> fractionBits);
+  }
+  const Units escapes = units <= kEscapeFixed;
+  uint64_t escapeHalves[2];
+  __builtin_memcpy(escapeHalves, &escapes, sizeof escapeHalves);
+  if ((bits & ((uint64_t{1} << fractionBits) - 1)) != 0 || bits >> (fractionBits + 16) != 0 ||
+      (escapeHalves[0] | escapeHalves[1]) != 0) {
+    return false;
+  }
+  other_.begin = std::min<uint64_t>(other_.begin, units_.size());
+  const Units size = units < 0 ? -units : units;
+  unitLargest_ = size > unitLargest_ ? size : unitLargest_;
+  unitMin_ = units < unitMin_ ? units : unitMin_;
+  unitMax_ = units > unitMax_ ? units : unitMax_;
+  const size_t at = units_.size();
+  units_.resize(at + 8);
+  __builtin_memcpy(units_.data() + at, &units, sizeof units);
+  return true;
+}
+
 // The conversion to double rounds once, as NearestDouble's; the scaling is
 // exact. A whole numerator's value is its whole part, exactly.
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
-  const uint64_t fraction = (uint64_t{1} << fractionBits) - 1;
-  // A whole value above the escapes in a unit; nearly every segment is
-  // eight of them, stored and measured at once.
-  Units units;
-  uint64_t outside = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    const int64_t whole = numerators[i] >> fractionBits;
-    outside |= (static_cast<uint64_t>(numerators[i]) & fraction) |
-               static_cast<uint64_t>(static_cast<uint64_t>(whole - kEscapeFixed - 1) > INT16_MAX - kEscapeFixed - 1);
-    units[i] = static_cast<int16_t>(whole);
-  }
-  if (outside == 0) [[likely]] {
-    other_.begin = std::min<uint64_t>(other_.begin, units_.size());
-    const Units size = units < 0 ? -units : units;
-    unitLargest_ = size > unitLargest_ ? size : unitLargest_;
-    unitMin_ = units < unitMin_ ? units : unitMin_;
-    unitMax_ = units > unitMax_ ? units : unitMax_;
-    const size_t at = units_.size();
-    units_.resize(at + 8);
-    __builtin_memcpy(units_.data() + at, &units, sizeof units);
-    return;
-  }
+  if (StoreWholeUnits(numerators, fractionBits)) [[likely]] return;
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
   for (size_t i = 0; i < 8; ++i) AppendSegmentValue(static_cast<double>(numerators[i]) * scale, i % 2);
 }

@@ -148,6 +148,8 @@ class MemoryRecords : public RecordWriter {
  private:
   using Units = int16_t __attribute__((vector_size(16)));
   void Append(double value);
+  // A segment of eight whole units stored and measured, if it is one.
+  bool StoreWholeUnits(const std::array<int64_t, 8>& numerators, int fractionBits);
   // A segment value stored by Append, and measured.
   void AppendSegmentValue(double value, bool y);
   void StartMeasure();
