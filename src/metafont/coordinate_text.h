@@ -53,19 +53,19 @@ class CoordinateText {
   Lanes derivedMargin_{};
 };
 
-// The argument, where z is the approximate value in ten-thousandths, M the
-// margin and v the double CoordinateScale makes. With N the numerator (p,
-// or p + 2q or 2p + q derived) and T = N / D + y the exact value, z is made
-// by at most five roundings of 2^-53 (the factor, N, the product, the
-// shift's product and the sum): |z - 10^4 T| < 2^-49 (|N K| + |Y|), K the
-// factor and Y the shift in ten-thousandths. v is within 4 2^-64 (|N / D| +
-// |q - p| / D + |y|) of T from the extended steps and within 2^-53 |v| of
-// their result, so |10^4 v - z| < 2^-47 (|p| K + |Y|) as read and 2^-47 ((|p|
-// + |q|) K + |Y|) derived, where K is 10^4 / (3 D). M is 2^-44 times that.
-// When z lies more than M inside the range of values that round to one
-// whole number k, so does 10^4 v, which is written as k with the sign of z;
-// |z| above M (and above 2^-400, which keeps every product off the
-// subnormals) makes that sign v's too, for k = 0.
+// Why the quick text holds. Let s be the scale, N the numerator (p as
+// read; p + 2q or 2p + q derived, over 3), T = N / (100 s) + y the exact
+// value (N / (300 s) + y derived), v the double CoordinateScale makes, z the
+// value made here in ten-thousandths and M the margin. z takes at most six
+// roundings of 2^-53 (two of the factor K, one each of N, the product, the
+// shift's product Y and the sum), so |z - 10^4 T| < 2^-49 (|N K| + |Y|).
+// The extended steps come within 4 2^-64 (|N| / (100 s) + |q - p| / (100 s)
+// + |y|) of T (derived, N over 3) and v within 2^-53 |v| of their result.
+// Together |10^4 v - z| < 2^-47 (|p| K + |Y|) as read and 2^-47 ((|p| + |q|)
+// K + |Y|) derived; M is 2^-44 times that. When z lies more than M inside
+// the values that round to one whole number k, so does 10^4 v, written as k
+// with the sign of z; |z| above M (and above 2^-400, which keeps every
+// product off the subnormals) makes that sign v's too, for k = 0.
 template <Derivation kDerivation>
 [[gnu::always_inline]] inline char* CoordinateText::Write(char* text, const double* pRead, const double* qRead,
                                                           const Shift& shift) const {

@@ -315,8 +315,9 @@ void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
   for (; k < count; ++k) values[k] = Next();
 }
 
-// The measure of the record whose contours start at the next unit; the
-// values are read where it is not known.
+// The measure of the record whose contours start at the next unit: a
+// record holds the contours its count gives, as a face draws the contours
+// it counts. The values are read where the measure is not known.
 double MemoryRecords::Reader::LargestContourValue(int64_t contours, double yShift) {
   if (extents_ == nullptr || contours <= 0) return RecordReader::LargestContourValue(contours, yShift);
   const auto record = std::upper_bound(extents_->begin(), extents_->end(), next_,
