@@ -117,7 +117,8 @@ TEST(CoordinateTextTest, ValuesNearHalfwayPointsGiveTheExtendedStepsText) {
 
 TEST(CoordinateTextTest, ZerosAndExtremeValuesGiveTheExtendedStepsText) {
   const std::vector<double> values{0.0, -0.0, 0.0, 1.0, -0.0, 1e-310, 3.0, 1e300, -1e300, 5e-324, 7.0, -2.0, 0.0,
-                                   1e120, 1e-120, 3e-200, 4096.0, -4096.0, 0.0, 2.0, 2e5, -3e9, 0.0, 0.0};
+                                   1e120, 1e-120, 3e-200, 4096.0, -4096.0, 0.0, 2.0, 2e5, -3e9, 0.0, 0.0,
+                                   -0.0, -0.0, -0.0, 5.0, 0.0, -0.0, 0.0};
   const std::vector<double> shifts{0.0, -0.0, 1.0, -1e300, 1e-310, 0.25, -0.02, 1e5};
   for (double scaleFactor : {1.0, 0.1, 3.0 / 7.0, 1.4, 1e-200, 1e200, 5e-324, -2.0}) {
     WriterState state;

@@ -1,5 +1,6 @@
 #include "metafont/coordinate_text.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -36,7 +37,17 @@ CoordinateText::Shift CoordinateText::ShiftOf(double yShift) {
 }
 
 template <Derivation kDerivation>
-char* CoordinateText::WriteScaled(char* text, const double* p, const double* q, const Shift& shift) const {
+char* CoordinateText::WriteOther(char* text, const double* p, const double* q, const Shift& shift, Lanes z,
+                                 LaneMask k, LaneMask quick) const {
+  const auto unshiftedZero = [&](int lane) {
+    const bool zeros = std::bit_cast<uint64_t>(p[lane]) == 0 &&
+                       (kDerivation == Derivation::kAsRead || std::bit_cast<uint64_t>(q[lane]) == 0);
+    return zeros && z[lane] == 0;
+  };
+  if ((quick[0] != 0 || unshiftedZero(0)) && (quick[1] != 0 || unshiftedZero(1))) {
+    return WriteTenThousandthsPair(text, std::bit_cast<uint64_t>(z[0]) >> 63, static_cast<uint32_t>(k[0]),
+                                   std::bit_cast<uint64_t>(z[1]) >> 63, static_cast<uint32_t>(k[1]));
+  }
   double drawn[2];
   scale_.ScaledPoint<kDerivation>(p, q, shift.scaled, drawn);
   text = WriteReal(text, drawn[0]);
@@ -44,13 +55,14 @@ char* CoordinateText::WriteScaled(char* text, const double* p, const double* q, 
   return WriteReal(text, drawn[1]);
 }
 
-template char* CoordinateText::WriteScaled<Derivation::kAsRead>(char*, const double*, const double*,
-                                                                 const Shift&) const;
-template char* CoordinateText::WriteScaled<Derivation::kQuadraticControl>(char*, const double*, const double*,
-                                                                           const Shift&) const;
-template char* CoordinateText::WriteScaled<Derivation::kFirstThird>(char*, const double*, const double*,
-                                                                     const Shift&) const;
-template char* CoordinateText::WriteScaled<Derivation::kSecondThird>(char*, const double*, const double*,
-                                                                      const Shift&) const;
+template char* CoordinateText::WriteOther<Derivation::kAsRead>(char*, const double*, const double*, const Shift&,
+                                                                Lanes, LaneMask, LaneMask) const;
+template char* CoordinateText::WriteOther<Derivation::kQuadraticControl>(char*, const double*, const double*,
+                                                                          const Shift&, Lanes, LaneMask,
+                                                                          LaneMask) const;
+template char* CoordinateText::WriteOther<Derivation::kFirstThird>(char*, const double*, const double*,
+                                                                    const Shift&, Lanes, LaneMask, LaneMask) const;
+template char* CoordinateText::WriteOther<Derivation::kSecondThird>(char*, const double*, const double*,
+                                                                     const Shift&, Lanes, LaneMask, LaneMask) const;
 
 }  // namespace korvel

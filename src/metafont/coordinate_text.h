@@ -39,9 +39,12 @@ class CoordinateText {
   const CoordinateScale& Scale() const { return scale_; }
 
  private:
-  // The point by the doubles of CoordinateScale.
+  // The point where a lane is not quick: a zero read (+0 as records hold
+  // it, p and q derived) and not shifted is written as the zero z is; any
+  // other point by the doubles of CoordinateScale.
   template <Derivation kDerivation>
-  [[gnu::noinline]] char* WriteScaled(char* text, const double* p, const double* q, const Shift& shift) const;
+  [[gnu::noinline]] char* WriteOther(char* text, const double* p, const double* q, const Shift& shift, Lanes z,
+                                     LaneMask k, LaneMask quick) const;
 
   CoordinateScale scale_;
   // 10^4 / (100 s) as read, 10^4 / (300 s) derived, rounded; NaN where the
@@ -65,7 +68,10 @@ class CoordinateText {
 // K + |Y|) derived; M is 2^-44 times that. When z lies more than M inside
 // the values that round to one whole number k, so does 10^4 v, written as k
 // with the sign of z; |z| above M (and above 2^-400, which keeps every
-// product off the subnormals) makes that sign v's too, for k = 0.
+// product off the subnormals) makes that sign v's too, for k = 0. Zeros
+// read, +0 (and +0 derived), and a zero shift give a zero v whose sign z
+// has too: every step is exact, the numerator +0 like the derivation's,
+// its product the scale's sign, and a y the sum with the shift's zero.
 template <Derivation kDerivation>
 [[gnu::always_inline]] inline char* CoordinateText::Write(char* text, const double* pRead, const double* qRead,
                                                           const Shift& shift) const {
@@ -88,10 +94,8 @@ template <Derivation kDerivation>
   const Lanes rounded = zSize + kRounder;
   const Lanes offset = size(zSize - (rounded - kRounder));
   const LaneMask quick = (offset < kHalf - m) & (zSize > m) & (zSize < kLargest);
-  if ((quick[0] & quick[1]) == 0) [[unlikely]] {
-    return WriteScaled<kDerivation>(text, pRead, qRead, shift);
-  }
   const LaneMask k = reinterpret_cast<LaneMask>(rounded) - reinterpret_cast<LaneMask>(kRounder);
+  if ((quick[0] & quick[1]) == 0) [[unlikely]] return WriteOther<kDerivation>(text, pRead, qRead, shift, z, k, quick);
   return WriteTenThousandthsPair(text, std::bit_cast<uint64_t>(z[0]) >> 63, static_cast<uint32_t>(k[0]),
                                  std::bit_cast<uint64_t>(z[1]) >> 63, static_cast<uint32_t>(k[1]));
 }

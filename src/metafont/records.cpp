@@ -221,9 +221,9 @@ bool MemoryRecords::StoreWholeUnits(const std::array<int64_t, 8>& numerators, in
   unitLargest_ = size > unitLargest_ ? size : unitLargest_;
   unitMin_ = units < unitMin_ ? units : unitMin_;
   unitMax_ = units > unitMax_ ? units : unitMax_;
-  const size_t at = units_.size();
-  units_.resize(at + 8);
-  __builtin_memcpy(units_.data() + at, &units, sizeof units);
+  int16_t stored[8];
+  __builtin_memcpy(stored, &units, sizeof units);
+  units_.insert(units_.end(), stored, stored + 8);
   return true;
 }
 
