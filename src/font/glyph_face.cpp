@@ -84,6 +84,7 @@ struct GlyphFace::Cache {
     return cubic.emplace(glyph, std::move(drawn)).first->second;
   }
   GlyphBuilder builder;
+  GlyphShape drawn;  // the TrueType glyph drawn last, its storage used for the next
   std::unordered_map<uint16_t, Cubic> cubic;
   CharStringWork work;    // of the charstrings run
   uint64_t segments = 0;  // their outlines hold
@@ -223,7 +224,8 @@ void GlyphFace::Draw(uint16_t glyph, OutlineSink& sink) const {
   const GlyphOutline& outline = font_.glyphs[glyph];
   if (outline.contours <= 0) return;
   if (cache_->instance) return DrawGlyfShape(cache_->VariedOf(font_, glyph).shape, outline.contours, sink);
-  DrawGlyfShape(cache_->builder.Build(glyph), outline.contours, sink);
+  cache_->builder.Build(glyph, cache_->drawn);
+  DrawGlyfShape(cache_->drawn, outline.contours, sink);
 }
 
 KernPairs GlyphFace::KernPairsOf(const std::vector<uint16_t>& glyphs) const {

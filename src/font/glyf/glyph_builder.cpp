@@ -75,13 +75,12 @@ void GlyphBuilder::Vary(uint16_t glyphIndex, GlyphShape& shape) {
   }
 }
 
-GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
+void GlyphBuilder::Decode(const GlyphOutline& glyph, GlyphShape& shape) {
   if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
   FontReader reader = glyf_->At(glyph.offset, &glyph - font_.glyphs.data());
   reader.Seek(10);
-  GlyphShape shape = DecodeSimpleGlyph(reader, glyph.numberOfContours);
+  DecodeSimpleGlyph(reader, glyph.numberOfContours, shape);
   if (variations_) Vary(static_cast<uint16_t>(&glyph - font_.glyphs.data()), shape);
-  return shape;
 }
 
 uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
@@ -99,15 +98,12 @@ void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
   ++epoch_;
   order_.clear();
   transformed_ = 0;
-  struct Frame {
-    uint16_t glyph;
-    uint32_t record;
-  };
-  std::vector<Frame> stack = {{glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)}};
+  std::vector<PlanFrame>& stack = planStack_;
+  stack.assign(1, {glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)});
   seen_[glyphIndex] = epoch_;
   const uint32_t end = static_cast<uint32_t>(font_.components.size());
   while (!stack.empty()) {
-    Frame& frame = stack.back();
+    PlanFrame& frame = stack.back();
     if (frame.record == end) {
       order_.push_back(frame.glyph);
       transformed_ += font_.glyphs[frame.glyph].numPoints;
@@ -135,9 +131,10 @@ uint64_t GlyphBuilder::TransformedPoints(uint16_t glyphIndex) {
   return transformed_;
 }
 
-// A composite from its built parts: every record of its run is a point of
-// its variation data, and the offsets of those that draw are varied.
-GlyphShape GlyphBuilder::Compose(uint16_t composite, std::unordered_map<uint16_t, GlyphShape>& built) {
+// A composite from its built parts, into shape: every record of its run is
+// a point of its variation data, and the offsets of those that draw are
+// varied.
+void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   const GlyphOutline& outline = font_.glyphs[composite];
   const uint32_t end = static_cast<uint32_t>(font_.components.size());
   std::vector<OutlinePoint> offsets;
@@ -149,40 +146,65 @@ GlyphShape GlyphBuilder::Compose(uint16_t composite, std::unordered_map<uint16_t
     Vary(composite, records);
     offsets = std::move(records.points);
   }
-  GlyphShape shape;
+  shape.endPts.assign(1, -1);
   shape.endPts.reserve(outline.contours + 1);
-  shape.endPts.push_back(-1);
+  shape.points.clear();
   shape.points.reserve(outline.numPoints);
   auto place = [&](const GlyphComponent& c, int16_t dx, int16_t dy) {
-    auto part = built.find(c.glyphIndex);
-    if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
-    AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)}, shape);
-    if (--uses_[c.glyphIndex] == 0) built.erase(part);
+    const Placement step{TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
+    auto part = built_.find(c.glyphIndex);
+    if (part == built_.end() && uses_[c.glyphIndex] == 1) {
+      // A simple glyph this build places once is not kept.
+      Decode(font_.glyphs[c.glyphIndex], part_);
+      AppendPlaced(part_, step, shape);
+      --uses_[c.glyphIndex];
+      return;
+    }
+    if (part == built_.end()) {
+      part = built_.emplace(c.glyphIndex, GlyphShape{}).first;
+      Decode(font_.glyphs[c.glyphIndex], part->second);
+    }
+    AppendPlaced(part->second, step, shape);
+    if (--uses_[c.glyphIndex] == 0) built_.erase(part);
   };
   if (!variations_) {
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
       place(font_.components[k], font_.components[k].dx, font_.components[k].dy);
     }
-    return shape;
+    return;
   }
   uint32_t record = 0;  // of the run, drawing or not
   for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k], ++record) {
     if (DrawnFrom(k) == k) place(font_.components[k], offsets[record].x, offsets[record].y);
   }
-  return shape;
 }
 
 // Each composite is built once from the built glyphs it is made of, and a
 // glyph is let go as soon as the last composite that needs it is built: a
-// point goes through each composite that holds it once.
-GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+// point goes through each composite that holds it once. The glyph asked for
+// is planned last and composed straight into shape.
+void GlyphBuilder::Build(uint16_t glyphIndex, GlyphShape& shape) {
   const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
-  if (!glyph) return GlyphShape{{-1}, {}};  // empty, no contours, or a composite left unassembled
-  if (!glyph->composite) return Decode(*glyph);
+  if (!glyph) {  // empty, no contours, or a composite left unassembled
+    shape.endPts.assign(1, -1);
+    shape.points.clear();
+    return;
+  }
+  if (!glyph->composite) return Decode(*glyph, shape);
   Plan(glyphIndex, UINT64_MAX);
-  std::unordered_map<uint16_t, GlyphShape> built;
-  for (uint16_t composite : order_) built.emplace(composite, Compose(composite, built));
-  return std::move(built.at(glyphIndex));
+  built_.clear();
+  for (size_t k = 0; k + 1 < order_.size(); ++k) {
+    GlyphShape part;
+    Compose(order_[k], part);
+    built_.emplace(order_[k], std::move(part));
+  }
+  Compose(glyphIndex, shape);
+}
+
+GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+  GlyphShape shape;
+  Build(glyphIndex, shape);
+  return shape;
 }
 
 GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {

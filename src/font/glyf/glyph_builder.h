@@ -26,14 +26,16 @@ class GlyphBuilder {
   explicit GlyphBuilder(const LoadedFont& font);
   ~GlyphBuilder();
   GlyphShape Build(uint16_t glyphIndex);
+  // The same into shape, whose storage is used again.
+  void Build(uint16_t glyphIndex, GlyphShape& shape);
   // The points Build transforms for the glyph; counting stops soon after
   // kMaxTransformedPoints.
   uint64_t TransformedPoints(uint16_t glyphIndex);
 
  private:
-  GlyphShape Decode(const GlyphOutline& glyph);
+  void Decode(const GlyphOutline& glyph, GlyphShape& shape);
   void Vary(uint16_t glyphIndex, GlyphShape& shape);
-  GlyphShape Compose(uint16_t composite, std::unordered_map<uint16_t, GlyphShape>& built);
+  void Compose(uint16_t composite, GlyphShape& shape);
   uint32_t DrawnFrom(uint32_t record) const;
   void Plan(uint16_t glyphIndex, uint64_t limit);
 
@@ -43,6 +45,13 @@ class GlyphBuilder {
   std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
   uint32_t epoch_ = 0;
   std::vector<uint16_t> order_;  // the planned composites, each after its parts
+  struct PlanFrame {
+    uint16_t glyph;
+    uint32_t record;
+  };
+  std::vector<PlanFrame> planStack_;
+  std::unordered_map<uint16_t, GlyphShape> built_;  // of the build under way, while a later composite needs them
+  GlyphShape part_;  // a simple glyph placed once
   uint64_t transformed_ = 0;
   std::unique_ptr<GlyphVariations> variations_;  // at an instance with gvar
 };

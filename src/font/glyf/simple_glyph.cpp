@@ -43,13 +43,14 @@ uint32_t CountPoints(FontReader& reader, int n) {
 // Reads the end points of n contours into endPts, after its -1, and returns
 // the number of points.
 uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) {
-  endPts.reserve(n + 1);
-  endPts.push_back(-1);
+  const uint8_t* at = reader.Take(uint64_t{2} * n);
+  endPts.resize(size_t(n) + 1);
+  endPts[0] = -1;
   uint32_t numPoints = 0;
-  ForEachEndPoint(reader, n, [&](uint16_t end) {
-    endPts.push_back(end);
-    numPoints = PointCountOf(end, numPoints);
-  });
+  for (int k = 0; k < n; ++k) {
+    endPts[k + 1] = LoadU16(at + 2 * k);
+    numPoints = PointCountOf(static_cast<uint16_t>(endPts[k + 1]), numPoints);
+  }
   return numPoints;
 }
 
@@ -106,22 +107,22 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
   return {reader.Position(), coordinateBytes, used};
 }
 
-// One axis of a simple glyph: running sums held in 16 bits, so deltas past
-// 32767 wrap.
-void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint8_t shortBit,
-                     uint8_t sameBit, int16_t OutlinePoint::*axis) {
+// One axis of a simple glyph from its bytes, which the flags have
+// counted: running sums held in 16 bits, so deltas past 32767 wrap.
+void DecodeCoordinates(const uint8_t* bytes, std::vector<OutlinePoint>& points, uint8_t shortBit,
+                       uint8_t sameBit, int16_t OutlinePoint::*axis) {
   uint16_t value = 0;
   for (OutlinePoint& p : points) {
     if (p.flags & shortBit) {
-      uint8_t u = reader.U8();
+      const uint8_t u = *bytes++;
       value = static_cast<uint16_t>((p.flags & sameBit) ? value + u : value - u);
     } else if (!(p.flags & sameBit)) {
-      value = static_cast<uint16_t>(value + reader.U16());
+      value = static_cast<uint16_t>(value + LoadU16(bytes));
+      bytes += 2;
     }
     p.*axis = static_cast<int16_t>(value);
   }
 }
-
 
 }  // namespace
 
@@ -250,16 +251,25 @@ uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   return numPoints;
 }
 
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
+  const uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
+  reader.Skip(reader.U16());  // instructions
+  shape.points.resize(numPoints);
+  OutlinePoint* point = shape.points.data();
+  uint64_t xBytes = 0, yBytes = 0;
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) *point++ = {flags, 0, 0};
+    xBytes += count * CoordinateBytes(flags, kXShort, kXSame);
+    yBytes += count * CoordinateBytes(flags, kYShort, kYSame);
+  });
+  // Each axis is taken with one check: the flags tell how many bytes it has.
+  DecodeCoordinates(reader.Take(xBytes), shape.points, kXShort, kXSame, &OutlinePoint::x);
+  DecodeCoordinates(reader.Take(yBytes), shape.points, kYShort, kYSame, &OutlinePoint::y);
+}
+
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {
   GlyphShape shape;
-  uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
-  reader.Skip(reader.U16());  // instructions
-  shape.points.reserve(numPoints);
-  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
-  });
-  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
-  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
+  DecodeSimpleGlyph(reader, n, shape);
   return shape;
 }
 

@@ -99,7 +99,8 @@ class FlagScanner {
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n);
 
 // Decodes a simple glyph of n contours from its reader, positioned after
-// its header.
+// its header, into shape (whose storage is used again).
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape);
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n);
 
 }  // namespace korvel
