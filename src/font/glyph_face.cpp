@@ -64,7 +64,8 @@ struct GlyphFace::Cache {
       v.metric = {instance->Advance(glyph), font.hmtx[glyph].lsb};
     } else {
       const GlyphOutline& outline = font.glyphs[glyph];
-      v.box = {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
+      const HeaderBox header = builder.Box(glyph);
+      v.box = {header.xMin, header.yMin, header.xMax, header.yMax};
       if (outline.contours > 0) {
         v.shape = builder.Build(glyph);
         v.box = BoxOfPoints(v.shape);
@@ -159,8 +160,8 @@ HorMetric GlyphFace::Metric(uint16_t glyph) const {
 GlyphBox GlyphFace::Box(uint16_t glyph) const {
   if (cache_->instance) return cache_->VariedOf(font_, glyph).box;
   if (font_.cffOutlines) return cache_->CubicOf(font_, glyph).box;
-  const GlyphOutline& outline = font_.glyphs[glyph];
-  return {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
+  const HeaderBox header = cache_->builder.Box(glyph);
+  return {header.xMin, header.yMin, header.xMax, header.yMax};
 }
 
 int32_t GlyphFace::Contours(uint16_t glyph) const {

@@ -9,9 +9,8 @@ namespace korvel {
 namespace {
 
 // The fixed fields and the arguments are each taken with one check: the
-// load reads every component of the font.
-GlyphComponent ReadComponent(FontReader& reader) {
-  GlyphComponent c;
+// load reads every component of the font. c is as value-initialised.
+void ReadComponent(FontReader& reader, GlyphComponent& c) {
   const uint8_t* head = reader.Take(4);
   c.flags = LoadU16(head);
   c.glyphIndex = LoadU16(head + 2);
@@ -37,7 +36,6 @@ GlyphComponent ReadComponent(FontReader& reader) {
     c.scale10 = reader.S16();
     c.yScale = reader.S16();
   }
-  return c;
 }
 
 // Records are known by their place in the file, whichever glyph's view
@@ -57,11 +55,12 @@ void ComponentRuns::Index(uint32_t glyphs) {
     const uint32_t first = glyph.firstComponent;
     // A glyph whose first record follows another in its stretch joined it.
     if (!glyph.composite || first >= records || (first > 0 && font_.componentNext[first - 1] == first)) continue;
-    FontReader reader = glyf_.At(glyph.offset, g);
+    FontReader reader = glyf_.At(loca_.Offset(g), g);
     reader.Seek(kGlyphHeaderSize);
     if (!at_.emplace(FilePosition(reader), first).second) continue;  // read before
     for (uint32_t k = first; k + 1 < records && font_.componentNext[k] == k + 1; ++k) {
-      ReadComponent(reader);
+      GlyphComponent passed;
+      ReadComponent(reader, passed);
       at_.emplace(FilePosition(reader), k + 1);
     }
   }
@@ -82,12 +81,15 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
   const bool mayMeet = runs.MayMeet(FilePosition(reader));
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (mayMeet && (joined = runs.Find(FilePosition(reader), glyphs)) != kNoRecord) break;
-    runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
-    GlyphComponent component = ReadComponent(reader);
+    const uint64_t position = FilePosition(reader);
+    if (mayMeet && (joined = runs.Find(position, glyphs)) != kNoRecord) break;
+    const uint32_t record = static_cast<uint32_t>(font.components.size());
+    runs.Add(position, record);
+    // A record cut short stops the load, so it is read where it is kept.
+    GlyphComponent& component = font.components.emplace_back();
+    ReadComponent(reader, component);
     more = (component.flags & kMoreComponents) != 0;
-    font.components.push_back(component);
-    font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
+    font.componentNext.push_back(more ? record + 1 : kNoRecord);
   }
   const bool read = font.components.size() > first;
   if (joined != kNoRecord && read) font.componentNext.back() = joined;
@@ -193,31 +195,63 @@ void Assemble(GlyphOutline& glyph, RunSums& sums) {
   glyph.ready = true;
 }
 
-// Returns true when some composite still waits for a component. A record
-// whose glyph is ready stays ready, so each is looked at until then only.
-bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
-  bool pending = false;
-  const uint32_t end = static_cast<uint32_t>(font.components.size());
-  auto isReady = [&](uint32_t k) {
-    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
-    return !part || part->ready;
-  };
+// Passes over the composites that wait, in glyph order, each offered to
+// assemble, which leaves it not ready while a component is not ready (or
+// its sums are too large): it waits for the next pass.
+template <typename Assembler>
+void AssembleInPasses(LoadedFont& font, Assembler assemble) {
+  std::vector<uint32_t> waiting;  // every glyph not ready is a composite
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
-    GlyphOutline& glyph = font.glyphs[i];
-    if (glyph.ready) continue;
-    if (ready.FirstStop(glyph.firstComponent, isReady) == end) {
-      Assemble(glyph, sums);
-    } else {
-      pending = true;
-    }
+    if (!font.glyphs[i].ready) waiting.push_back(i);
   }
-  return pending;
+  for (int pass = 1; pass <= kMaxAssemblyPasses && !waiting.empty(); ++pass) {
+    size_t kept = 0;
+    for (const uint32_t i : waiting) {
+      assemble(font.glyphs[i]);
+      if (!font.glyphs[i].ready) waiting[kept++] = i;
+    }
+    waiting.resize(kept);
+  }
 }
 
-void AssembleInPasses(LoadedFont& font, RecordSkips& ready) {
-  RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
+// Whether every run is a block of records of its own, each record followed
+// by the next one until the last: no composite starts inside or runs into
+// records read before, as in every font but a made one.
+bool RunsAreOwn(const LoadedFont& font) {
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
+  for (uint32_t k = 0; k < end; ++k) {
+    if (font.componentNext[k] != k + 1 && font.componentNext[k] != end) return false;
   }
+  return true;
+}
+
+// Assembles a composite whose run is its own by walking it: no other
+// composite walks those records.
+void AssembleOwnRun(const LoadedFont& font, GlyphOutline& glyph) {
+  int64_t contours = 0, points = 0;
+  for (uint32_t k = glyph.firstComponent; k != font.components.size(); k = font.componentNext[k]) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    if (!part) continue;
+    if (!part->ready) return;
+    contours += part->contours;
+    points += part->numPoints;
+  }
+  if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
+  glyph.contours = static_cast<int16_t>(contours);
+  glyph.numPoints = static_cast<uint32_t>(points);
+  glyph.ready = true;
+}
+
+// The first record that draws from each record on, for runs of their own:
+// from the last record back.
+std::vector<uint32_t> DrawnInOwnRuns(const LoadedFont& font) {
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
+  std::vector<uint32_t> drawn(end);
+  for (uint32_t k = end; k-- > 0;) {
+    const uint32_t next = font.componentNext[k];
+    drawn[k] = DrawnGlyph(font, font.components[k].glyphIndex) ? k : (next == end ? end : drawn[next]);
+  }
+  return drawn;
 }
 
 // The skips that find them are the answer: each record's skip is set to
@@ -233,13 +267,34 @@ void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
 
 }  // namespace
 
+// design: [composite-parts] (docs/design.md)
+// Runs of their own are walked, each by its composite alone. Where runs are
+// shared, a walk passes over records whose glyphs are ready for good and
+// the sums of a run's rest are kept, so that a record is looked at a
+// bounded number of times however many composites run through it; the
+// passes decide the same either way.
 void AssembleComposites(LoadedFont& font) {
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
   // The end of every run, now that all records are read.
-  std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
+  std::ranges::replace(font.componentNext, kNoRecord, end);
+  if (RunsAreOwn(font)) {
+    AssembleInPasses(font, [&](GlyphOutline& glyph) { AssembleOwnRun(font, glyph); });
+    font.componentNextDrawn = DrawnInOwnRuns(font);
+    return;
+  }
+  auto isReady = [&](uint32_t k) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    return !part || part->ready;
+  };
   // The assembly's skips are used again to find the drawn records, and its
   // sums are let go before.
   RecordSkips skips(font.componentNext);
-  AssembleInPasses(font, skips);
+  {
+    RunSums sums(font);
+    AssembleInPasses(font, [&](GlyphOutline& glyph) {
+      if (skips.FirstStop(glyph.firstComponent, isReady) == end) Assemble(glyph, sums);
+    });
+  }
   FindDrawnComponents(font, std::move(skips));
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "font/glyf/loca.h"
 #include "font/loaded_font.h"
 #include "font/sfnt/font_reader.h"
 
@@ -31,7 +32,8 @@ constexpr uint32_t kGlyphHeaderSize = 10;  // numberOfContours and the box
 // their places are found then, not kept for every record of every font.
 class ComponentRuns {
  public:
-  ComponentRuns(const FontReader& glyf, const LoadedFont& font) : glyf_(glyf), font_(font) {}
+  ComponentRuns(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca)
+      : glyf_(glyf), font_(font), loca_(loca) {}
   // Whether records read before may stand at or after this position.
   bool MayMeet(uint64_t position) const { return position < end_; }
   // The record read before at this position, or kNoRecord, for a glyph that
@@ -48,6 +50,7 @@ class ComponentRuns {
 
   const FontReader& glyf_;
   const LoadedFont& font_;
+  const GlyphLocations& loca_;
   uint64_t end_ = 0;  // past the last record read
   bool indexed_ = false;
   std::unordered_map<uint64_t, uint32_t> at_;

@@ -4,7 +4,6 @@
 
 #include "font/glyf/composite_glyph.h"
 #include "font/glyf/simple_glyph.h"
-#include "font/sfnt/table_directory.h"
 #include "font/variations/glyph_variations.h"
 
 namespace korvel {
@@ -75,12 +74,19 @@ void GlyphBuilder::Vary(uint16_t glyphIndex, GlyphShape& shape) {
   }
 }
 
+const GlyphData& GlyphBuilder::Data() {
+  if (!data_) data_.emplace(font_);
+  return *data_;
+}
+
+HeaderBox GlyphBuilder::Box(uint16_t glyphIndex) { return Data().Box(glyphIndex); }
+
 void GlyphBuilder::Decode(const GlyphOutline& glyph, GlyphShape& shape) {
-  if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
-  FontReader reader = glyf_->At(glyph.offset, &glyph - font_.glyphs.data());
-  reader.Seek(10);
+  const uint16_t glyphIndex = static_cast<uint16_t>(&glyph - font_.glyphs.data());
+  FontReader reader = Data().Glyph(glyphIndex);
+  reader.Seek(kGlyphHeaderSize);
   DecodeSimpleGlyph(reader, glyph.numberOfContours, shape);
-  if (variations_) Vary(static_cast<uint16_t>(&glyph - font_.glyphs.data()), shape);
+  if (variations_) Vary(glyphIndex, shape);
 }
 
 uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "font/glyf/glyph_table.h"
 #include "font/loaded_font.h"
 #include "font/sfnt/font_reader.h"
 #include "system/limits.h"
@@ -31,8 +32,11 @@ class GlyphBuilder {
   // The points Build transforms for the glyph; counting stops soon after
   // kMaxTransformedPoints.
   uint64_t TransformedPoints(uint16_t glyphIndex);
+  // The box of the glyph's header.
+  HeaderBox Box(uint16_t glyphIndex);
 
  private:
+  const GlyphData& Data();
   void Decode(const GlyphOutline& glyph, GlyphShape& shape);
   void Vary(uint16_t glyphIndex, GlyphShape& shape);
   void Compose(uint16_t composite, GlyphShape& shape);
@@ -40,7 +44,7 @@ class GlyphBuilder {
   void Plan(uint16_t glyphIndex, uint64_t limit);
 
   const LoadedFont& font_;
-  std::optional<FontReader> glyf_;  // found at the first glyph decoded
+  std::optional<GlyphData> data_;  // found at the first glyph read
   std::vector<uint32_t> seen_;  // epoch_ when the current plan reached the glyph
   std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
   uint32_t epoch_ = 0;
