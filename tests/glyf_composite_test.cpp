@@ -117,10 +117,11 @@ TEST(GlyphOutlines, CompositeJoinsComponentsAndKeepsItsHeaderBox) {
   const GlyphOutline& glyph = font.glyphs[0];
   EXPECT_EQ(glyph.contours, 3);
   EXPECT_EQ(glyph.numPoints, 8u);
-  EXPECT_EQ(glyph.xMin, -1);
-  EXPECT_EQ(glyph.yMin, -2);
-  EXPECT_EQ(glyph.xMax, 300);
-  EXPECT_EQ(glyph.yMax, 700);
+  const HeaderBox box = test::HeaderBoxOf(font, 0);
+  EXPECT_EQ(box.xMin, -1);
+  EXPECT_EQ(box.yMin, -2);
+  EXPECT_EQ(box.xMax, 300);
+  EXPECT_EQ(box.yMax, 700);
   GlyphShape shape = MaterialiseGlyph(font, 0);
   EXPECT_EQ(shape.endPts, (std::vector<int32_t>{-1, 2, 4, 7}));
   std::vector<OutlinePoint> expected = {On(0, 0),     On(100, 0),    Off(50, 80),  On(10, 10),
@@ -179,7 +180,7 @@ TEST(GlyphOutlines, CyclesAndSelfReferencesStayUnassembled) {
     EXPECT_FALSE(font.glyphs[g].ready) << g;
     EXPECT_EQ(MaterialiseGlyph(font, g).endPts, std::vector<int32_t>{-1}) << g;
   }
-  EXPECT_EQ(font.glyphs[2].xMax, 1);
+  EXPECT_EQ(test::HeaderBoxOf(font, 2).xMax, 1);
 }
 
 // A simple glyph of numPoints points on one contour, all at (0, 0): flag

@@ -214,15 +214,23 @@ void AssembleInPasses(LoadedFont& font, Assembler assemble) {
   }
 }
 
-// Whether every run is a block of records of its own, each record followed
-// by the next one until the last: no composite starts inside or runs into
-// records read before, as in every font but a made one.
+// Whether every run is a block of records of its own, read by one
+// composite and walked by it alone, as in every font but a made one: each
+// record is followed by the next one until the last, and there are as many
+// runs as composites (a glyph starting inside records read before, or
+// sharing a composite's data, reads no run of its own).
 bool RunsAreOwn(const LoadedFont& font) {
   const uint32_t end = static_cast<uint32_t>(font.components.size());
+  uint64_t runs = 0, composites = 0;
   for (uint32_t k = 0; k < end; ++k) {
-    if (font.componentNext[k] != k + 1 && font.componentNext[k] != end) return false;
+    if (font.componentNext[k] == end) {
+      ++runs;
+    } else if (font.componentNext[k] != k + 1) {
+      return false;
+    }
   }
-  return true;
+  for (const GlyphOutline& glyph : font.glyphs) composites += glyph.composite;
+  return runs == composites;
 }
 
 // Assembles a composite whose run is its own by walking it: no other
