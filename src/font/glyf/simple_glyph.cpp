@@ -107,21 +107,18 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
   return {reader.Position(), coordinateBytes, used};
 }
 
-// One axis of a simple glyph from its bytes, which the flags have
-// counted: running sums held in 16 bits, so deltas past 32767 wrap.
-void DecodeCoordinates(const uint8_t* bytes, std::vector<OutlinePoint>& points, uint8_t shortBit,
-                       uint8_t sameBit, int16_t OutlinePoint::*axis) {
-  uint16_t value = 0;
-  for (OutlinePoint& p : points) {
-    if (p.flags & shortBit) {
-      const uint8_t u = *bytes++;
-      value = static_cast<uint16_t>((p.flags & sameBit) ? value + u : value - u);
-    } else if (!(p.flags & sameBit)) {
-      value = static_cast<uint16_t>(value + LoadU16(bytes));
-      bytes += 2;
-    }
-    p.*axis = static_cast<int16_t>(value);
+// The next value of one axis of a simple glyph, from its bytes (which the
+// flags have counted): running sums held in 16 bits, so deltas past 32767
+// wrap.
+uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t shortBit, uint8_t sameBit, uint16_t value) {
+  if (flags & shortBit) {
+    const uint8_t u = *bytes++;
+    return static_cast<uint16_t>((flags & sameBit) ? value + u : value - u);
   }
+  if (flags & sameBit) return value;
+  value = static_cast<uint16_t>(value + LoadU16(bytes));
+  bytes += 2;
+  return value;
 }
 
 }  // namespace
@@ -263,8 +260,15 @@ void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
     yBytes += count * CoordinateBytes(flags, kYShort, kYSame);
   });
   // Each axis is taken with one check: the flags tell how many bytes it has.
-  DecodeCoordinates(reader.Take(xBytes), shape.points, kXShort, kXSame, &OutlinePoint::x);
-  DecodeCoordinates(reader.Take(yBytes), shape.points, kYShort, kYSame, &OutlinePoint::y);
+  const uint8_t* x = reader.Take(xBytes);
+  const uint8_t* y = reader.Take(yBytes);
+  uint16_t xValue = 0, yValue = 0;
+  for (OutlinePoint& p : shape.points) {
+    xValue = NextCoordinate(x, p.flags, kXShort, kXSame, xValue);
+    yValue = NextCoordinate(y, p.flags, kYShort, kYSame, yValue);
+    p.x = static_cast<int16_t>(xValue);
+    p.y = static_cast<int16_t>(yValue);
+  }
 }
 
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {
