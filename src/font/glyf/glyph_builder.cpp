@@ -42,7 +42,38 @@ void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& sh
 
 }  // namespace
 
-GlyphBuilder::GlyphBuilder(const LoadedFont& font) : font_(font) {
+void PlanUses::Clear() {
+  for (uint16_t g : reached_) {
+    if (!slot_.empty()) slot_[g] = kNone;
+  }
+  reached_.clear();
+  uses_.clear();
+}
+
+uint32_t PlanUses::Find(uint16_t g) const {
+  if (!slot_.empty()) return slot_[g];
+  for (uint32_t k = 0; k < reached_.size(); ++k) {
+    if (reached_[k] == g) return k;
+  }
+  return kNone;
+}
+
+bool PlanUses::Reach(uint16_t g) {
+  if (const uint32_t k = Find(g); k != kNone) {
+    ++uses_[k];
+    return false;
+  }
+  if (slot_.empty() && reached_.size() == kListed) {
+    slot_.assign(glyphs_, kNone);
+    for (uint32_t k = 0; k < reached_.size(); ++k) slot_[reached_[k]] = k;
+  }
+  if (!slot_.empty()) slot_[g] = static_cast<uint32_t>(reached_.size());
+  reached_.push_back(g);
+  uses_.push_back(1);
+  return true;
+}
+
+GlyphBuilder::GlyphBuilder(const LoadedFont& font) : font_(font), uses_(font.glyphs.size()) {
   if (font.variations.instanced && font.variations.gvarFound) variations_ = std::make_unique<GlyphVariations>(font);
 }
 
@@ -97,16 +128,12 @@ uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
 // has composites), each composite once, in the order the build needs them:
 // every composite after the ones it is made of.
 void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
-  if (seen_.empty()) {
-    seen_.assign(font_.glyphs.size(), 0);
-    uses_.assign(font_.glyphs.size(), 0);
-  }
-  ++epoch_;
+  uses_.Clear();
   order_.clear();
   transformed_ = 0;
   std::vector<PlanFrame>& stack = planStack_;
   stack.assign(1, {glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)});
-  seen_[glyphIndex] = epoch_;
+  uses_.Reach(glyphIndex);
   const uint32_t end = static_cast<uint32_t>(font_.components.size());
   while (!stack.empty()) {
     PlanFrame& frame = stack.back();
@@ -119,12 +146,7 @@ void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
     }
     const uint16_t part = font_.components[frame.record].glyphIndex;
     frame.record = DrawnFrom(font_.componentNext[frame.record]);
-    if (seen_[part] == epoch_) {
-      ++uses_[part];
-      continue;
-    }
-    seen_[part] = epoch_;
-    uses_[part] = 1;
+    if (!uses_.Reach(part)) continue;
     const GlyphOutline& glyph = font_.glyphs[part];
     if (glyph.composite) stack.push_back({part, DrawnFrom(glyph.firstComponent)});
   }
@@ -159,11 +181,12 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   auto place = [&](const GlyphComponent& c, int16_t dx, int16_t dy) {
     const Placement step{TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
     auto part = built_.find(c.glyphIndex);
-    if (part == built_.end() && uses_[c.glyphIndex] == 1) {
+    uint32_t& uses = uses_.Of(c.glyphIndex);
+    if (part == built_.end() && uses == 1) {
       // A simple glyph this build places once is not kept.
       Decode(font_.glyphs[c.glyphIndex], part_);
       AppendPlaced(part_, step, shape);
-      --uses_[c.glyphIndex];
+      --uses;
       return;
     }
     if (part == built_.end()) {
@@ -171,7 +194,7 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
       Decode(font_.glyphs[c.glyphIndex], part->second);
     }
     AppendPlaced(part->second, step, shape);
-    if (--uses_[c.glyphIndex] == 0) built_.erase(part);
+    if (--uses == 0) built_.erase(part);
   };
   if (!variations_) {
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {

@@ -17,6 +17,30 @@ namespace korvel {
 
 class GlyphVariations;
 
+// The glyphs a plan reaches, each with the number of components of the
+// planned composites that name it: a short list while the plan is small,
+// as in every real font, and a slot per glyph of the font past that, so
+// that a plan of many glyphs costs no more per glyph.
+class PlanUses {
+ public:
+  explicit PlanUses(size_t glyphs) : glyphs_(glyphs) {}
+  // Starts a plan that has reached no glyph.
+  void Clear();
+  // Counts one more use of g; true when the plan had not reached it.
+  bool Reach(uint16_t g);
+  // The uses of a glyph the plan has reached.
+  uint32_t& Of(uint16_t g) { return uses_[Find(g)]; }
+
+ private:
+  static constexpr size_t kListed = 32;  // glyphs looked up in the list
+  static constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t Find(uint16_t g) const;
+  size_t glyphs_;
+  std::vector<uint16_t> reached_;
+  std::vector<uint32_t> uses_;  // of reached_[k]
+  std::vector<uint32_t> slot_;  // past the list: each glyph's place in reached_, or kNone
+};
+
 // The end points and points of glyphs after the load: a simple glyph as
 // decoded, an assembled composite from its components, and nothing for an
 // empty glyph or a composite that was not assembled. The glyph table is
@@ -45,9 +69,7 @@ class GlyphBuilder {
 
   const LoadedFont& font_;
   std::optional<GlyphData> data_;  // found at the first glyph read
-  std::vector<uint32_t> seen_;  // epoch_ when the current plan reached the glyph
-  std::vector<uint32_t> uses_;  // components of the planned composites naming the glyph
-  uint32_t epoch_ = 0;
+  PlanUses uses_;  // of the current plan
   std::vector<uint16_t> order_;  // the planned composites, each after its parts
   struct PlanFrame {
     uint16_t glyph;

@@ -13,7 +13,6 @@ size_t LocaSize(const LoadedFont& font) { return (size_t{font.maxp.numGlyphs} + 
 
 void ReadGlyphLocations(FontReader table, LoadedFont& font, Console&) {
   table.Block(0, LocaSize(font));
-  font.glyphs.assign(font.maxp.numGlyphs, GlyphOutline{});
 }
 
 GlyphLocations::GlyphLocations(const LoadedFont& font)

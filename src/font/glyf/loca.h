@@ -9,8 +9,7 @@
 namespace korvel {
 
 // Needs maxp (numGlyphs) and head (indexToLocFormat): checks that the file
-// holds the numGlyphs + 1 offsets into glyf and sizes the glyphs, one
-// GlyphOutline each.
+// holds the numGlyphs + 1 offsets into glyf.
 void ReadGlyphLocations(FontReader table, LoadedFont& font, Console& console);
 
 // The glyph locations, read again from loca where they are needed (the
