@@ -174,10 +174,16 @@ struct OutlinePoint {
   bool operator==(const OutlinePoint&) const = default;
 };
 
+// A component record; its scales, which few records have, are kept apart.
 struct GlyphComponent {
   uint16_t flags = 0;
   uint16_t glyphIndex = 0;
   int16_t dx = 0, dy = 0;
+};
+
+// The scales of the component record `record` (in LoadedFont::components).
+struct ComponentScales {
+  uint32_t record = 0;
   int16_t xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read; a single scale is both xScale and yScale
 };
 
@@ -502,6 +508,7 @@ struct LoadedFont {
   // after the last one of a run), and componentNextDrawn[k] is the first
   // record from k on whose glyph draws contours (set after the assembly).
   std::vector<GlyphComponent> components;
+  std::vector<ComponentScales> componentScales;  // of the records with a scale, in record order
   std::vector<uint32_t> componentNext;
   std::vector<uint32_t> componentNextDrawn;
 

@@ -8,9 +8,12 @@
 namespace korvel {
 namespace {
 
+constexpr uint16_t kAnyScale = kHaveScale | kHaveXYScale | kHaveTwoByTwo;
+
 // The fixed fields and the arguments are each taken with one check: the
-// load reads every component of the font. c is as value-initialised.
-void ReadComponent(FontReader& reader, GlyphComponent& c) {
+// load reads every component of the font. c and s are as value-initialised;
+// the record's flags tell whether it has scales to keep.
+void ReadComponent(FontReader& reader, GlyphComponent& c, ComponentScales& s) {
   const uint8_t* head = reader.Take(4);
   c.flags = LoadU16(head);
   c.glyphIndex = LoadU16(head + 2);
@@ -26,15 +29,15 @@ void ReadComponent(FontReader& reader, GlyphComponent& c) {
   // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.
   if (c.flags & kHaveScale) {
-    c.xScale = c.yScale = reader.S16();
+    s.xScale = s.yScale = reader.S16();
   } else if (c.flags & kHaveXYScale) {
-    c.xScale = reader.S16();
-    c.yScale = reader.S16();
+    s.xScale = reader.S16();
+    s.yScale = reader.S16();
   } else if (c.flags & kHaveTwoByTwo) {
-    c.xScale = reader.S16();
-    c.scale01 = reader.S16();
-    c.scale10 = reader.S16();
-    c.yScale = reader.S16();
+    s.xScale = reader.S16();
+    s.scale01 = reader.S16();
+    s.scale10 = reader.S16();
+    s.yScale = reader.S16();
   }
 }
 
@@ -60,7 +63,8 @@ void ComponentRuns::Index(uint32_t glyphs) {
     if (!at_.emplace(FilePosition(reader), first).second) continue;  // read before
     for (uint32_t k = first; k + 1 < records && font_.componentNext[k] == k + 1; ++k) {
       GlyphComponent passed;
-      ReadComponent(reader, passed);
+      ComponentScales scales;
+      ReadComponent(reader, passed, scales);
       at_.emplace(FilePosition(reader), k + 1);
     }
   }
@@ -87,7 +91,9 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
     runs.Add(position, record);
     // A record cut short stops the load, so it is read where it is kept.
     GlyphComponent& component = font.components.emplace_back();
-    ReadComponent(reader, component);
+    ComponentScales scales{record};
+    ReadComponent(reader, component, scales);
+    if (component.flags & kAnyScale) font.componentScales.push_back(scales);
     more = (component.flags & kMoreComponents) != 0;
     font.componentNext.push_back(more ? record + 1 : kNoRecord);
   }
@@ -312,11 +318,10 @@ const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
   return glyph.contours > 0 ? &glyph : nullptr;
 }
 
-Transform TransformOf(const GlyphComponent& c) {
-  if (c.flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) {
-    return {false, c.xScale, c.scale01, c.scale10, c.yScale};
-  }
-  return {};
+Transform TransformOf(const LoadedFont& font, uint32_t record) {
+  if (!(font.components[record].flags & kAnyScale)) return {};
+  const auto s = std::ranges::lower_bound(font.componentScales, record, {}, &ComponentScales::record);
+  return {false, s->xScale, s->scale01, s->scale10, s->yScale};
 }
 
 }  // namespace korvel

@@ -74,6 +74,6 @@ struct Transform {
   bool identity = true;
   int32_t xScale = 0, scale01 = 0, scale10 = 0, yScale = 0;
 };
-Transform TransformOf(const GlyphComponent& c);
+Transform TransformOf(const LoadedFont& font, uint32_t record);
 
 }  // namespace korvel

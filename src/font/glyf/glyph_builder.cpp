@@ -178,8 +178,9 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   shape.endPts.reserve(outline.contours + 1);
   shape.points.clear();
   shape.points.reserve(outline.numPoints);
-  auto place = [&](const GlyphComponent& c, int16_t dx, int16_t dy) {
-    const Placement step{TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
+  auto place = [&](uint32_t record, int16_t dx, int16_t dy) {
+    const GlyphComponent& c = font_.components[record];
+    const Placement step{TransformOf(font_, record), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
     auto part = built_.find(c.glyphIndex);
     uint32_t& uses = uses_.Of(c.glyphIndex);
     if (part == built_.end() && uses == 1) {
@@ -198,13 +199,13 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   };
   if (!variations_) {
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
-      place(font_.components[k], font_.components[k].dx, font_.components[k].dy);
+      place(k, font_.components[k].dx, font_.components[k].dy);
     }
     return;
   }
   uint32_t record = 0;  // of the run, drawing or not
   for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k], ++record) {
-    if (DrawnFrom(k) == k) place(font_.components[k], offsets[record].x, offsets[record].y);
+    if (DrawnFrom(k) == k) place(k, offsets[record].x, offsets[record].y);
   }
 }
 

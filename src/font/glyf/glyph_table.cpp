@@ -72,6 +72,7 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   const GlyphLocations loca(font);
   font.glyphs.assign(numGlyphs, GlyphOutline{});
   font.components.clear();
+  font.componentScales.clear();
   font.componentNext.clear();
   font.componentNextDrawn.clear();
   FlagScanner flags(glyf.Bytes(), glyf.Start());
