@@ -206,11 +206,14 @@ void Assemble(GlyphOutline& glyph, RunSums& sums) {
 // its sums are too large): it waits for the next pass.
 template <typename Assembler>
 void AssembleInPasses(LoadedFont& font, Assembler assemble) {
-  std::vector<uint32_t> waiting;  // every glyph not ready is a composite
+  std::vector<uint32_t> waiting;  // after the first pass
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
-    if (!font.glyphs[i].ready) waiting.push_back(i);
+    GlyphOutline& glyph = font.glyphs[i];
+    if (glyph.ready) continue;  // every glyph not ready is a composite
+    assemble(glyph);
+    if (!glyph.ready) waiting.push_back(i);
   }
-  for (int pass = 1; pass <= kMaxAssemblyPasses && !waiting.empty(); ++pass) {
+  for (int pass = 2; pass <= kMaxAssemblyPasses && !waiting.empty(); ++pass) {
     size_t kept = 0;
     for (const uint32_t i : waiting) {
       assemble(font.glyphs[i]);

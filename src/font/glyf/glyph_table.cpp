@@ -20,14 +20,14 @@ constexpr uint32_t kSmallestComponentSize = 6;  // flags, glyph index and two by
 // next glyph are not counted; they grow the storage as they are read.
 uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca) {
   const uint64_t end = glyf.Size() - std::min<uint64_t>(glyf.Start(), glyf.Size());
+  const uint8_t* data = glyf.Bytes().data() + std::min<uint64_t>(glyf.Start(), glyf.Size());
   uint64_t room = 0;
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
     const uint64_t offset = loca.Offset(i);
     const uint64_t next = std::min<uint64_t>(loca.Offset(i + 1), end);
     if (next < offset + kGlyphHeaderSize + kSmallestComponentSize) continue;
-    if (glyf.At(offset, i).S16() < 0) {
-      room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
-    }
+    // The header is in the file: the glyph's data ends before the file does.
+    if (LoadS16(data + offset) < 0) room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
   }
   return room;
 }
@@ -87,9 +87,10 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   const bool ascending = Ascending(loca, numGlyphs);
   if (ascending) ReserveComponents(glyf, font, loca);
   std::unordered_map<uint32_t, uint32_t> readAt;
-  for (uint32_t i = 0; i < numGlyphs; ++i) {
-    const uint32_t offset = loca.Offset(i);
-    if (offset == loca.Offset(i + 1)) {  // empty
+  for (uint32_t i = 0, next = loca.Offset(0); i < numGlyphs; ++i) {
+    const uint32_t offset = next;
+    next = loca.Offset(i + 1);
+    if (offset == next) {  // empty
       font.glyphs[i].ready = true;
       continue;
     }

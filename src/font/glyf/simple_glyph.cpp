@@ -97,6 +97,15 @@ constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
 
 uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
 
+// The x bytes of a point for each flag byte (its y bytes are the rest).
+constexpr std::array<uint8_t, 256> kPointXBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned flags = 0; flags < 256; ++flags) {
+    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame));
+  }
+  return bytes;
+}();
+
 // Where the flags and coordinates of a glyph end, scanned flag by flag; a
 // read past the end is run-time error 100.
 FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
@@ -253,12 +262,13 @@ void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
   reader.Skip(reader.U16());  // instructions
   shape.points.resize(numPoints);
   OutlinePoint* point = shape.points.data();
-  uint64_t xBytes = 0, yBytes = 0;
+  uint64_t xBytes = 0, bytes = 0;
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) *point++ = {flags, 0, 0};
-    xBytes += count * CoordinateBytes(flags, kXShort, kXSame);
-    yBytes += count * CoordinateBytes(flags, kYShort, kYSame);
+    xBytes += count * kPointXBytes[flags];
+    bytes += count * PointCoordinateBytes(flags);
   });
+  const uint64_t yBytes = bytes - xBytes;
   // Each axis is taken with one check: the flags tell how many bytes it has.
   const uint8_t* x = reader.Take(xBytes);
   const uint8_t* y = reader.Take(yBytes);
