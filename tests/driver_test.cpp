@@ -299,10 +299,10 @@ TEST_F(DriverTest, AFullDiskIsWriteFault) {
   }
 }
 
-// An existing output file of the user's is replaced and keeps its
-// permissions; a link, or a file under a second name, is written where it
-// leads, as before.
-TEST_F(DriverTest, AnExistingOutputIsReplacedAndLinksAreWrittenThrough) {
+// An existing output file is written over, cut to the new length, and keeps
+// its inode and permissions; a link, or a file under a second name, is
+// written where it leads.
+TEST_F(DriverTest, AnExistingOutputIsOverwrittenAndLinksAreWrittenThrough) {
   dir.Write("small.ttf", test::SmallFont());
   dir.Write("export.ttc", std::string("65 65\n"));
   ASSERT_EQ(Run({"small.ttf", "fresh.mf"}).status, 0);
@@ -311,6 +311,8 @@ TEST_F(DriverTest, AnExistingOutputIsReplacedAndLinksAreWrittenThrough) {
 
   dir.Write("own.mf", std::string(100000, 'x'));
   ASSERT_EQ(::chmod(dir.Path("own.mf").c_str(), 0604), 0);
+  struct stat ownBefore {};
+  ASSERT_EQ(::stat(dir.Path("own.mf").c_str(), &ownBefore), 0);
   dir.Write("target.mf", std::string("old"));
   ASSERT_EQ(::symlink("target.mf", dir.Path("link.mf").c_str()), 0);
   dir.Write("shared.mf", std::string(100000, 'y'));
@@ -320,6 +322,7 @@ TEST_F(DriverTest, AnExistingOutputIsReplacedAndLinksAreWrittenThrough) {
   }
   struct stat own {}, link {}, shared {}, second {};
   ASSERT_EQ(::stat(dir.Path("own.mf").c_str(), &own), 0);
+  EXPECT_EQ(own.st_ino, ownBefore.st_ino);
   EXPECT_EQ(dir.Read("own.mf"), converted);
   EXPECT_EQ(own.st_mode & 07777, 0604u);
   ASSERT_EQ(::lstat(dir.Path("link.mf").c_str(), &link), 0);

@@ -6,6 +6,7 @@
 
 #include "support/run_program.h"
 #include "system/files.h"
+#include "system/limits.h"
 #include "support/small_font.h"
 
 namespace korvel {
@@ -118,6 +119,27 @@ TEST(InputsOpenedOnce, ARegularFontFileIsMappedWhole) {
   FileBytes none = empty.MapOrReadToEnd();
   EXPECT_FALSE(none.mapped());
   EXPECT_TRUE(none.empty());
+}
+
+// An output file over a longer one holds, closed or left by a run that
+// stopped, exactly what was written; a device is only written to.
+TEST(OutputFiles, AStoppedWriteLeavesWhatWasWrittenAndNothingOld) {
+  TempDir dir;
+  const std::string large(3 * kOutputBufferSize, 'x');
+  for (const bool closed : {true, false}) {
+    dir.Write("out.mf", std::string(5 * kOutputBufferSize, 'o'));
+    {
+      OutputFile file(dir.Path("out.mf"));
+      file.Write("small ");
+      file.Write(large);
+      file.Write("end");
+      if (closed) file.Close();
+    }
+    EXPECT_EQ(dir.Read("out.mf"), "small " + large + "end") << closed;
+  }
+  OutputFile device("/dev/null");
+  device.Write(large);
+  EXPECT_NO_THROW(device.Close());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "system/allocator.h"
 #include "system/console.h"
 #include "system/fatal_error.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // A pipe whose reader has gone (a pager that was quit) must fail the
   // write like any other failed write, not end the process by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  korvel::TuneAllocator();
   korvel::InstallOutOfMemoryHandler();
   std::vector<std::string> words(argv, argv + argc);
   korvel::StdoutConsole console;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
 
 #include "system/files.h"
 #include "system/limits.h"
@@ -11,6 +11,14 @@
 
 namespace korvel {
 namespace {
+
+// The first CR or LF from begin, or end.
+const char* LineEnd(const char* begin, const char* end) {
+  const void* lf = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
+  const char* stop = lf ? static_cast<const char*>(lf) : end;
+  const void* cr = std::memchr(begin, '\r', static_cast<size_t>(stop - begin));
+  return cr ? static_cast<const char*>(cr) : stop;
+}
 
 // Lines of a text file ending in LF, CR or CR LF, each cut to its first
 // 255 characters.
@@ -27,7 +35,7 @@ class LineReader {
       any = true;
       const char* begin = buffer_.data() + position_;
       const char* end = buffer_.data() + size_;
-      const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+      const char* stop = LineEnd(begin, end);
       const size_t length = static_cast<size_t>(stop - begin);
       line.append(begin, std::min(length, kMaxExportLineLength - line.size()));
       position_ += length;
@@ -71,39 +79,50 @@ int DigitValue(char c) {
 std::string_view FirstWord(std::string_view text) { return text.substr(0, text.find(' ')); }
 
 // v right-aligned in width columns, as "%*u" writes it.
-void AppendPadded(std::string& line, unsigned v, size_t width) {
-  char digits[12];
-  const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
-  if (n < width) line.append(width - n, ' ');
-  line.append(digits, n);
+char* WritePadded(char* out, unsigned v, size_t width) {
+  char digits[10];
+  size_t n = 0;
+  do {
+    digits[sizeof digits - ++n] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (size_t k = n; k < width; ++k) *out++ = ' ';
+  std::memcpy(out, digits + sizeof digits - n, n);
+  return out + n;
+}
+
+char* WriteText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // The character of the entry's Unicode value in UTF-8; a blank for a value
 // that shows nothing or would upset the terminal: a control, a surrogate, a
 // noncharacter, a default-ignorable character (bidirectional controls
 // among them) and the line and paragraph separators.
-void AppendShownCharacter(std::string& line, uint32_t unicode) {
+char* WriteShownCharacter(char* out, uint32_t unicode) {
   if (IsControl(unicode) || IsSurrogate(unicode) || IsNoncharacter(unicode) || IsDefaultIgnorableCodePoint(unicode) ||
       unicode == 0x2028 || unicode == 0x2029) {
-    line.push_back(' ');
-    return;
+    *out++ = ' ';
+    return out;
   }
-  AppendUtf8(line, unicode);
+  return WriteUtf8(out, unicode);
 }
 
-std::string EntryEcho(const ExportEntry& entry) {
-  std::string line = "CHAR: ";
-  AppendPadded(line, entry.code, 3);
-  line.append(" (");
-  AppendShownCharacter(line, entry.unicode);
-  if (entry.IsPair()) AppendShownCharacter(line, entry.secondUnicode);
-  line.append(")   UNICODE: ");
-  AppendPadded(line, entry.unicode, 5);
-  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondUnicode, 0);
-  line.append("   GLYPH: ");
-  AppendPadded(line, entry.glyph, 5);
-  if (entry.IsPair()) AppendPadded(line.append("+"), entry.secondGlyph, 0);
-  return line;
+// Room for the longest echo: "CHAR: 255 (" two characters ")   UNICODE: "
+// 1114111+1114111 "   GLYPH: " 65535+65535.
+using EchoText = std::array<char, 96>;
+
+std::string_view EntryEcho(const ExportEntry& entry, EchoText& text) {
+  char* out = WriteText(text.data(), "CHAR: ");
+  out = WriteText(WritePadded(out, entry.code, 3), " (");
+  out = WriteShownCharacter(out, entry.unicode);
+  if (entry.IsPair()) out = WriteShownCharacter(out, entry.secondUnicode);
+  out = WritePadded(WriteText(out, ")   UNICODE: "), entry.unicode, 5);
+  if (entry.IsPair()) out = WritePadded(WriteText(out, "+"), entry.secondUnicode, 0);
+  out = WritePadded(WriteText(out, "   GLYPH: "), entry.glyph, 5);
+  if (entry.IsPair()) out = WritePadded(WriteText(out, "+"), entry.secondGlyph, 0);
+  return {text.data(), static_cast<size_t>(out - text.data())};
 }
 
 }  // namespace
@@ -211,6 +230,7 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
   std::vector<ExportEntry> entries;
   LineReader reader(file);
   std::string line;
+  EchoText echo;
   while (reader.Next(line) && !line.empty()) {
     if (line.size() >= 2 && line[0] == ';' && line[1] == ';') {
       console.Line(("REM: " + line.substr(2)).substr(0, kMaxExportLineLength));
@@ -219,7 +239,7 @@ std::vector<ExportEntry> ReadEntries(const GlyphFace& face, InputFile& file, Con
     ExportEntry entry = ParseEntryLine(line);
     entry.glyph = face.DrawnGlyphOf(entry.unicode);
     if (entry.IsPair()) entry.secondGlyph = face.DrawnGlyphOf(entry.secondUnicode);
-    console.Line(EntryEcho(entry));
+    console.Line(EntryEcho(entry, echo));
     entries.push_back(entry);
   }
   reader.Close();

@@ -1,9 +1,9 @@
 #include "metafont/text_font.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -21,15 +21,21 @@ namespace korvel {
 namespace {
 
 // Code of each Unicode value, the last entry winning.
-std::map<uint32_t, int> CodesByUnicode(const std::vector<ExportEntry>& entries) {
-  std::map<uint32_t, int> codes;
-  for (const ExportEntry& entry : entries) codes[entry.unicode] = entry.code;
+// The entries' codes by Unicode value, in the entries' order among equal values.
+using CodesByUnicodeValue = std::vector<std::pair<uint32_t, int>>;
+
+CodesByUnicodeValue CodesByUnicode(const std::vector<ExportEntry>& entries) {
+  CodesByUnicodeValue codes;
+  codes.reserve(entries.size());
+  for (const ExportEntry& entry : entries) codes.emplace_back(entry.unicode, entry.code);
+  std::stable_sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return codes;
 }
 
-int Find(const std::map<uint32_t, int>& codes, uint32_t key) {
-  auto it = codes.find(key);
-  return it == codes.end() ? -1 : it->second;
+// The code of the last entry of the value, -1 for none.
+int Find(const CodesByUnicodeValue& codes, uint32_t key) {
+  auto after = std::upper_bound(codes.begin(), codes.end(), key, [](uint32_t k, const auto& c) { return k < c.first; });
+  return after == codes.begin() || (after - 1)->first != key ? -1 : (after - 1)->second;
 }
 
 // A font-unit length of a text font in u#, as the characters get it.
@@ -190,7 +196,7 @@ std::vector<LigatureStep> FontLigatureSteps(const std::vector<GlyphLigature>& li
 }
 
 std::vector<LigatureStep> TexLigatureSteps(const std::vector<ExportEntry>& drawn, bool monospaced) {
-  std::map<uint32_t, int> codes = CodesByUnicode(drawn);
+  const CodesByUnicodeValue codes = CodesByUnicode(drawn);
   std::span<const TexLigature> list(kTexLigatures);
   if (monospaced) list = list.last(kMonospacedTexLigatures);
   std::vector<LigatureStep> steps;

@@ -17,10 +17,9 @@ void Console::Write(std::string_view text) {
 }
 
 void Console::Line(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text).push_back('\n');
-  Write(line);
+  if (!text.empty()) Emit(text);
+  Emit("\n");
+  lineOpen_ = false;
 }
 
 namespace {

@@ -144,40 +144,14 @@ void InputFile::Close() {
   CloseOrRaise(fd, FileOperation::kOpen);
 }
 
-namespace {
-
-// design: [output-replaced] (docs/design.md)
-// An existing regular file of ours, under this one name only, is replaced
-// by a new file with its permissions rather than truncated: truncating a
-// file rewritten at once makes the file system write the new data out as
-// the file is closed, in the run's own time. Anything else (a link to
-// another file, a device, a file another name shares or another user owns)
-// is opened and truncated, so that the output goes where it always went.
-int OpenReplacing(const std::string& name) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return fd;
+OutputFile::OutputFile(const std::string& name) : fd_(OpenOrRaise(name, O_WRONLY | O_CREAT, 0666)) {
+  // design: [output-overwritten] (docs/design.md)
+  // An existing file is written over from its start and cut to the new
+  // length at the end, not truncated first: its pages and blocks are
+  // reused, and a file truncated and rewritten at once is written out by
+  // the file system as it is closed, in the run's own time.
   struct stat info {};
-  if (errno == EEXIST && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-      info.st_uid == ::geteuid() && info.st_gid == ::getegid() && (info.st_mode & S_IWUSR) &&
-      ::unlink(name.c_str()) == 0) {
-    const mode_t permissions = info.st_mode & 07777;
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-    if (fd >= 0) {
-      // The file-creation mask may have taken bits the old file had.
-      if (::fchmod(fd, permissions) != 0) {
-        const int error = errno;
-        ::close(fd);
-        RaiseFromErrno(error, FileOperation::kOpen);
-      }
-      return fd;
-    }
-  }
-  return OpenOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-}
-
-}  // namespace
-
-OutputFile::OutputFile(const std::string& name) : fd_(OpenReplacing(name)) {
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) oldSize_ = static_cast<uint64_t>(info.st_size);
   buffer_.reserve(kOutputBufferSize);
 }
 
@@ -188,6 +162,8 @@ OutputFile::~OutputFile() {
   } catch (...) {
     // The run is already stopping; what could not be written is lost.
   }
+  // A stopped run leaves what it wrote and nothing of the old file.
+  if (written_ < oldSize_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
   ::close(fd_);
 }
 
@@ -219,11 +195,15 @@ void OutputFile::WriteOut(std::string_view rest) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) RaiseFromErrno(written < 0 ? errno : ENOSPC, FileOperation::kWrite);
     rest.remove_prefix(static_cast<size_t>(written));
+    written_ += static_cast<uint64_t>(written);
   }
 }
 
 void OutputFile::Close() {
   Flush();
+  if (written_ < oldSize_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    RaiseFromErrno(errno, FileOperation::kWrite);
+  }
   int fd = fd_;
   fd_ = -1;
   CloseOrRaise(fd, FileOperation::kWrite);

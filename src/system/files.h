@@ -72,10 +72,10 @@ class InputFile {
   int fd_ = -1;
 };
 
-// A file created for writing, permissions 0666 less the umask; an existing
-// file of the name is replaced, or truncated where replacing would change
-// where the output goes or who may read it.
-// Writes are buffered; Close flushes and reports a failure.
+// A file opened for writing, created with permissions 0666 less the umask;
+// an existing file (or what a link names) is written over and, when closed,
+// cut to what was written. Writes are buffered; Close flushes and reports a
+// failure.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& name);
@@ -92,6 +92,8 @@ class OutputFile {
   void WriteOut(std::string_view text);
 
   int fd_ = -1;
+  uint64_t oldSize_ = 0;  // of a regular file as opened: bytes left past what is written are cut
+  uint64_t written_ = 0;
   std::string buffer_;
 };
 

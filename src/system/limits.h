@@ -27,8 +27,10 @@ constexpr size_t kOutputBufferSize = size_t{1} << 16;
 // Standard output is written in blocks of at most this size: a transcript
 // of hundreds of lines in a few system calls.
 constexpr size_t kConsoleBlockSize = size_t{1} << 16;
-// The scratch and METAFONT texts are handed to their file once they pass this size.
-constexpr size_t kFlushSize = size_t{1} << 16;
+// The scratch and METAFONT texts are handed to their file once they pass
+// this size: a few more system calls, and a quarter of the fresh pages a
+// 64 KiB text would touch (each costs more than a call).
+constexpr size_t kFlushSize = size_t{1} << 14;
 // The character records kept in memory reserve room for this many 16-bit
 // units, a value each mostly (8 MiB of address space, of which only the
 // pages written are used): the records of a run of thousands of characters

@@ -26,29 +26,36 @@ bool IsNoncharacter(uint32_t unicode) {
 bool IsControl(uint32_t unicode) { return unicode <= 0x1F || (unicode >= 0x7F && unicode <= 0x9F); }
 
 bool IsDefaultIgnorableCodePoint(uint32_t unicode) {
-  for (const Range& range : kDefaultIgnorable) {
-    if (unicode >= range.first && unicode <= range.last) return true;
+  for (const Range& range : kDefaultIgnorable) {  // in rising order
+    if (unicode < range.first) return false;
+    if (unicode <= range.last) return true;
   }
   return false;
 }
 
-void AppendUtf8(std::string& out, uint32_t unicode) {
-  auto continuation = [&](int shift) { out.push_back(static_cast<char>(0x80 | ((unicode >> shift) & 0x3F))); };
+char* WriteUtf8(char* out, uint32_t unicode) {
+  auto continuation = [&](int shift) { *out++ = static_cast<char>(0x80 | ((unicode >> shift) & 0x3F)); };
   if (unicode < 0x80) {
-    out.push_back(static_cast<char>(unicode));
+    *out++ = static_cast<char>(unicode);
   } else if (unicode < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (unicode >> 6)));
+    *out++ = static_cast<char>(0xC0 | (unicode >> 6));
     continuation(0);
   } else if (unicode < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (unicode >> 12)));
+    *out++ = static_cast<char>(0xE0 | (unicode >> 12));
     continuation(6);
     continuation(0);
   } else {
-    out.push_back(static_cast<char>(0xF0 | (unicode >> 18)));
+    *out++ = static_cast<char>(0xF0 | (unicode >> 18));
     continuation(12);
     continuation(6);
     continuation(0);
   }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t unicode) {
+  char bytes[kMaxUtf8Length];
+  out.append(bytes, static_cast<size_t>(WriteUtf8(bytes, unicode) - bytes));
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 // character to show or to list, and their UTF-8 form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,10 @@ bool IsControl(uint32_t unicode);
 // tags, ...).
 bool IsDefaultIgnorableCodePoint(uint32_t unicode);
 
-// Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at
-// most U+10FFFF).
+// The UTF-8 form of a Unicode scalar value (not a surrogate, at most
+// U+10FFFF): written at out (returning its end) or appended.
+constexpr size_t kMaxUtf8Length = 4;
+char* WriteUtf8(char* out, uint32_t unicode);
 void AppendUtf8(std::string& out, uint32_t unicode);
 
 }  // namespace korvel

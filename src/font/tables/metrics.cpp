@@ -20,7 +20,8 @@ void ReadTrailingBearings(FontReader& table, uint32_t length, uint32_t count, st
   table.Seek(start);
   const uint64_t available = std::min(inTable, table.Remaining()) / 2;
   const uint64_t entries = std::min<uint64_t>(available, hmtx.size() - count);
-  for (uint64_t k = 0; k < entries; ++k) hmtx[count + k].lsb = table.S16();
+  const uint8_t* lsb = table.Take(2 * entries);
+  for (uint64_t k = 0; k < entries; ++k) hmtx[count + k].lsb = LoadS16(lsb + 2 * k);
 }
 
 }  // namespace
@@ -92,11 +93,12 @@ void ReadHhea(FontReader table, LoadedFont& font, Console&) {
 void ReadHmtx(FontReader table, LoadedFont& font, Console&) {
   const uint32_t count = font.hhea.numberOfHMetrics;
   FontReader block = table.Block(0, size_t{4} * count);
+  const uint8_t* metrics = block.Take(size_t{4} * count);
   const size_t slots = std::max<size_t>({font.maxp.numGlyphs, count, 1});
   font.hmtx.assign(slots, HorMetric{});
   for (uint32_t g = 0; g < count; ++g) {
-    font.hmtx[g].advanceWidth = block.U16();
-    font.hmtx[g].lsb = block.S16();
+    font.hmtx[g].advanceWidth = LoadU16(metrics + 4 * g);
+    font.hmtx[g].lsb = LoadS16(metrics + 4 * g + 2);
   }
   // Glyphs past the long metrics take the last one's advance width, and its
   // bearing until the trailing bearings below replace it.
