@@ -80,6 +80,20 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     EXPECT_EQ(next.dx, 0x1234);
     EXPECT_EQ(next.dy, -2);
   }
+  // Each record of a run finds its own scales among those of the font's
+  // other records, which are kept apart.
+  Bytes first = test::CompositeGlyphBytes({{0x0008, 0, 0, 0, {0x1000}}});
+  Bytes mixed = test::CompositeGlyphBytes(
+      {{0x0000, 0, 1, 1}, {0x0040, 0, 2, 2, {0x2000, 0x3000}}, {0x0000, 0, 3, 3}, {0x0008, 0, 4, 4, {-0x4000}}});
+  LoadedFont font = LoadGlyphs(GlyfLastFont({test::SimpleGlyphFromContours(kAccent), first, mixed}));
+  const uint32_t k = font.glyphs[2].firstComponent;
+  EXPECT_EQ(TransformOf(font, font.glyphs[1].firstComponent).xScale, 0x1000);
+  EXPECT_TRUE(TransformOf(font, k).identity);
+  EXPECT_EQ(TransformOf(font, k + 1).xScale, 0x2000);
+  EXPECT_EQ(TransformOf(font, k + 1).yScale, 0x3000);
+  EXPECT_TRUE(TransformOf(font, k + 2).identity);
+  EXPECT_EQ(TransformOf(font, k + 3).xScale, -0x4000);
+  EXPECT_EQ(TransformOf(font, k + 3).yScale, -0x4000);
 }
 
 TEST(GlyphOutlines, ComponentTransformsRoundHalvesAwayFromZero) {

@@ -284,7 +284,7 @@ void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
 
 }  // namespace
 
-// design: [composite-parts] (docs/design.md)
+// design: [composite-runs] (docs/design.md)
 // Runs of their own are walked, each by its composite alone. Where runs are
 // shared, a walk passes over records whose glyphs are ready for good and
 // the sums of a run's rest are kept, so that a record is looked at a
