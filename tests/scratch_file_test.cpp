@@ -116,6 +116,13 @@ TEST(ScratchFileTest, GlyphsWithoutContourRecords) {
     AppendCharacterRecord(text, 32, GlyphFace(font), 0, 20);
     EXPECT_EQ(text, " 32\n 500 0 -20\n  " + std::to_string(contours) + "\n\n");
   }
+  // A font without glyphs: glyph 0, which every missing character gets, has
+  // no data and draws nothing.
+  LoadedFont none = test::LoadGlyphs(test::GlyphFont({}));
+  none.hmtx = {{250, 0}};
+  std::string text;
+  AppendCharacterRecord(text, 65, GlyphFace(none), 0, 0);
+  EXPECT_EQ(text, " 65\n 500 0 0\n  0\n\n");
 }
 
 }  // namespace

@@ -498,15 +498,17 @@ struct LoadedFont {
   Os2Table os2;
   bool os2Found = false;
 
-  std::vector<GlyphOutline> glyphs;  // numGlyphs records; none when the outlines are CFF
+  std::vector<GlyphOutline> glyphs;  // numGlyphs records, at least one; none when the outlines are CFF
   bool cffOutlines = false;  // outlines from the CFF table, not glyf
   CffFont cff;
   // Every component record of glyf once, in reading order. A glyph's
   // records are a run that ends at the first record without "more
   // components"; glyphs that start inside a run already read share its
   // rest, so a record is followed by componentNext[k] (components.size()
-  // after the last one of a run), and componentNextDrawn[k] is the first
-  // record from k on whose glyph draws contours (set after the assembly).
+  // after the last one of a run). Where runs are shared,
+  // componentNextDrawn[k] is the first record from k on whose glyph draws
+  // contours (set after the assembly); where every run is a composite's
+  // own, it is empty and a composite walks its run.
   std::vector<GlyphComponent> components;
   std::vector<ComponentScales> componentScales;  // of the records with a scale, in record order
   std::vector<uint32_t> componentNext;

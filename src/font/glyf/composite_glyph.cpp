@@ -259,18 +259,6 @@ void AssembleOwnRun(const LoadedFont& font, GlyphOutline& glyph) {
   glyph.ready = true;
 }
 
-// The first record that draws from each record on, for runs of their own:
-// from the last record back.
-std::vector<uint32_t> DrawnInOwnRuns(const LoadedFont& font) {
-  const uint32_t end = static_cast<uint32_t>(font.components.size());
-  std::vector<uint32_t> drawn(end);
-  for (uint32_t k = end; k-- > 0;) {
-    const uint32_t next = font.componentNext[k];
-    drawn[k] = DrawnGlyph(font, font.components[k].glyphIndex) ? k : (next == end ? end : drawn[next]);
-  }
-  return drawn;
-}
-
 // The skips that find them are the answer: each record's skip is set to
 // its first record that draws.
 void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
@@ -296,8 +284,7 @@ void AssembleComposites(LoadedFont& font) {
   std::ranges::replace(font.componentNext, kNoRecord, end);
   if (RunsAreOwn(font)) {
     AssembleInPasses(font, [&](GlyphOutline& glyph) { AssembleOwnRun(font, glyph); });
-    font.componentNextDrawn = DrawnInOwnRuns(font);
-    return;
+    return;  // no composite walks another's records to the ones that draw
   }
   auto isReady = [&](uint32_t k) {
     const GlyphOutline* part = ComponentGlyph(font, font.components[k]);

@@ -61,7 +61,8 @@ class ComponentRuns {
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph);
 
 // Once every record is read: ends the runs, assembles the composites in
-// passes and finds, for each record, the first one from it on that draws.
+// passes and, where runs are shared, finds for each record the first one
+// from it on that draws.
 void AssembleComposites(LoadedFont& font);
 
 // The glyph a component draws when it draws anything: a simple glyph or an

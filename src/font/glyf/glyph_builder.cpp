@@ -120,8 +120,15 @@ void GlyphBuilder::Decode(const GlyphOutline& glyph, GlyphShape& shape) {
   if (variations_) Vary(glyphIndex, shape);
 }
 
+// Where runs are shared the load has found each record's; a run of a
+// composite's own is walked by that composite alone.
 uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
-  return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+  if (!font_.componentNextDrawn.empty()) {
+    return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+  }
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  while (record < end && !DrawnGlyph(font_, font_.components[record].glyphIndex)) record = font_.componentNext[record];
+  return record;
 }
 
 // Depth first with a stack of its own (nesting can be as deep as the font
@@ -205,7 +212,7 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   }
   uint32_t record = 0;  // of the run, drawing or not
   for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k], ++record) {
-    if (DrawnFrom(k) == k) place(k, offsets[record].x, offsets[record].y);
+    if (DrawnGlyph(font_, font_.components[k].glyphIndex)) place(k, offsets[record].x, offsets[record].y);
   }
 }
 

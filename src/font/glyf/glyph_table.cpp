@@ -70,7 +70,9 @@ bool Ascending(const GlyphLocations& loca, uint32_t numGlyphs) {
 void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   const uint32_t numGlyphs = font.maxp.numGlyphs;
   const GlyphLocations loca(font);
-  font.glyphs.assign(numGlyphs, GlyphOutline{});
+  // Glyph 0 stands for every missing character, in a font without glyphs
+  // too: there it has no data and draws nothing.
+  font.glyphs.assign(std::max<uint32_t>(numGlyphs, 1), GlyphOutline{});
   font.components.clear();
   font.componentScales.clear();
   font.componentNext.clear();
@@ -110,10 +112,10 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
 }
 
 GlyphData::GlyphData(const LoadedFont& font)
-    : locations_(font), glyf_(TableView(font, RequireTable(font, "glyf"))) {}
+    : locations_(font), glyf_(TableView(font, RequireTable(font, "glyf"))), numGlyphs_(font.maxp.numGlyphs) {}
 
 HeaderBox GlyphData::Box(uint32_t g) const {
-  if (locations_.Empty(g)) return {};
+  if (g >= numGlyphs_ || locations_.Empty(g)) return {};
   FontReader reader = Glyph(g);
   const uint8_t* header = reader.Take(kGlyphHeaderSize);
   return {LoadS16(header + 2), LoadS16(header + 4), LoadS16(header + 6), LoadS16(header + 8)};

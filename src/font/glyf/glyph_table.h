@@ -26,12 +26,14 @@ class GlyphData {
   const GlyphLocations& Locations() const { return locations_; }
   // A view that starts at glyph g's data and names the glyph when a read fails.
   FontReader Glyph(uint32_t g) const { return glyf_.At(locations_.Offset(g), g); }
-  // The box of glyph g's header: all 0 for an empty glyph.
+  // The box of glyph g's header: all 0 for an empty glyph, and for glyph 0
+  // of a font without glyphs.
   HeaderBox Box(uint32_t g) const;
 
  private:
   GlyphLocations locations_;
   FontReader glyf_;
+  uint32_t numGlyphs_;
 };
 
 }  // namespace korvel

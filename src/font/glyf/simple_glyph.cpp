@@ -234,14 +234,16 @@ FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
 // End-point arrays that overlap the glyphs after them (65535 headers of
 // 32767 contours each) count against the flag scan's budget.
 uint32_t FlagScanner::CountPoints(FontReader& reader, int n) {
-  if (PastBudget()) {
-    if (!endPointIndex_) endPointIndex_.emplace(file_, glyf_);
-    const uint32_t numPoints = endPointIndex_->PointCount(FilePosition(reader), n, reader.Place());
-    reader.Skip(uint64_t{2} * n);
-    return numPoints;
-  }
+  if (PastBudget()) return IndexedPointCount(reader, n);
   scanned_ += uint64_t{2} * n;
   return korvel::CountPoints(reader, n);
+}
+
+uint32_t FlagScanner::IndexedPointCount(FontReader& reader, int n) {
+  if (!endPointIndex_) endPointIndex_.emplace(file_, glyf_);
+  const uint32_t numPoints = endPointIndex_->PointCount(FilePosition(reader), n, reader.Place());
+  reader.Skip(uint64_t{2} * n);
+  return numPoints;
 }
 
 // Checks that the file holds everything of a simple glyph after its header,

@@ -84,6 +84,7 @@ class FlagScanner {
 
  private:
   bool PastBudget() const;
+  uint32_t IndexedPointCount(FontReader& reader, int n);
   static uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
 
   std::span<const uint8_t> file_;
