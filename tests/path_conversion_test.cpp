@@ -121,6 +121,55 @@ TEST_F(PathConversionTest, EachKindOfSegmentIsWrittenExactly) {
   }
 }
 
+// The dimensions of beginchar, the italic correction and the tallest
+// height against the extended steps that define them: each value scaled in
+// extended precision, the height and depth summed in it, H / 100 divided in
+// it. Whole values (nearly every sum is exact in doubles), sums that are
+// not, values with fractions, zeros and huge values.
+TEST(CharacterDimensionsTest, AreTheExtendedSteps) {
+  test::TempDir dir;
+  BufferConsole console;
+  std::mt19937_64 random(20261229);
+  std::uniform_int_distribution<int64_t> metric(-40000, 40000), huge(-(int64_t{1} << 54), int64_t{1} << 54);
+  std::uniform_int_distribution<int> fraction(0, 65535), height(1, 8000);
+  const auto value = [&](int k) {
+    if (k % 11 == 0) return static_cast<double>(huge(random));
+    if (k % 5 == 0) return static_cast<double>(metric(random)) + fraction(random) / 65536.0;
+    return k % 13 == 0 ? 0.0 : static_cast<double>(metric(random));
+  };
+  const auto text = [](double v) {
+    char digits[64];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  for (int round = 0; round < 20; ++round) {
+    WriterState state;
+    state.scaleFactor = round % 4 == 0 ? 4.096 : height(random) / 1000.0 + fraction(random) / 65536.0;
+    const auto scaled = [&](double v) { return ToPoints(ExtendedReal(v), state).ToDouble(); };
+    std::vector<double> metrics;
+    std::string records;
+    for (int k = 0; k < 200; ++k) {
+      for (int i = 0; i < 4; ++i) metrics.push_back(value(4 * k + i + round));
+      records += " 65 " + text(metrics[4 * k]) + " " + text(metrics[4 * k + 1]) + " " + text(metrics[4 * k + 2]) + " 0\n";
+    }
+    dir.Write("s.exp", records);
+    ScratchReader first(dir.Path("s.exp")), second(dir.Path("s.exp"));
+    CharacterWriter writer(state);
+    for (size_t k = 0; k < metrics.size(); k += 4) {
+      const double w = metrics[k], h = metrics[k + 1], d = metrics[k + 2], italic = std::fabs(metrics[k + 3]);
+      WriterState measured;
+      MeasureCharacter(first, measured);
+      EXPECT_EQ(measured.maxHeight, std::max(0.0, (ExtendedReal(h) / ExtendedReal(100.0)).ToDouble())) << h;
+      std::string block;
+      writer.Write(second, block, console, italic);
+      const std::string expected = "beginchar(65," + RealText(scaled(w)) + "u#," +
+                                   RealText(ExtendedReal(scaled(h)) + ExtendedReal(scaled(d))) + "u#," +
+                                   RealText(-scaled(d)) + "u#);\n" +
+                                   (italic > 0 ? "charic:=" + RealText(scaled(italic)) + "u#;\n" : "");
+      EXPECT_EQ(block.substr(0, expected.size()), expected) << w << " " << h << " " << d << " " << italic;
+    }
+  }
+}
+
 TEST(FormatPointTest, FourDecimals) { EXPECT_EQ(FormatPoint(12.5, -3), "(12.5000,-3.0000)"); }
 
 TEST(ScratchReaderTest, TokensAcrossChunksAndSeparators) {

@@ -4,6 +4,7 @@
 // plain and as text fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <filesystem>
@@ -143,6 +144,95 @@ TEST(MemoryRecordsTest, EveryValueReadsBackAsTheScratchFileGivesIt) {
         << "value " << k << ", " << expected;
   }
   EXPECT_EQ(test::FatalNumberOf([&] { fromMemory.ReadReal(); }), kBadNumber) << "a read past the records";
+}
+
+// The measuring pass takes a record's contours at once from the measure
+// made as they were stored: the same largest value as read from the
+// scratch file's text, for segments of units and of escaped values in x and
+// in y, y values all past a unit with a depth far below them,
+// records without segments or contours, a repeated body, and a repeat of
+// part of a record, after which the values are read.
+TEST(MemoryRecordsTest, EachRecordMeasuresAsItsValuesRead) {
+  const int64_t one = int64_t{1} << 16;
+  const auto segment = [&](RecordWriter& out, std::array<int64_t, 8> values, int64_t fraction = 0) {
+    for (int64_t& v : values) v = v * one + fraction;
+    out.FixedSegment(values, 16);
+  };
+  const auto character = [&](RecordWriter& out, int64_t depth, const std::vector<std::function<void()>>& contours) {
+    out.Integers(1, {65});
+    const uint64_t from = out.Position();
+    out.Integers(1, {700, 1000, depth});
+    out.Integers(2, {static_cast<int64_t>(contours.size())});
+    for (const auto& contour : contours) contour();
+    out.EndRecord();
+    return std::pair{from, out.Position()};
+  };
+  const auto writeAll = [&](RecordWriter& out, bool partialRepeat) {
+    uint64_t lastContour = 0;
+    out.Integers(0, {8});
+    const auto body = character(out, -40, {[&] {
+                                             out.Integers(2, {2});
+                                             segment(out, {0, 10, -300, 20, 30, -32766, 40, 50});
+                                             segment(out, {7, 8, 9, 10, 11, 12, 13, 14}, 1);
+                                           },
+                                           [&] {
+                                             lastContour = out.Position();
+                                             out.Integers(2, {1});
+                                             segment(out, {-32767, 5, 32767, 6, 1, 2, 3, 4});
+                                           }});
+    character(out, 0, {[&] { out.Integers(2, {0}); }});
+    character(out, 12, {});
+    out.Integers(1, {66});
+    out.Repeat(body.first, body.second);
+    character(out, -200000, {[&] {
+                              out.Integers(2, {1});
+                              segment(out, {1, 40000, 2, 50001, 3, 60000, 4, 70000});
+                            }});
+    character(out, 30, {[&] {
+                          out.Integers(2, {1});
+                          out.Segment({ExactValue{true, 12, 1}, ExactValue{false, 3, 0}, ExactValue{false, 4, 0},
+                                       ExactValue{true, 100, 3}, ExactValue{false, 5, 0}, ExactValue{false, 6, 0},
+                                       ExactValue{false, 7, 0}, ExactValue{false, 8, 0}},
+                                      34);
+                        }});
+    out.Integers(1, {67});
+    if (partialRepeat) {
+      // The body's last contour alone, with metrics of its own before it.
+      out.Integers(1, {700, 1000, -40});
+      out.Integers(2, {1});
+      out.Repeat(lastContour, body.second);
+    } else {
+      out.Repeat(body.first, body.second);
+    }
+    character(out, -20, {[&] {
+                           out.Integers(2, {1});
+                           segment(out, {-9, -9, -9, -9, -9, -9, -9, -9});
+                         }});
+  };
+  for (bool partialRepeat : {false, true}) {
+    SCOPED_TRACE(partialRepeat ? "a repeat of part of a record" : "whole records repeated");
+    test::TempDir dir;
+    std::string text;
+    TextRecords file(text);
+    writeAll(file, partialRepeat);
+    dir.Write("r.exp", text);
+    ScratchReader fromFile(dir.Path("r.exp"));
+    MemoryRecords memory;
+    writeAll(memory, partialRepeat);
+    MemoryRecords::Reader fromMemory = memory.Read();
+    const int64_t count = fromFile.ReadInteger();
+    ASSERT_EQ(fromMemory.ReadInteger(), count);
+    for (int64_t k = 0; k < count; ++k) {
+      double header[5], memoryHeader[5];  // code, width, height, depth, contours
+      fromFile.ReadReals(header, 5);
+      fromMemory.ReadReals(memoryHeader, 5);
+      ASSERT_TRUE(std::equal(header, header + 5, memoryHeader)) << "record " << k;
+      const auto contours = static_cast<int64_t>(header[4]);
+      EXPECT_EQ(fromMemory.LargestContourValue(contours, header[3]), fromFile.LargestContourValue(contours, header[3]))
+          << "record " << k;
+    }
+    EXPECT_EQ(test::FatalNumberOf([&] { fromMemory.ReadReal(); }), kBadNumber) << "the records were not all taken";
+  }
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ struct GlyphFace::Cache {
   const Cubic& CubicOf(const LoadedFont& font, uint16_t glyph) {
     auto found = cubic.find(glyph);
     if (found != cubic.end()) return found->second;
-    Cubic drawn{InterpretCharString(font, glyph, &work), {}};
-    drawn.outline.ShrinkToFit();
+    // Made in the one scratch outline, kept as a copy of just its size.
+    InterpretCharString(font, glyph, scratch, &work);
+    Cubic drawn{scratch, {}};
     OutlineBox box = BoxOf(drawn.outline);
     drawn.box = {box.xMin, box.yMin, box.xMax, box.yMax};
     segments += drawn.outline.SegmentCount();
@@ -87,6 +88,7 @@ struct GlyphFace::Cache {
   GlyphBuilder builder;
   GlyphShape drawn;  // the TrueType glyph drawn last, its storage used for the next
   std::unordered_map<uint16_t, Cubic> cubic;
+  CubicOutline scratch;
   CharStringWork work;    // of the charstrings run
   uint64_t segments = 0;  // their outlines hold
   std::unique_ptr<InstanceMetrics> instance;  // at an instance

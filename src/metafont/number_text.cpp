@@ -144,20 +144,6 @@ char* WriteWholeNumber(char* text, uint64_t significand, int shift) {
   return text + 5;
 }
 
-// The eight digits of whole * 10^4 + fraction (each below 10^4) in the
-// bytes of a word, the first digit in the lowest byte, as numbers 0 to 9:
-// both halves are split into pairs of digits and the pairs into digits, all
-// in one register.
-uint64_t EightDigits(uint32_t whole, uint32_t fraction) {
-  const uint64_t quads = whole | uint64_t{fraction} << 32;
-  // v / 100 in each 32-bit half: 10486 / 2^20 for every v below 10^4.
-  const uint64_t hundreds = (quads * 10486 >> 20) & 0x0000007f0000007f;
-  const uint64_t pairs = hundreds | (quads - 100 * hundreds) << 16;
-  // v / 10 in each 16-bit quarter: 103 / 2^10 for every v below 100.
-  const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
-  return tens | (pairs - 10 * tens) << 8;
-}
-
 // Writes |v|, of the bits of a double v, with its four decimals and advances
 // text, for 2^-14 <= |v| < 2^13: nearly every number of the files WriteReal
 // leaves, whose ten-thousandths fit 64 bits and whose whole part has at most

@@ -51,8 +51,69 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// Nearly every coordinate in u# has one digit before the point: its text is
-// made here, where the writer's loop can take it in, the rest elsewhere.
+// Writes scaled / 10^4, below 10, with its four decimals, after a "-" when
+// negative is 1; text has room for 9 characters. Nearly every coordinate in
+// u# has one digit before the point: its text is made here, where the
+// writer's loop can take it in, the rest elsewhere.
+inline char* WriteTenThousandths(char* text, uint64_t negative, uint32_t scaled) {
+  *text = '-';
+  text += negative;  // no branch: the signs of a file follow no pattern
+  const uint32_t digit = scaled / 10000, fraction = scaled - 10000 * digit;
+  if constexpr (std::endian::native != std::endian::little) {
+    text[0] = static_cast<char>('0' + digit);
+    text[1] = '.';
+    std::memcpy(text + 2, &kDigitPairs[2 * (fraction / 100)], 2);
+    std::memcpy(text + 4, &kDigitPairs[2 * (fraction % 100)], 2);
+    return text + 6;
+  }
+  uint16_t high = 0, low = 0;
+  std::memcpy(&high, &kDigitPairs[2 * (fraction / 100)], 2);
+  std::memcpy(&low, &kDigitPairs[2 * (fraction % 100)], 2);
+  // The six characters in one word; the last two bytes of the eight are
+  // past the end.
+  const uint64_t characters = ('0' + digit) | uint64_t{'.'} << 8 | uint64_t{high} << 16 | uint64_t{low} << 32;
+  std::memcpy(text, &characters, 8);
+  return text + 6;
+}
+
+// The eight digits of whole * 10^4 + fraction (each below 10^4) in the
+// bytes of a word, the first digit in the lowest byte, as numbers 0 to 9:
+// both halves are split into pairs of digits and the pairs into digits, all
+// in one register.
+inline uint64_t EightDigits(uint32_t whole, uint32_t fraction) {
+  const uint64_t quads = whole | uint64_t{fraction} << 32;
+  // v / 100 in each 32-bit half: 10486 / 2^20 for every v below 10^4.
+  const uint64_t hundreds = (quads * 10486 >> 20) & 0x0000007f0000007f;
+  const uint64_t pairs = hundreds | (quads - 100 * hundreds) << 16;
+  // v / 10 in each 16-bit quarter: 103 / 2^10 for every v below 100.
+  const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
+  return tens | (pairs - 10 * tens) << 8;
+}
+
+// WriteTenThousandths of a, a comma and WriteTenThousandths of b: the
+// fractions of both are split into digits at once. text has room for 17
+// characters.
+inline char* WriteTenThousandthsPair(char* text, uint64_t aNegative, uint32_t a, uint64_t bNegative, uint32_t b) {
+  if constexpr (std::endian::native != std::endian::little) {
+    text = WriteTenThousandths(text, aNegative, a);
+    *text++ = ',';
+    return WriteTenThousandths(text, bNegative, b);
+  }
+  const uint32_t aDigit = a / 10000, bDigit = b / 10000;
+  const uint64_t fractions = EightDigits(a - 10000 * aDigit, b - 10000 * bDigit) + 0x3030303030303030;
+  // "d.dddd," and "d.dddd", each in a word.
+  const uint64_t aText = ('0' + aDigit) | uint64_t{'.'} << 8 | (fractions & 0xffffffff) << 16 | uint64_t{','} << 48;
+  const uint64_t bText = ('0' + bDigit) | uint64_t{'.'} << 8 | (fractions >> 32) << 16;
+  *text = '-';
+  text += aNegative;
+  std::memcpy(text, &aText, 8);
+  text += 7;
+  *text = '-';
+  text += bNegative;
+  std::memcpy(text, &bText, 8);
+  return text + 6;
+}
+
 inline char* WriteReal(char* text, double v) {
   if constexpr (std::endian::native == std::endian::little) {
     const auto bits = std::bit_cast<uint64_t>(v);
@@ -66,20 +127,7 @@ inline char* WriteReal(char* text, double v) {
         const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
         scaled = ((significand * 625 >> (1070 - biased)) + 1) >> 1;
       }
-      if (scaled < 100000) [[likely]] {
-        *text = '-';
-        text += bits >> 63;  // no branch: the signs of a file follow no pattern
-        const auto small = static_cast<uint32_t>(scaled);
-        const uint32_t digit = small / 10000, fraction = small - 10000 * digit;
-        uint16_t high = 0, low = 0;
-        std::memcpy(&high, &kDigitPairs[2 * (fraction / 100)], 2);
-        std::memcpy(&low, &kDigitPairs[2 * (fraction % 100)], 2);
-        // The six characters in one word; the last two bytes of the eight
-        // are past the end.
-        const uint64_t characters = ('0' + digit) | uint64_t{'.'} << 8 | uint64_t{high} << 16 | uint64_t{low} << 32;
-        std::memcpy(text, &characters, 8);
-        return text + 6;
-      }
+      if (scaled < 100000) [[likely]] return WriteTenThousandths(text, bits >> 63, static_cast<uint32_t>(scaled));
     }
   }
   return WriteOtherReal(text, v);

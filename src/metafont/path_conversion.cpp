@@ -1,10 +1,11 @@
 #include "metafont/path_conversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "metafont/coordinate_scale.h"
+#include "metafont/coordinate_text.h"
 #include "metafont/number_text.h"
 
 namespace korvel {
@@ -12,50 +13,88 @@ namespace {
 
 const ExtendedReal kHundred(100.0);
 
-// A scratch value in u#: the division made in extended precision, the
-// result kept as a double.
-double Scaled(const ExtendedReal& v, const WriterState& state) { return ToPoints(v, state).ToDouble(); }
+// The room for a segment's line, or the last point's: six numbers of any
+// size and the characters between them.
+constexpr size_t kLineRoom = 6 * kMaxRealText + 16;
+constexpr size_t kContourBlockSize = 4 * kLineRoom;
+constexpr int64_t kSegmentsRead = 16;
 
-bool SamePoint(const double (&v)[8], int p, int q) {
+// The error-free sum below needs every double operation rounded once.
+constexpr bool kDoublesRoundOnce = FLT_EVAL_METHOD == 0;
+
+// beginchar's height and depth, h + d summed in extended precision: the
+// double sum when it is exact (Knuth's two-sum leaves no remainder), which
+// the extended sum then is too, the sign of a zero included.
+void AppendHeight(std::string& out, double h, double d) {
+  const double sum = h + d, dPart = sum - h;
+  if (kDoublesRoundOnce && (h - (sum - dPart)) + (d - dPart) == 0) return AppendReal(out, sum);
+  AppendReal(out, ExtendedReal(h) + ExtendedReal(d));
+}
+
+// The lines of a contour, gathered and appended to the text a block at a
+// time.
+struct LineBlock {
+  // Room for one more line: the lines so far are appended when it could
+  // run past the block.
+  char* Room(std::string& out) {
+    if (end - text > static_cast<ptrdiff_t>(sizeof text - kLineRoom)) {
+      out.append(text, static_cast<size_t>(end - text));
+      end = text;
+    }
+    return end;
+  }
+  char text[kContourBlockSize];
+  char* end = text;
+};
+
+bool SamePoint(const double* v, int p, int q) {
   return v[2 * p] == v[2 * q] && v[2 * p + 1] == v[2 * q + 1];
 }
 
-// The start and the two controls of a segment (start, first control,
-// second control, end) as it is drawn, x and y of each, in u#. A quadratic
-// from A through C to B arrives as A, C, B, B and gets the controls of the
-// same curve as a cubic; a straight line (A, A, B, B or A, B, B, B) gets its
-// controls at its thirds, which METAFONT rounds like a line rather than
-// like a curve; anything else is drawn as read.
-void DrawSegment(const CoordinateScale& scale, const double (&read)[8], const CoordinateScale::Shift& shift,
-                 double (&drawn)[6]) {
-  using enum Derivation;
-  scale.ScaledPoint<kAsRead>(&read[0], nullptr, shift, &drawn[0]);
-  const bool secondOnEnd = SamePoint(read, 2, 3);
-  if (secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3))) {
-    scale.ScaledPoint<kFirstThird>(&read[0], &read[6], shift, &drawn[2]);
-    scale.ScaledPoint<kSecondThird>(&read[0], &read[6], shift, &drawn[4]);
-  } else if (secondOnEnd) {
-    scale.ScaledPoint<kQuadraticControl>(&read[0], &read[2], shift, &drawn[2]);
-    scale.ScaledPoint<kQuadraticControl>(&read[6], &read[2], shift, &drawn[4]);
-  } else {
-    scale.ScaledPoint<kAsRead>(&read[2], nullptr, shift, &drawn[2]);
-    scale.ScaledPoint<kAsRead>(&read[4], nullptr, shift, &drawn[4]);
-  }
+// H / 100, divided in extended precision and rounded to a double. A whole
+// H below 2^53 is divided once in doubles instead: with 2^e at or below the
+// quotient, a halfway point between doubles near it is an odd m times
+// 2^(e-53), at (H 2^(53-e) - 100 m) 2^(e-53) / 100 from it, a whole
+// numerator that is not 0 (a halfway point has 54 significant bits, H / 100
+// where it is a binary fraction at most 53); that is at least
+// 2^(e-60), farther than the extended quotient's error of at most
+// 2^(e-64), so both round to the same double.
+double HeightOf(double rawHeight) {
+  const bool whole = std::fabs(rawHeight) < 0x1p53 && static_cast<double>(static_cast<int64_t>(rawHeight)) == rawHeight;
+  if (kDoublesRoundOnce && whole && rawHeight != 0) return rawHeight / 100;
+  return (ExtendedReal(rawHeight) / kHundred).ToDouble();
 }
 
-// The largest absolute coordinate of one contour record as written: y is
-// shifted up by the depth.
-double MeasureContour(RecordReader& scratch, double depth) {
-  int64_t segments = scratch.ReadInteger();
-  double largest = 0;
-  for (int64_t s = 0; s < segments; ++s) {
-    double v[8];
-    scratch.ReadReals(v, 8);
-    for (int i = 0; i < 8; i += 2) {
-      largest = std::max(std::max(largest, std::fabs(v[i])), std::fabs(v[i + 1] + depth));
-    }
+// The line of a segment (start, first control, second control, end) as it
+// is drawn, "(x,y)c(a,b,c,d)": the start and the two controls, x and y of
+// each, in u#; the end is written only as the last point of the path. A
+// quadratic from A through C to B arrives as A, C, B, B and gets the
+// controls of the same curve as a cubic; a straight line (A, A, B, B or A,
+// B, B, B) gets its controls at its thirds, which METAFONT rounds like a line
+// rather than like a curve; anything else is drawn as read.
+char* WriteSegment(char* text, const CoordinateText& points, const double* read,
+                   const CoordinateText::Shift& shift) {
+  using enum Derivation;
+  *text++ = '(';
+  text = points.Write<kAsRead>(text, &read[0], nullptr, shift);
+  std::memcpy(text, ")c(", 3);
+  text += 3;
+  const bool secondOnEnd = SamePoint(read, 2, 3);
+  if (secondOnEnd && (SamePoint(read, 0, 1) || SamePoint(read, 1, 3))) {
+    text = points.Write<kFirstThird>(text, &read[0], &read[6], shift);
+    *text++ = ',';
+    text = points.Write<kSecondThird>(text, &read[0], &read[6], shift);
+  } else if (secondOnEnd) {
+    text = points.Write<kQuadraticControl>(text, &read[0], &read[2], shift);
+    *text++ = ',';
+    text = points.Write<kQuadraticControl>(text, &read[6], &read[2], shift);
+  } else {
+    text = points.Write<kAsRead>(text, &read[2], nullptr, shift);
+    *text++ = ',';
+    text = points.Write<kAsRead>(text, &read[4], nullptr, shift);
   }
-  return largest;
+  std::memcpy(text, ")\n", 2);
+  return text + 2;
 }
 
 }  // namespace
@@ -64,7 +103,7 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   scratch.ReadInteger();  // code
   double w = scratch.ReadReal();
   double rawHeight = scratch.ReadReal();
-  double height = (ExtendedReal(rawHeight) / kHundred).ToDouble();
+  double height = HeightOf(rawHeight);
   double d = scratch.ReadReal();
   int64_t contours = scratch.ReadInteger();
   if (height > state.maxHeight) state.maxHeight = height;
@@ -72,74 +111,59 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   state.tfmWidth = std::max(state.tfmWidth, std::fabs(w));
   state.tfmHeight = std::max(state.tfmHeight, std::fabs(rawHeight + d));
   state.tfmDepth = std::max(state.tfmDepth, std::fabs(d));
-  double largest = std::max({std::fabs(w), std::fabs(rawHeight + d), std::fabs(d)});
-  for (int64_t k = 0; k < contours; ++k) largest = std::max(largest, MeasureContour(scratch, d));
-  state.maxLength = std::max(state.maxLength, largest);
+  const double largest = std::max({std::fabs(w), std::fabs(rawHeight + d), std::fabs(d)});
+  state.maxLength = std::max({state.maxLength, largest, scratch.LargestContourValue(contours, d)});
 }
 
-CharacterWriter::CharacterWriter(const WriterState& state) : state_(state), scale_(state) {}
+CharacterWriter::CharacterWriter(const WriterState& state) : points_(state) {}
 
 void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, double yShift) {
   const int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments <= 0) return;
   out.append(" neg ");
-  const CoordinateScale::Shift shift = CoordinateScale::ShiftOf(yShift);
-  char line[6 * kMaxRealText + 16];
-  double read[8];
-  for (int64_t s = 0; s < segments; ++s) {
-    scratch.ReadReals(read, 8);
-    // "(x,y)c(a,b,c,d)": the start point and the two controls. A segment's
-    // end is written only as the last point of the path.
-    double drawn[6];
-    DrawSegment(scale_, read, shift, drawn);
-    char* end = line;
-    *end++ = '(';
-    end = WriteReal(end, drawn[0]);
-    *end++ = ',';
-    end = WriteReal(end, drawn[1]);
-    std::memcpy(end, ")c(", 3);
-    end = WriteReal(end + 3, drawn[2]);
-    *end++ = ',';
-    end = WriteReal(end, drawn[3]);
-    *end++ = ',';
-    end = WriteReal(end, drawn[4]);
-    *end++ = ',';
-    end = WriteReal(end, drawn[5]);
-    std::memcpy(end, ")\n", 2);
-    end += 2;
-    out.append(line, static_cast<size_t>(end - line));
+  const CoordinateText::Shift shift = CoordinateText::ShiftOf(yShift);
+  LineBlock lines;
+  // The segments are read a few at a time.
+  double read[8 * kSegmentsRead];
+  int64_t readCount = 0;
+  for (int64_t s = 0; s < segments; s += readCount) {
+    readCount = std::min<int64_t>(segments - s, kSegmentsRead);
+    scratch.ReadReals(read, 8 * static_cast<size_t>(readCount));
+    for (int64_t k = 0; k < readCount; ++k) lines.end = WriteSegment(lines.Room(out), points_, &read[8 * k], shift);
   }
-  double last[2];
-  scale_.ScaledPoint<Derivation::kAsRead>(&read[6], nullptr, shift, last);
-  char* end = line;
+  char* end = lines.Room(out);
   *end++ = '(';
-  end = WriteReal(end, last[0]);
-  *end++ = ',';
-  end = WriteReal(end, last[1]);
+  end = points_.Write<Derivation::kAsRead>(end, &read[8 * readCount - 2], nullptr, shift);
   std::memcpy(end, ")..cycle;\n", 10);
-  out.append(line, static_cast<size_t>(end + 10 - line));
+  out.append(lines.text, static_cast<size_t>(end + 10 - lines.text));
 }
 
 void CharacterWriter::Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection) {
   unsigned code = static_cast<uint8_t>(scratch.ReadInteger());
-  double w = Scaled(ExtendedReal(scratch.ReadReal()), state_);
-  double h = Scaled(ExtendedReal(scratch.ReadReal()), state_);
-  double d = Scaled(ExtendedReal(scratch.ReadReal()), state_);
+  double metrics[4] = {0, 0, 0, italicCorrection};  // width, height, depth, italic correction
+  scratch.ReadReals(metrics, 3);
   int64_t contours = scratch.ReadInteger();
+  // In u#: the values as read, as a point's x and its y shifted by -0,
+  // which changes no value (not even a zero's sign).
+  double scaled[4];
+  const CoordinateScale::Shift unshifted = CoordinateScale::ShiftOf(-0.0);
+  points_.Scale().ScaledPoint<Derivation::kAsRead>(&metrics[0], nullptr, unshifted, &scaled[0]);
+  points_.Scale().ScaledPoint<Derivation::kAsRead>(&metrics[2], nullptr, unshifted, &scaled[2]);
+  const double w = scaled[0], h = scaled[1], d = scaled[2];
   std::string codeText;
   AppendInteger(codeText, code);
   console.Write(" [" + codeText);
   out.append("beginchar(").append(codeText).push_back(',');
   AppendReal(out, w);
   out.append("u#,");
-  AppendReal(out, ExtendedReal(h) + ExtendedReal(d));
+  AppendHeight(out, h, d);
   out.append("u#,");
   AppendReal(out, -d);
   out.append("u#);\n");
   if (italicCorrection > 0) {
     out.append("charic:=");
-    AppendReal(out, Scaled(ExtendedReal(italicCorrection), state_));
+    AppendReal(out, scaled[3]);
     out.append("u#;\n");
   }
   for (int64_t k = 0; k < contours; ++k) WriteContour(scratch, out, d);

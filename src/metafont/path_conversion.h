@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "metafont/coordinate_scale.h"
+#include "metafont/coordinate_text.h"
 #include "metafont/records.h"
 #include "metafont/writer_state.h"
 #include "system/console.h"
@@ -32,8 +32,7 @@ class CharacterWriter {
   // One contour record: appends its path, its y values shifted up by yShift.
   void WriteContour(RecordReader& scratch, std::string& out, double yShift);
 
-  const WriterState& state_;
-  CoordinateScale scale_;
+  CoordinateText points_;
 };
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "metafont/number_text.h"
 #include "system/fatal_error.h"
@@ -18,6 +19,21 @@ void RecordWriter::FixedSegment(const std::array<int64_t, 8>& numerators, int fr
     values[i] = {n < 0, magnitude >> fractionBits, magnitude & ((uint64_t{1} << fractionBits) - 1)};
   }
   Segment(values, fractionBits);
+}
+
+double RecordReader::LargestContourValue(int64_t contours, double yShift) {
+  double largest = 0;
+  for (int64_t k = 0; k < contours; ++k) {
+    const int64_t segments = ReadInteger();
+    for (int64_t s = 0; s < segments; ++s) {
+      double v[8];
+      ReadReals(v, 8);
+      for (int i = 0; i < 8; i += 2) {
+        largest = std::max(std::max(largest, std::fabs(v[i])), std::fabs(v[i + 1] + yShift));
+      }
+    }
+  }
+  return largest;
 }
 
 void TextRecords::Integers(int indent, std::initializer_list<int64_t> values) {
@@ -121,6 +137,15 @@ MemoryRecords::MemoryRecords() {
   // Address space, not memory: only the pages written are used, and the
   // records of a usual run never move.
   units_.reserve(kRecordUnitsReserved);
+  StartMeasure();
+}
+
+void MemoryRecords::StartMeasure() {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  unitLargest_ = Units{};
+  unitMin_ = Units{} + INT16_MAX;
+  unitMax_ = Units{} + INT16_MIN;
+  other_ = {UINT64_MAX, 0, 0, kInfinity, -kInfinity};
 }
 
 // The value in as few units as give back its double bit for bit (a negative
@@ -144,6 +169,17 @@ void MemoryRecords::Append(double value) {
                                static_cast<int16_t>(bits >> 16), static_cast<int16_t>(bits)});
 }
 
+void MemoryRecords::AppendSegmentValue(double value, bool y) {
+  other_.begin = std::min<uint64_t>(other_.begin, units_.size());
+  Append(value);
+  if (y) {
+    other_.yMin = std::min(other_.yMin, value);
+    other_.yMax = std::max(other_.yMax, value);
+  } else {
+    other_.xLargest = std::max(other_.xLargest, std::fabs(value));
+  }
+}
+
 void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
   for (int64_t v : values) {
     if (v > kEscapeFixed && v <= INT16_MAX) {
@@ -156,43 +192,85 @@ void MemoryRecords::Integers(int, std::initializer_list<int64_t> values) {
 
 void MemoryRecords::Segment(const std::array<ExactValue, 8>& values, int fractionBits) {
   const double scale = std::ldexp(1.0, -fractionBits);
-  for (const ExactValue& v : values) Append(NearestDouble(v, fractionBits, scale));
+  for (size_t i = 0; i < values.size(); ++i) AppendSegmentValue(NearestDouble(values[i], fractionBits, scale), i % 2);
+}
+
+// Nearly every segment is eight whole values above the escapes, a unit
+// each: they are stored and measured at once. Offset by 2^15, a whole
+// numerator of 16 bits has no bits but its 16 above the fraction: one test
+// of all eight, and one of their units for the escapes.
+bool MemoryRecords::StoreWholeUnits(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  if (fractionBits > 47) return false;
+  const uint64_t offset = uint64_t{1} << (fractionBits + 15);
+  uint64_t bits = 0;
+  Units units;
+  for (size_t i = 0; i < 8; ++i) {
+    const auto n = static_cast<uint64_t>(numerators[i]);
+    bits |= n + offset;
+    units[i] = static_cast<int16_t>(n >> fractionBits);
+  }
+  const Units escapes = units <= kEscapeFixed;
+  uint64_t escapeHalves[2];
+  __builtin_memcpy(escapeHalves, &escapes, sizeof escapeHalves);
+  if ((bits & ((uint64_t{1} << fractionBits) - 1)) != 0 || bits >> (fractionBits + 16) != 0 ||
+      (escapeHalves[0] | escapeHalves[1]) != 0) {
+    return false;
+  }
+  other_.begin = std::min<uint64_t>(other_.begin, units_.size());
+  const Units size = units < 0 ? -units : units;
+  unitLargest_ = size > unitLargest_ ? size : unitLargest_;
+  unitMin_ = units < unitMin_ ? units : unitMin_;
+  unitMax_ = units > unitMax_ ? units : unitMax_;
+  int16_t stored[8];
+  __builtin_memcpy(stored, &units, sizeof units);
+  units_.insert(units_.end(), stored, stored + 8);
+  return true;
 }
 
 // The conversion to double rounds once, as NearestDouble's; the scaling is
 // exact. A whole numerator's value is its whole part, exactly.
 void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  if (StoreWholeUnits(numerators, fractionBits)) [[likely]] return;
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
-  const int64_t fraction = (int64_t{1} << fractionBits) - 1;
-  // A whole value in a unit; nearly every segment is eight of them, stored
-  // at once.
-  int16_t units[8];
-  bool unit[8];
-  bool allUnits = true;
-  for (size_t i = 0; i < 8; ++i) {
-    const int64_t n = numerators[i], whole = n >> fractionBits;
-    unit[i] = (n & fraction) == 0 && whole > kEscapeFixed && whole <= INT16_MAX;
-    units[i] = static_cast<int16_t>(whole);
-    allUnits &= unit[i];
-  }
-  if (allUnits) {
-    units_.insert(units_.end(), units, units + 8);
-    return;
-  }
-  for (size_t i = 0; i < 8; ++i) {
-    if (unit[i]) {
-      units_.push_back(units[i]);
-    } else {
-      Append(static_cast<double>(numerators[i]) * scale);
-    }
-  }
+  for (size_t i = 0; i < 8; ++i) AppendSegmentValue(static_cast<double>(numerators[i]) * scale, i % 2);
 }
 
+void MemoryRecords::EndRecord() {
+  Extent record = other_;
+  record.end = units_.size();
+  record.begin = std::min(record.begin, record.end);
+  for (int lane = 0; lane < 8; lane += 2) {
+    record.xLargest = std::max(record.xLargest, static_cast<double>(unitLargest_[lane]));
+    // No unit values leave the lanes' minimum above their maximum.
+    if (unitMin_[lane + 1] <= unitMax_[lane + 1]) {
+      record.yMin = std::min(record.yMin, static_cast<double>(unitMin_[lane + 1]));
+      record.yMax = std::max(record.yMax, static_cast<double>(unitMax_[lane + 1]));
+    }
+  }
+  extents_.push_back(record);
+  StartMeasure();
+}
+
+// A repeated record body keeps its measure; a repeat of anything else
+// leaves the values to be read.
 void MemoryRecords::Repeat(uint64_t from, uint64_t to) {
   if (from > to || to > units_.size()) RaiseFatal(kBadNumber);
   const size_t at = units_.size();
   units_.resize(at + (to - from));  // the units copied are read after the resize
   std::copy_n(units_.begin() + static_cast<ptrdiff_t>(from), to - from, units_.begin() + static_cast<ptrdiff_t>(at));
+  const auto record = std::lower_bound(extents_.begin(), extents_.end(), to,
+                                       [](const Extent& e, uint64_t end) { return e.end < end; });
+  const uint64_t recordStart = record == extents_.begin() ? 0 : std::prev(record)->end;
+  const bool wholeRecord = record != extents_.end() && record->end == to && recordStart <= from &&
+                           from <= record->begin && other_.begin == UINT64_MAX;
+  if (!wholeRecord) {
+    extentsKnown_ = false;
+    return;
+  }
+  Extent copy = *record;
+  copy.begin += at - from;
+  copy.end = units_.size();
+  extents_.push_back(copy);
 }
 
 double MemoryRecords::Reader::Escaped() {
@@ -216,22 +294,38 @@ double MemoryRecords::Reader::Next() {
 }
 
 void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
-  // Nearly always a segment's eight whole values, read at once: no unit is
-  // an escape.
-  using Units = int16_t __attribute__((vector_size(16)));
-  if (count == 8 && units_.size() - next_ >= 8) {
-    Units units;
-    __builtin_memcpy(&units, units_.data() + next_, sizeof units);
-    const Units escapes = units <= kEscapeFixed;
-    uint64_t halves[2];
-    __builtin_memcpy(halves, &escapes, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) {
-      for (size_t i = 0; i < 8; ++i) values[i] = units[i];
+  // Nearly always segments of eight whole values, read eight at a time: no
+  // unit is an escape.
+  size_t k = 0;
+  for (; count - k >= 8; k += 8) {
+    Units units{};
+    uint64_t halves[2] = {1, 0};
+    if (units_.size() - next_ >= 8) {
+      __builtin_memcpy(&units, units_.data() + next_, sizeof units);
+      const Units escapes = units <= kEscapeFixed;
+      __builtin_memcpy(halves, &escapes, sizeof halves);
+    }
+    if ((halves[0] | halves[1]) != 0) {
+      for (size_t i = 0; i < 8; ++i) values[k + i] = Next();
+    } else {
+      for (size_t i = 0; i < 8; ++i) values[k + i] = units[i];
       next_ += 8;
-      return;
     }
   }
-  for (size_t i = 0; i < count; ++i) values[i] = Next();
+  for (; k < count; ++k) values[k] = Next();
+}
+
+// The measure of the record whose contours start at the next unit: a
+// record holds the contours its count gives, as a face draws the contours
+// it counts. The values are read where the measure is not known.
+double MemoryRecords::Reader::LargestContourValue(int64_t contours, double yShift) {
+  if (extents_ == nullptr || contours <= 0) return RecordReader::LargestContourValue(contours, yShift);
+  const auto record = std::upper_bound(extents_->begin(), extents_->end(), next_,
+                                       [](uint64_t at, const Extent& e) { return at < e.end; });
+  if (record == extents_->end() || record->begin < next_) return RecordReader::LargestContourValue(contours, yShift);
+  next_ = record->end;
+  if (record->yMin > record->yMax) return record->xLargest;
+  return std::max({record->xLargest, std::fabs(record->yMin + yShift), std::fabs(record->yMax + yShift)});
 }
 
 }  // namespace korvel

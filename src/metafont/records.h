@@ -50,6 +50,11 @@ class RecordReader {
   virtual double ReadReal() = 0;
   // count reals in a row, as count calls of ReadReal read them.
   virtual void ReadReals(double* values, size_t count) = 0;
+  // Passes over `contours` contour records (a segment count and its
+  // segments each) and returns the largest absolute value they hold, each
+  // y shifted by yShift first; 0 for none. Called after a character
+  // record's contour count, it takes the rest of the record.
+  virtual double LargestContourValue(int64_t contours, double yShift);
   virtual void Close() {}
 };
 
@@ -97,35 +102,67 @@ class ScratchFileRecords : public TextRecords {
 // takes an escape unit and after it either its numerator over 2^16 (the
 // fractions of varied outlines) or the bits of its double, so that every
 // value reads back as exactly the double it was.
+//
+// The values of each record's segments are measured as they are stored, so
+// that the measuring pass can take a record's contours at once.
 class MemoryRecords : public RecordWriter {
  public:
   MemoryRecords();
   void Integers(int indent, std::initializer_list<int64_t> values) override;
   void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
   void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) override;
-  void EndRecord() override {}
+  void EndRecord() override;
   uint64_t Position() const override { return units_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;
 
+  // The segment values of a record, from the unit `begin` of the first (or
+  // `end`) to the unit `end` where the record ends: the largest |x| and the
+  // smallest and largest y (yMin > yMax for none).
+  struct Extent {
+    uint64_t begin;
+    uint64_t end;
+    double xLargest;
+    double yMin;
+    double yMax;
+  };
+
   class Reader : public RecordReader {
    public:
-    explicit Reader(const std::vector<int16_t>& units) : units_(units) {}
+    Reader(const std::vector<int16_t>& units, const std::vector<Extent>* extents)
+        : units_(units), extents_(extents) {}
     int64_t ReadInteger() override { return static_cast<int64_t>(Next()); }
     double ReadReal() override { return Next(); }
     void ReadReals(double* values, size_t count) override;
+    double LargestContourValue(int64_t contours, double yShift) override;
 
    private:
     double Next();
     double Escaped();
     const std::vector<int16_t>& units_;
+    const std::vector<Extent>* extents_;  // null: the values are read
     size_t next_ = 0;
   };
   // A reader from the first record on.
-  Reader Read() const { return Reader(units_); }
+  Reader Read() const { return Reader(units_, extentsKnown_ ? &extents_ : nullptr); }
 
  private:
+  using Units = int16_t __attribute__((vector_size(16)));
   void Append(double value);
+  // A segment of eight whole units stored and measured, if it is one.
+  bool StoreWholeUnits(const std::array<int64_t, 8>& numerators, int fractionBits);
+  // A segment value stored by Append, and measured.
+  void AppendSegmentValue(double value, bool y);
+  void StartMeasure();
   std::vector<int16_t> units_;
+  // The record being written: the largest |v|, smallest and largest v of
+  // its segments stored eight units at once, lane by lane (x, y, x, ...),
+  // and the measure of its other segment values.
+  Units unitLargest_;
+  Units unitMin_;
+  Units unitMax_;
+  Extent other_;
+  std::vector<Extent> extents_;
+  bool extentsKnown_ = true;  // false once a repeat took part of a record
 };
 
 }  // namespace korvel

@@ -118,6 +118,9 @@ constexpr size_t kMaxLayoutSubtables = 256;
 constexpr double kBoxRoundingNoise = 1e-7;
 // ...and a derivative whose squared term is below this is taken as linear.
 constexpr double kFlatDerivative = 1e-12;
+// Coordinates below this size (in font units) keep the rounding of a
+// curve's computed extremes within a few 2^-28: far inside that noise.
+constexpr double kExactHullUnits = 16777216.0;
 
 // METAFONT.
 // The largest whole number METAFONT holds: no number of the file may reach 4096.

@@ -392,10 +392,20 @@ void ConsiderExtremes(double p0, double p1, double p2, double p3, double& lo, do
 
 double Units(CffFixed v) { return static_cast<double>(v) / 65536.0; }
 
+// A curve lies within the hull of its points: with both controls inside the
+// box so far (which holds its ends), it cannot widen the box, and its
+// extremes need no roots. Below kExactHullUnits the roots' values would
+// stray from the box by far less than kBoxRoundingNoise, so the rounded box
+// is the same either way.
+bool ControlsWithin(CffFixed c1, CffFixed c2, CffFixed lo, CffFixed hi) {
+  constexpr CffFixed kLimit = static_cast<CffFixed>(kExactHullUnits) << kCffFixedBits;
+  return c1 >= lo && c1 <= hi && c2 >= lo && c2 <= hi && lo > -kLimit && hi < kLimit;
+}
+
 }  // namespace
 
-CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringWork* work) {
-  CubicOutline outline;
+void InterpretCharString(const LoadedFont& font, uint16_t g, CubicOutline& outline, CharStringWork* work) {
+  outline.Clear();
   CffFixed seac[4];
   uint64_t segments = 0;
   CharStringWork own;
@@ -410,6 +420,11 @@ CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringW
       RefuseDamaged(font, g);
     }
   }
+}
+
+CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringWork* work) {
+  CubicOutline outline;
+  InterpretCharString(font, g, outline, work);
   return outline;
 }
 
@@ -428,40 +443,47 @@ void CubicOutline::AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, 
   points_.insert(points_.end(), {{x1, y1}, {x2, y2}, {x3, y3}});
 }
 
-void CubicOutline::ShrinkToFit() {
-  points_.shrink_to_fit();
-  lines_.shrink_to_fit();
-  contours_.shrink_to_fit();
+void CubicOutline::Clear() {
+  points_.clear();
+  lines_.clear();
+  contours_.clear();
 }
 
 OutlineBox BoxOf(const CubicOutline& outline) {
+  // The segments' ends exactly, and apart from them the extremes of the
+  // curves that may pass beyond them.
   bool any = false;
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  CffFixed xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  double xLow = HUGE_VAL, yLow = HUGE_VAL, xHigh = -HUGE_VAL, yHigh = -HUGE_VAL;
   for (size_t c = 0; c < outline.ContourCount(); ++c) {
     outline.ForEachSegment(c, [&](const CubicSegment& s) {
+      if (!any) {
+        xMin = xMax = s.x[0];
+        yMin = yMax = s.y[0];
+        any = true;
+      }
       for (int k : {0, 3}) {
-        double x = Units(s.x[k]), y = Units(s.y[k]);
-        if (!any) {
-          xMin = xMax = x;
-          yMin = yMax = y;
-          any = true;
-        }
-        xMin = std::min(xMin, x);
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
+        xMin = std::min(xMin, s.x[k]);
+        xMax = std::max(xMax, s.x[k]);
+        yMin = std::min(yMin, s.y[k]);
+        yMax = std::max(yMax, s.y[k]);
       }
       if (s.line) return;
-      ConsiderExtremes(Units(s.x[0]), Units(s.x[1]), Units(s.x[2]), Units(s.x[3]), xMin, xMax);
-      ConsiderExtremes(Units(s.y[0]), Units(s.y[1]), Units(s.y[2]), Units(s.y[3]), yMin, yMax);
+      if (!ControlsWithin(s.x[1], s.x[2], xMin, xMax)) {
+        ConsiderExtremes(Units(s.x[0]), Units(s.x[1]), Units(s.x[2]), Units(s.x[3]), xLow, xHigh);
+      }
+      if (!ControlsWithin(s.y[1], s.y[2], yMin, yMax)) {
+        ConsiderExtremes(Units(s.y[0]), Units(s.y[1]), Units(s.y[2]), Units(s.y[3]), yLow, yHigh);
+      }
     });
   }
+  if (!any) return {};
   // The extremes of curves are computed in floating point: a value within
   // rounding noise of a whole unit is that unit.
-  return {static_cast<int64_t>(std::floor(xMin + kBoxRoundingNoise)),
-          static_cast<int64_t>(std::floor(yMin + kBoxRoundingNoise)),
-          static_cast<int64_t>(std::ceil(xMax - kBoxRoundingNoise)),
-          static_cast<int64_t>(std::ceil(yMax - kBoxRoundingNoise))};
+  return {static_cast<int64_t>(std::floor(std::min(Units(xMin), xLow) + kBoxRoundingNoise)),
+          static_cast<int64_t>(std::floor(std::min(Units(yMin), yLow) + kBoxRoundingNoise)),
+          static_cast<int64_t>(std::ceil(std::max(Units(xMax), xHigh) - kBoxRoundingNoise)),
+          static_cast<int64_t>(std::ceil(std::max(Units(yMax), yHigh) - kBoxRoundingNoise))};
 }
 
 void DrawCubicOutline(const CubicOutline& outline, OutlineSink& sink) {

@@ -66,8 +66,8 @@ class CubicOutline {
   void StartContour(CffFixed x, CffFixed y);
   void AddLine(CffFixed x, CffFixed y);
   void AddCurve(CffFixed x1, CffFixed y1, CffFixed x2, CffFixed y2, CffFixed x3, CffFixed y3);
-  // Gives back the room the arrays grew into beyond what they hold.
-  void ShrinkToFit();
+  // Empties the outline and keeps its room for the next one.
+  void Clear();
 
  private:
   struct Point {
@@ -91,7 +91,9 @@ struct CharStringWork {
 // damaged outline of glyph G in font file X!"; one that draws more than
 // kMaxCharStringSegments segments: "ERROR: glyph G in font file X is too
 // complex to convert!". A read outside the CFF table is run-time error 100.
-// The work done is added to work when given.
+// The work done is added to work when given. The outline is made in `into`,
+// emptied first: an outline reused from glyph to glyph grows only once.
+void InterpretCharString(const LoadedFont& font, uint16_t g, CubicOutline& into, CharStringWork* work = nullptr);
 CubicOutline InterpretCharString(const LoadedFont& font, uint16_t g, CharStringWork* work = nullptr);
 
 // The exact box of an outline, curve extremes included, rounded outward to
