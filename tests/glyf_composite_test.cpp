@@ -1,6 +1,7 @@
 // Composite glyphs: component records and their transforms, assembly in
 // passes, cycles and sums that do not fit, runs shared between composites.
 #include "font/sfnt/load_sequence.h"
+#include "font/glyf/composite_glyph.h"
 #include "font/glyf/glyph_builder.h"
 #include "font/glyf/simple_glyph.h"
 
@@ -43,15 +44,16 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     int32_t arg1, arg2;
     std::vector<int16_t> scales;
     GlyphComponent expected;
+    Transform transform;  // as the scales give it
   } cases[] = {
-      {0x0000, 0xFB, 0x05, {}, {0x0000, 0, -5, 5}},
-      {0x0001, -300, 1000, {}, {0x0001, 0, -300, 1000}},
-      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2, 0x2000, 0x2000}},
-      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2, 0x2000, -0x4000}},
-      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2, 1, 4, 2, 3}},
+      {0x0000, 0xFB, 0x05, {}, {0x0000, 0, -5, 5}, {}},
+      {0x0001, -300, 1000, {}, {0x0001, 0, -300, 1000}, {}},
+      {0x0008, 1, 2, {0x2000}, {0x0008, 0, 1, 2}, {false, 0x2000, 0, 0, 0x2000}},
+      {0x0040, 1, 2, {0x2000, -0x4000}, {0x0040, 0, 1, 2}, {false, 0x2000, 0, 0, -0x4000}},
+      {0x0080, 1, 2, {1, 2, 3, 4}, {0x0080, 0, 1, 2}, {false, 1, 2, 3, 4}},
       // Only the first scale form found counts; the other values are not consumed.
-      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2, 7, 7}},
-      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2, 5, 6}},
+      {0x0088, 1, 2, {7}, {0x0088, 0, 1, 2}, {false, 7, 0, 0, 7}},
+      {0x00C0, 1, 2, {5, 6}, {0x00C0, 0, 1, 2}, {false, 5, 0, 0, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
@@ -66,15 +68,32 @@ TEST(GlyphOutlines, ComponentArgumentsAndScaleForms) {
     EXPECT_EQ(got.flags, c.expected.flags | 0x0020);
     EXPECT_EQ(got.dx, c.expected.dx);
     EXPECT_EQ(got.dy, c.expected.dy);
-    EXPECT_EQ(got.xScale, c.expected.xScale);
-    EXPECT_EQ(got.yScale, c.expected.yScale);
-    EXPECT_EQ(got.scale01, c.expected.scale01);
-    EXPECT_EQ(got.scale10, c.expected.scale10);
+    const Transform transform = TransformOf(font, glyph.firstComponent);
+    EXPECT_EQ(transform.identity, c.transform.identity);
+    EXPECT_EQ(transform.xScale, c.transform.xScale);
+    EXPECT_EQ(transform.scale01, c.transform.scale01);
+    EXPECT_EQ(transform.scale10, c.transform.scale10);
+    EXPECT_EQ(transform.yScale, c.transform.yScale);
+    EXPECT_TRUE(TransformOf(font, glyph.firstComponent + 1).identity);
     const GlyphComponent& next = font.components[glyph.firstComponent + 1];
     EXPECT_EQ(next.flags, 0x0001);
     EXPECT_EQ(next.dx, 0x1234);
     EXPECT_EQ(next.dy, -2);
   }
+  // Each record of a run finds its own scales among those of the font's
+  // other records, which are kept apart.
+  Bytes first = test::CompositeGlyphBytes({{0x0008, 0, 0, 0, {0x1000}}});
+  Bytes mixed = test::CompositeGlyphBytes(
+      {{0x0000, 0, 1, 1}, {0x0040, 0, 2, 2, {0x2000, 0x3000}}, {0x0000, 0, 3, 3}, {0x0008, 0, 4, 4, {-0x4000}}});
+  LoadedFont font = LoadGlyphs(GlyfLastFont({test::SimpleGlyphFromContours(kAccent), first, mixed}));
+  const uint32_t k = font.glyphs[2].firstComponent;
+  EXPECT_EQ(TransformOf(font, font.glyphs[1].firstComponent).xScale, 0x1000);
+  EXPECT_TRUE(TransformOf(font, k).identity);
+  EXPECT_EQ(TransformOf(font, k + 1).xScale, 0x2000);
+  EXPECT_EQ(TransformOf(font, k + 1).yScale, 0x3000);
+  EXPECT_TRUE(TransformOf(font, k + 2).identity);
+  EXPECT_EQ(TransformOf(font, k + 3).xScale, -0x4000);
+  EXPECT_EQ(TransformOf(font, k + 3).yScale, -0x4000);
 }
 
 TEST(GlyphOutlines, ComponentTransformsRoundHalvesAwayFromZero) {
@@ -117,10 +136,11 @@ TEST(GlyphOutlines, CompositeJoinsComponentsAndKeepsItsHeaderBox) {
   const GlyphOutline& glyph = font.glyphs[0];
   EXPECT_EQ(glyph.contours, 3);
   EXPECT_EQ(glyph.numPoints, 8u);
-  EXPECT_EQ(glyph.xMin, -1);
-  EXPECT_EQ(glyph.yMin, -2);
-  EXPECT_EQ(glyph.xMax, 300);
-  EXPECT_EQ(glyph.yMax, 700);
+  const HeaderBox box = test::HeaderBoxOf(font, 0);
+  EXPECT_EQ(box.xMin, -1);
+  EXPECT_EQ(box.yMin, -2);
+  EXPECT_EQ(box.xMax, 300);
+  EXPECT_EQ(box.yMax, 700);
   GlyphShape shape = MaterialiseGlyph(font, 0);
   EXPECT_EQ(shape.endPts, (std::vector<int32_t>{-1, 2, 4, 7}));
   std::vector<OutlinePoint> expected = {On(0, 0),     On(100, 0),    Off(50, 80),  On(10, 10),
@@ -179,7 +199,7 @@ TEST(GlyphOutlines, CyclesAndSelfReferencesStayUnassembled) {
     EXPECT_FALSE(font.glyphs[g].ready) << g;
     EXPECT_EQ(MaterialiseGlyph(font, g).endPts, std::vector<int32_t>{-1}) << g;
   }
-  EXPECT_EQ(font.glyphs[2].xMax, 1);
+  EXPECT_EQ(test::HeaderBoxOf(font, 2).xMax, 1);
 }
 
 // A simple glyph of numPoints points on one contour, all at (0, 0): flag

@@ -63,7 +63,8 @@ TEST(GlyphLocations, ShortFormDoublesAndLongFormAnyOtherValue) {
     ReadTable(font, "head", listing);
     ReadTable(font, "loca", listing);
     std::vector<uint32_t> offsets;
-    for (const GlyphOutline& g : font.glyphs) offsets.push_back(g.offset);
+    const GlyphLocations locations(font);
+    for (uint32_t g = 0; g <= font.maxp.numGlyphs; ++g) offsets.push_back(locations.Offset(g));
     EXPECT_EQ(offsets, c.offsets);
     // The file ends inside the last entry.
     size_t locaEnd = font.directory.records[2].offset + c.loca.size();
@@ -103,8 +104,8 @@ TEST(GlyphOutlines, SimpleGlyphFlagsRepeatsAndCoordinates) {
   EXPECT_EQ(glyph.numberOfContours, 2);
   EXPECT_EQ(glyph.numPoints, 6u);
   EXPECT_FALSE(glyph.composite);
-  EXPECT_EQ(glyph.xMin, -5);
-  EXPECT_EQ(glyph.yMax, 8);
+  EXPECT_EQ(test::HeaderBoxOf(font, 0).xMin, -5);
+  EXPECT_EQ(test::HeaderBoxOf(font, 0).yMax, 8);
 
   GlyphShape shape = MaterialiseGlyph(font, 0);
   EXPECT_EQ(shape.endPts, (std::vector<int32_t>{-1, 5, 3}));
@@ -130,14 +131,14 @@ TEST(GlyphOutlines, EmptyGlyphsAndGlyphsWithoutContours) {
   Bytes file = GlyfLastFont({simple, {}, simple, test::SimpleGlyphBytes(noContours)});
   LoadedFont font = LoadGlyphs(file);
   EXPECT_EQ(font.glyphs[1].numberOfContours, 0);
-  EXPECT_EQ(font.glyphs[1].xMax, 0);
+  EXPECT_EQ(test::HeaderBoxOf(font, 1).xMax, 0);
   EXPECT_EQ(font.glyphs[1].numPoints, 0u);
   EXPECT_EQ(MaterialiseGlyph(font, 1).endPts, std::vector<int32_t>{-1});
   EXPECT_EQ(font.glyphs[2].numPoints, 5u);
   EXPECT_EQ(MaterialiseGlyph(font, 2).points[4], Off(20, 30));
   EXPECT_EQ(font.glyphs[3].numberOfContours, 0);
   EXPECT_EQ(font.glyphs[3].numPoints, 0u);
-  EXPECT_EQ(font.glyphs[3].xMax, 3);
+  EXPECT_EQ(test::HeaderBoxOf(font, 3).xMax, 3);
   EXPECT_TRUE(MaterialiseGlyph(font, 3).points.empty());
   // Cut inside the instructions.
   EXPECT_EQ(LoadError(test::Truncated(file, file.size() - 100)), kReadFault);
@@ -149,7 +150,7 @@ TEST(GlyphOutlines, EmptyGlyphsAndGlyphsWithoutContours) {
   test::Patch(farEmpty, loca + 4, BigEndian().U32(0x7FFFFFF0).U32(0x7FFFFFF0));
   LoadedFont font2 = LoadGlyphs(farEmpty);
   EXPECT_EQ(font2.glyphs[1].numberOfContours, 0);
-  EXPECT_EQ(font2.glyphs[2].offset, 0x7FFFFFF0u);
+  EXPECT_EQ(GlyphLocations(font2).Offset(2), 0x7FFFFFF0u);
 }
 
 TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
@@ -159,7 +160,8 @@ TEST(GlyphOutlines, GlyphsSharingTheirDataGetTheSameOutline) {
   LoadedFont probe = LoadGlyphs(file);
   // Glyph 3 points back at glyph 1's data, then the table ends at glyph 2's end.
   size_t loca = FindTable(probe.directory, "loca")->offset;
-  test::Patch(file, loca + 6, BigEndian().U16(probe.glyphs[1].offset / 2).U16(probe.glyphs[3].offset / 2));
+  const GlyphLocations offsets(probe);
+  test::Patch(file, loca + 6, BigEndian().U16(offsets.Offset(1) / 2).U16(offsets.Offset(3) / 2));
   LoadedFont font = LoadGlyphs(file);
   EXPECT_EQ(font.glyphs[3].contours, 4);
   EXPECT_EQ(RunLength(font, font.glyphs[3]), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/by_name.h"
+#include "support/glyph_tables.h"
 #include "metafont/export_font.h"
 #include "metafont/metafont_file.h"
 #include "support/run_program.h"
@@ -110,12 +111,15 @@ TEST(FontParametersTest, WorkedValues) {
 // A font of glyphs without contours: only the boxes and advances count.
 class ExportFontTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    font.maxp.numGlyphs = 2;
+  void SetUp() override { LoadFont({}); }
+  // Two glyphs of no contours, the second one's box from -50 to 650.
+  void LoadFont(test::Box first) {
+    test::SimpleGlyphData glyphs[2];
+    glyphs[0].box = first;
+    glyphs[1].box = {0, -50, 0, 650};
+    font = test::LoadGlyphs(test::GlyphFont({test::SimpleGlyphBytes(glyphs[0]), test::SimpleGlyphBytes(glyphs[1])}));
+    font.fileName.clear();
     font.head.unitsPerEm = 1000;
-    font.glyphs.resize(3);
-    font.glyphs[1].yMin = -50;
-    font.glyphs[1].yMax = 650;
     font.hmtx = {{500, 0}, {600, 0}};
   }
   int Export(const std::string& list, bool kerning = true) {
@@ -153,8 +157,7 @@ TEST_F(ExportFontTest, NoEntriesIsRefusedToo) {
 }
 
 TEST_F(ExportFontTest, WholeFileWithAndWithoutKerning) {
-  font.glyphs[0].yMin = -50;
-  font.glyphs[0].yMax = 650;
+  LoadFont({0, -50, 0, 650});
   font.kernSubtables = {Subtable({{0, 0, -70}})};
   const std::string characters =
       "beginchar(65,7.1429u#,10.0000u#,-0.0000u#);\ncull currentpicture dropping (0,0);\nendchar;\n\n"

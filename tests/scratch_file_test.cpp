@@ -4,6 +4,7 @@
 
 #include "font/glyf/quadratic_walk.h"
 #include "metafont/scratch_file.h"
+#include "support/glyph_tables.h"
 
 namespace korvel {
 namespace {
@@ -28,24 +29,19 @@ std::string Walked(const std::vector<WalkPoint>& points, uint64_t* count = nullp
   return segments;
 }
 
-// The record of a built TrueType glyph, as the face draws it.
-std::string Record(uint8_t code, const GlyphOutline& outline, const HorMetric& metric, const GlyphShape& shape,
-                   int64_t referenceBottom) {
+// The record of a built TrueType glyph of this box and count, as the face
+// draws it.
+std::string Record(uint8_t code, const GlyphBox& box, int32_t contours, const HorMetric& metric,
+                   const GlyphShape& shape, int64_t referenceBottom) {
   std::string text;
-  AppendCharacterRecord(text, code, metric, {outline.xMin, outline.yMin, outline.xMax, outline.yMax},
-                        outline.contours, referenceBottom,
-                        [&](OutlineSink& sink) { DrawGlyfShape(shape, outline.contours, sink); });
+  AppendCharacterRecord(text, code, metric, box, contours, referenceBottom,
+                        [&](OutlineSink& sink) { DrawGlyfShape(shape, contours, sink); });
   return text;
 }
 
 TEST(ScratchFileTest, WorkedExampleRecord) {
-  GlyphOutline outline;
-  outline.numberOfContours = 1;
-  outline.contours = 1;
-  outline.ready = true;
-  outline.yMax = 100;
   GlyphShape shape{{-1, 3}, {{1, 0, 0}, {0, 0, 100}, {0, 100, 100}, {1, 100, 0}}};
-  EXPECT_EQ(Record(65, outline, HorMetric{500, 0}, shape, -10),
+  EXPECT_EQ(Record(65, {0, 0, 0, 100}, 1, HorMetric{500, 0}, shape, -10),
             " 65\n"
             " 1000 200 20\n"
             "  1\n"
@@ -92,16 +88,9 @@ TEST(ScratchFileTest, ContoursStartingOffCurveStartOnCurve) {
 }
 
 TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
-  GlyphOutline outline;
-  outline.numberOfContours = 3;
-  outline.contours = 3;
-  outline.ready = true;
-  outline.xMin = 5;
-  outline.yMin = -3;
-  outline.yMax = 7;
   // End points 1, 0, 2: the second contour has no points of its own left.
   GlyphShape shape{{-1, 1, 0, 2}, {{1, 5, -3}, {1, 6, -3}, {1, 5, 7}}};
-  EXPECT_EQ(Record(200, outline, HorMetric{300, 2}, shape, 0),
+  EXPECT_EQ(Record(200, {5, -3, 0, 7}, 3, HorMetric{300, 2}, shape, 0),
             " 200\n"
             " 600 20 -6\n"
             "  3\n"
@@ -115,20 +104,25 @@ TEST(ScratchFileTest, RecordsShiftByTheSideBearingAndWalkEveryPointOnce) {
 }
 
 TEST(ScratchFileTest, GlyphsWithoutContourRecords) {
+  test::SimpleGlyphData noContours;
+  noContours.box = {0, 10, 0, 10};
   for (int16_t contours : {0, -1}) {
-    LoadedFont font;
-    font.maxp.numGlyphs = 1;
+    // -1: a composite left unassembled, made of itself.
+    const test::Bytes glyph = contours == 0 ? test::SimpleGlyphBytes(noContours)
+                                            : test::CompositeGlyphBytes({{0, 0, 0, 0}}, noContours.box);
+    LoadedFont font = test::LoadGlyphs(test::GlyphFont({glyph}));
     font.hmtx = {{250, 0}};
-    font.glyphs.resize(2);
-    GlyphOutline& outline = font.glyphs[0];
-    outline.numberOfContours = contours;  // -1: a composite left unassembled
-    outline.ready = contours >= 0;
-    outline.yMin = 10;
-    outline.yMax = 10;
     std::string text;
     AppendCharacterRecord(text, 32, GlyphFace(font), 0, 20);
     EXPECT_EQ(text, " 32\n 500 0 -20\n  " + std::to_string(contours) + "\n\n");
   }
+  // A font without glyphs: glyph 0, which every missing character gets, has
+  // no data and draws nothing.
+  LoadedFont none = test::LoadGlyphs(test::GlyphFont({}));
+  none.hmtx = {{250, 0}};
+  std::string text;
+  AppendCharacterRecord(text, 65, GlyphFace(none), 0, 0);
+  EXPECT_EQ(text, " 65\n 500 0 0\n  0\n\n");
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ struct GlyphFace::Cache {
       v.metric = {instance->Advance(glyph), font.hmtx[glyph].lsb};
     } else {
       const GlyphOutline& outline = font.glyphs[glyph];
-      v.box = {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
+      const HeaderBox header = builder.Box(glyph);
+      v.box = {header.xMin, header.yMin, header.xMax, header.yMax};
       if (outline.contours > 0) {
         v.shape = builder.Build(glyph);
         v.box = BoxOfPoints(v.shape);
@@ -85,6 +86,7 @@ struct GlyphFace::Cache {
     return cubic.emplace(glyph, std::move(drawn)).first->second;
   }
   GlyphBuilder builder;
+  GlyphShape drawn;  // the TrueType glyph drawn last, its storage used for the next
   std::unordered_map<uint16_t, Cubic> cubic;
   CubicOutline scratch;
   CharStringWork work;    // of the charstrings run
@@ -160,8 +162,8 @@ HorMetric GlyphFace::Metric(uint16_t glyph) const {
 GlyphBox GlyphFace::Box(uint16_t glyph) const {
   if (cache_->instance) return cache_->VariedOf(font_, glyph).box;
   if (font_.cffOutlines) return cache_->CubicOf(font_, glyph).box;
-  const GlyphOutline& outline = font_.glyphs[glyph];
-  return {outline.xMin, outline.yMin, outline.xMax, outline.yMax};
+  const HeaderBox header = cache_->builder.Box(glyph);
+  return {header.xMin, header.yMin, header.xMax, header.yMax};
 }
 
 int32_t GlyphFace::Contours(uint16_t glyph) const {
@@ -225,7 +227,8 @@ void GlyphFace::Draw(uint16_t glyph, OutlineSink& sink) const {
   const GlyphOutline& outline = font_.glyphs[glyph];
   if (outline.contours <= 0) return;
   if (cache_->instance) return DrawGlyfShape(cache_->VariedOf(font_, glyph).shape, outline.contours, sink);
-  DrawGlyfShape(cache_->builder.Build(glyph), outline.contours, sink);
+  cache_->builder.Build(glyph, cache_->drawn);
+  DrawGlyfShape(cache_->drawn, outline.contours, sink);
 }
 
 KernPairs GlyphFace::KernPairsOf(const std::vector<uint16_t>& glyphs) const {

@@ -174,33 +174,35 @@ struct OutlinePoint {
   bool operator==(const OutlinePoint&) const = default;
 };
 
+// A component record; its scales, which few records have, are kept apart.
 struct GlyphComponent {
   uint16_t flags = 0;
   uint16_t glyphIndex = 0;
   int16_t dx = 0, dy = 0;
+};
+
+// The scales of the component record `record` (in LoadedFont::components).
+struct ComponentScales {
+  uint32_t record = 0;
   int16_t xScale = 0, yScale = 0, scale01 = 0, scale10 = 0;  // 2.14 as read; a single scale is both xScale and yScale
 };
 
-// One glyph: its location and header as the file gives them, and what the
-// load works out from them. The end points and the points themselves are
-// decoded again from the font bytes for the glyphs that are exported
-// (MaterialiseGlyph), so that no font, however many points it declares, is
-// held in memory more than once.
+// One glyph: its contour count as its header gives it, and what the load
+// works out from its data. Its location and the box of its header are read
+// again from loca and glyf where they are needed (GlyphData), and so are
+// the end points and the points themselves, for the glyphs that are drawn
+// (MaterialiseGlyph): no font, however many glyphs or points it declares,
+// is held in memory more than once. A font has one of these for every
+// glyph: they are kept to 12 bytes.
 struct GlyphOutline {
-  // From loca and the glyph's header.
-  uint32_t offset = 0;  // from the start of glyf; record numGlyphs: end of the last glyph
-  int16_t numberOfContours = 0;  // as in the header: negative for a composite
-  int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-
-  // Worked out by the load. A font has one of these for every glyph: they
-  // are kept to 24 bytes.
+  int16_t numberOfContours = 0;  // as in the header: negative for a composite, 0 for an empty glyph
   int16_t contours = 0;  // of its outline once ready: a composite's sum over its components
   uint32_t numPoints : 30 = 0;  // likewise; a simple glyph's is one more than its largest end point
   bool composite : 1 = false;   // not empty, and its outline comes from its components
   bool ready : 1 = false;       // its outline is known: empty, simple, or a composite assembled
   uint32_t firstComponent = 0;  // a composite's first record in LoadedFont::components
 };
-static_assert(sizeof(GlyphOutline) == 24);
+static_assert(sizeof(GlyphOutline) == 12);
 
 // A glyph's contours and points, as the glyph table defines them.
 struct GlyphShape {
@@ -496,16 +498,19 @@ struct LoadedFont {
   Os2Table os2;
   bool os2Found = false;
 
-  std::vector<GlyphOutline> glyphs;  // numGlyphs + 1 records; none when the outlines are CFF
+  std::vector<GlyphOutline> glyphs;  // numGlyphs records, at least one; none when the outlines are CFF
   bool cffOutlines = false;  // outlines from the CFF table, not glyf
   CffFont cff;
   // Every component record of glyf once, in reading order. A glyph's
   // records are a run that ends at the first record without "more
   // components"; glyphs that start inside a run already read share its
   // rest, so a record is followed by componentNext[k] (components.size()
-  // after the last one of a run), and componentNextDrawn[k] is the first
-  // record from k on whose glyph draws contours (set after the assembly).
+  // after the last one of a run). Where runs are shared,
+  // componentNextDrawn[k] is the first record from k on whose glyph draws
+  // contours (set after the assembly); where every run is a composite's
+  // own, it is empty and a composite walks its run.
   std::vector<GlyphComponent> components;
+  std::vector<ComponentScales> componentScales;  // of the records with a scale, in record order
   std::vector<uint32_t> componentNext;
   std::vector<uint32_t> componentNextDrawn;
 

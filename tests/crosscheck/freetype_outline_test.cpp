@@ -84,7 +84,7 @@ int64_t SidewaysShift(const LoadedFont& font, uint16_t g, int depth = 0) {
       }
     }
   }
-  return int64_t{font.hmtx[g].lsb} - glyph.xMin;
+  return int64_t{font.hmtx[g].lsb} - GlyphData(font).Box(g).xMin;
 }
 
 struct FreeTypeFace {

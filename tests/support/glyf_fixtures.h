@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "font/glyf/glyph_table.h"
 #include "font/loaded_font.h"
 #include "support/fatal_number.h"
 #include "support/font_builder.h"
@@ -30,6 +31,9 @@ inline uint32_t RunLength(const LoadedFont& font, const GlyphOutline& glyph) {
   for (uint32_t k = glyph.firstComponent; k < font.components.size(); k = font.componentNext[k]) ++n;
   return n;
 }
+
+// The box of a glyph's header, as the glyph face reads it.
+inline HeaderBox HeaderBoxOf(const LoadedFont& font, uint16_t g) { return GlyphData(font).Box(g); }
 
 inline int LoadError(const Bytes& file) { return FatalNumberOf([&] { LoadGlyphs(file); }); }
 

@@ -8,10 +8,12 @@
 namespace korvel {
 namespace {
 
+constexpr uint16_t kAnyScale = kHaveScale | kHaveXYScale | kHaveTwoByTwo;
+
 // The fixed fields and the arguments are each taken with one check: the
-// load reads every component of the font.
-GlyphComponent ReadComponent(FontReader& reader) {
-  GlyphComponent c;
+// load reads every component of the font. c and s are as value-initialised;
+// the record's flags tell whether it has scales to keep.
+void ReadComponent(FontReader& reader, GlyphComponent& c, ComponentScales& s) {
   const uint8_t* head = reader.Take(4);
   c.flags = LoadU16(head);
   c.glyphIndex = LoadU16(head + 2);
@@ -27,17 +29,16 @@ GlyphComponent ReadComponent(FontReader& reader) {
   // design: [composite-transform] (docs/design.md)
   // Only the first of the three scale forms present counts.
   if (c.flags & kHaveScale) {
-    c.xScale = c.yScale = reader.S16();
+    s.xScale = s.yScale = reader.S16();
   } else if (c.flags & kHaveXYScale) {
-    c.xScale = reader.S16();
-    c.yScale = reader.S16();
+    s.xScale = reader.S16();
+    s.yScale = reader.S16();
   } else if (c.flags & kHaveTwoByTwo) {
-    c.xScale = reader.S16();
-    c.scale01 = reader.S16();
-    c.scale10 = reader.S16();
-    c.yScale = reader.S16();
+    s.xScale = reader.S16();
+    s.scale01 = reader.S16();
+    s.scale10 = reader.S16();
+    s.yScale = reader.S16();
   }
-  return c;
 }
 
 // Records are known by their place in the file, whichever glyph's view
@@ -57,11 +58,13 @@ void ComponentRuns::Index(uint32_t glyphs) {
     const uint32_t first = glyph.firstComponent;
     // A glyph whose first record follows another in its stretch joined it.
     if (!glyph.composite || first >= records || (first > 0 && font_.componentNext[first - 1] == first)) continue;
-    FontReader reader = glyf_.At(glyph.offset, g);
+    FontReader reader = glyf_.At(loca_.Offset(g), g);
     reader.Seek(kGlyphHeaderSize);
     if (!at_.emplace(FilePosition(reader), first).second) continue;  // read before
     for (uint32_t k = first; k + 1 < records && font_.componentNext[k] == k + 1; ++k) {
-      ReadComponent(reader);
+      GlyphComponent passed;
+      ComponentScales scales;
+      ReadComponent(reader, passed, scales);
       at_.emplace(FilePosition(reader), k + 1);
     }
   }
@@ -82,12 +85,17 @@ void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, Gl
   const bool mayMeet = runs.MayMeet(FilePosition(reader));
   uint32_t joined = kNoRecord;  // the record read before that this run runs into
   for (bool more = true; more;) {
-    if (mayMeet && (joined = runs.Find(FilePosition(reader), glyphs)) != kNoRecord) break;
-    runs.Add(FilePosition(reader), static_cast<uint32_t>(font.components.size()));
-    GlyphComponent component = ReadComponent(reader);
+    const uint64_t position = FilePosition(reader);
+    if (mayMeet && (joined = runs.Find(position, glyphs)) != kNoRecord) break;
+    const uint32_t record = static_cast<uint32_t>(font.components.size());
+    runs.Add(position, record);
+    // A record cut short stops the load, so it is read where it is kept.
+    GlyphComponent& component = font.components.emplace_back();
+    ComponentScales scales{record};
+    ReadComponent(reader, component, scales);
+    if (component.flags & kAnyScale) font.componentScales.push_back(scales);
     more = (component.flags & kMoreComponents) != 0;
-    font.components.push_back(component);
-    font.componentNext.push_back(more ? static_cast<uint32_t>(font.components.size()) : kNoRecord);
+    font.componentNext.push_back(more ? record + 1 : kNoRecord);
   }
   const bool read = font.components.size() > first;
   if (joined != kNoRecord && read) font.componentNext.back() = joined;
@@ -193,31 +201,62 @@ void Assemble(GlyphOutline& glyph, RunSums& sums) {
   glyph.ready = true;
 }
 
-// Returns true when some composite still waits for a component. A record
-// whose glyph is ready stays ready, so each is looked at until then only.
-bool AssemblyPass(LoadedFont& font, RecordSkips& ready, RunSums& sums) {
-  bool pending = false;
-  const uint32_t end = static_cast<uint32_t>(font.components.size());
-  auto isReady = [&](uint32_t k) {
-    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
-    return !part || part->ready;
-  };
+// Passes over the composites that wait, in glyph order, each offered to
+// assemble, which leaves it not ready while a component is not ready (or
+// its sums are too large): it waits for the next pass.
+template <typename Assembler>
+void AssembleInPasses(LoadedFont& font, Assembler assemble) {
+  std::vector<uint32_t> waiting;  // after the first pass
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
     GlyphOutline& glyph = font.glyphs[i];
-    if (glyph.ready) continue;
-    if (ready.FirstStop(glyph.firstComponent, isReady) == end) {
-      Assemble(glyph, sums);
-    } else {
-      pending = true;
-    }
+    if (glyph.ready) continue;  // every glyph not ready is a composite
+    assemble(glyph);
+    if (!glyph.ready) waiting.push_back(i);
   }
-  return pending;
+  for (int pass = 2; pass <= kMaxAssemblyPasses && !waiting.empty(); ++pass) {
+    size_t kept = 0;
+    for (const uint32_t i : waiting) {
+      assemble(font.glyphs[i]);
+      if (!font.glyphs[i].ready) waiting[kept++] = i;
+    }
+    waiting.resize(kept);
+  }
 }
 
-void AssembleInPasses(LoadedFont& font, RecordSkips& ready) {
-  RunSums sums(font);
-  for (int pass = 1; AssemblyPass(font, ready, sums) && pass < kMaxAssemblyPasses; ++pass) {
+// Whether every run is a block of records of its own, read by one
+// composite and walked by it alone, as in every font but a made one: each
+// record is followed by the next one until the last, and there are as many
+// runs as composites (a glyph starting inside records read before, or
+// sharing a composite's data, reads no run of its own).
+bool RunsAreOwn(const LoadedFont& font) {
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
+  uint64_t runs = 0, composites = 0;
+  for (uint32_t k = 0; k < end; ++k) {
+    if (font.componentNext[k] == end) {
+      ++runs;
+    } else if (font.componentNext[k] != k + 1) {
+      return false;
+    }
   }
+  for (const GlyphOutline& glyph : font.glyphs) composites += glyph.composite;
+  return runs == composites;
+}
+
+// Assembles a composite whose run is its own by walking it: no other
+// composite walks those records.
+void AssembleOwnRun(const LoadedFont& font, GlyphOutline& glyph) {
+  int64_t contours = 0, points = 0;
+  for (uint32_t k = glyph.firstComponent; k != font.components.size(); k = font.componentNext[k]) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    if (!part) continue;
+    if (!part->ready) return;
+    contours += part->contours;
+    points += part->numPoints;
+  }
+  if (contours > kMaxAssembledContours || points > kMaxAssembledPoints) return;
+  glyph.contours = static_cast<int16_t>(contours);
+  glyph.numPoints = static_cast<uint32_t>(points);
+  glyph.ready = true;
 }
 
 // The skips that find them are the answer: each record's skip is set to
@@ -233,13 +272,33 @@ void FindDrawnComponents(LoadedFont& font, RecordSkips&& drawn) {
 
 }  // namespace
 
+// design: [composite-runs] (docs/design.md)
+// Runs of their own are walked, each by its composite alone. Where runs are
+// shared, a walk passes over records whose glyphs are ready for good and
+// the sums of a run's rest are kept, so that a record is looked at a
+// bounded number of times however many composites run through it; the
+// passes decide the same either way.
 void AssembleComposites(LoadedFont& font) {
+  const uint32_t end = static_cast<uint32_t>(font.components.size());
   // The end of every run, now that all records are read.
-  std::ranges::replace(font.componentNext, kNoRecord, static_cast<uint32_t>(font.components.size()));
+  std::ranges::replace(font.componentNext, kNoRecord, end);
+  if (RunsAreOwn(font)) {
+    AssembleInPasses(font, [&](GlyphOutline& glyph) { AssembleOwnRun(font, glyph); });
+    return;  // no composite walks another's records to the ones that draw
+  }
+  auto isReady = [&](uint32_t k) {
+    const GlyphOutline* part = ComponentGlyph(font, font.components[k]);
+    return !part || part->ready;
+  };
   // The assembly's skips are used again to find the drawn records, and its
   // sums are let go before.
   RecordSkips skips(font.componentNext);
-  AssembleInPasses(font, skips);
+  {
+    RunSums sums(font);
+    AssembleInPasses(font, [&](GlyphOutline& glyph) {
+      if (skips.FirstStop(glyph.firstComponent, isReady) == end) Assemble(glyph, sums);
+    });
+  }
   FindDrawnComponents(font, std::move(skips));
 }
 
@@ -249,11 +308,10 @@ const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g) {
   return glyph.contours > 0 ? &glyph : nullptr;
 }
 
-Transform TransformOf(const GlyphComponent& c) {
-  if (c.flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) {
-    return {false, c.xScale, c.scale01, c.scale10, c.yScale};
-  }
-  return {};
+Transform TransformOf(const LoadedFont& font, uint32_t record) {
+  if (!(font.components[record].flags & kAnyScale)) return {};
+  const auto s = std::ranges::lower_bound(font.componentScales, record, {}, &ComponentScales::record);
+  return {false, s->xScale, s->scale01, s->scale10, s->yScale};
 }
 
 }  // namespace korvel

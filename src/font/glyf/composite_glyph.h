@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "font/glyf/loca.h"
 #include "font/loaded_font.h"
 #include "font/sfnt/font_reader.h"
 
@@ -31,7 +32,8 @@ constexpr uint32_t kGlyphHeaderSize = 10;  // numberOfContours and the box
 // their places are found then, not kept for every record of every font.
 class ComponentRuns {
  public:
-  ComponentRuns(const FontReader& glyf, const LoadedFont& font) : glyf_(glyf), font_(font) {}
+  ComponentRuns(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca)
+      : glyf_(glyf), font_(font), loca_(loca) {}
   // Whether records read before may stand at or after this position.
   bool MayMeet(uint64_t position) const { return position < end_; }
   // The record read before at this position, or kNoRecord, for a glyph that
@@ -48,6 +50,7 @@ class ComponentRuns {
 
   const FontReader& glyf_;
   const LoadedFont& font_;
+  const GlyphLocations& loca_;
   uint64_t end_ = 0;  // past the last record read
   bool indexed_ = false;
   std::unordered_map<uint64_t, uint32_t> at_;
@@ -58,7 +61,8 @@ class ComponentRuns {
 void ReadComposite(FontReader& reader, LoadedFont& font, ComponentRuns& runs, GlyphOutline& glyph);
 
 // Once every record is read: ends the runs, assembles the composites in
-// passes and finds, for each record, the first one from it on that draws.
+// passes and, where runs are shared, finds for each record the first one
+// from it on that draws.
 void AssembleComposites(LoadedFont& font);
 
 // The glyph a component draws when it draws anything: a simple glyph or an
@@ -71,6 +75,6 @@ struct Transform {
   bool identity = true;
   int32_t xScale = 0, scale01 = 0, scale10 = 0, yScale = 0;
 };
-Transform TransformOf(const GlyphComponent& c);
+Transform TransformOf(const LoadedFont& font, uint32_t record);
 
 }  // namespace korvel

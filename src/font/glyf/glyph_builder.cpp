@@ -4,7 +4,6 @@
 
 #include "font/glyf/composite_glyph.h"
 #include "font/glyf/simple_glyph.h"
-#include "font/sfnt/table_directory.h"
 #include "font/variations/glyph_variations.h"
 
 namespace korvel {
@@ -43,7 +42,38 @@ void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& sh
 
 }  // namespace
 
-GlyphBuilder::GlyphBuilder(const LoadedFont& font) : font_(font) {
+void PlanUses::Clear() {
+  for (uint16_t g : reached_) {
+    if (!slot_.empty()) slot_[g] = kNone;
+  }
+  reached_.clear();
+  uses_.clear();
+}
+
+uint32_t PlanUses::Find(uint16_t g) const {
+  if (!slot_.empty()) return slot_[g];
+  for (uint32_t k = 0; k < reached_.size(); ++k) {
+    if (reached_[k] == g) return k;
+  }
+  return kNone;
+}
+
+bool PlanUses::Reach(uint16_t g) {
+  if (const uint32_t k = Find(g); k != kNone) {
+    ++uses_[k];
+    return false;
+  }
+  if (slot_.empty() && reached_.size() == kListed) {
+    slot_.assign(glyphs_, kNone);
+    for (uint32_t k = 0; k < reached_.size(); ++k) slot_[reached_[k]] = k;
+  }
+  if (!slot_.empty()) slot_[g] = static_cast<uint32_t>(reached_.size());
+  reached_.push_back(g);
+  uses_.push_back(1);
+  return true;
+}
+
+GlyphBuilder::GlyphBuilder(const LoadedFont& font) : font_(font), uses_(font.glyphs.size()) {
   if (font.variations.instanced && font.variations.gvarFound) variations_ = std::make_unique<GlyphVariations>(font);
 }
 
@@ -75,39 +105,45 @@ void GlyphBuilder::Vary(uint16_t glyphIndex, GlyphShape& shape) {
   }
 }
 
-GlyphShape GlyphBuilder::Decode(const GlyphOutline& glyph) {
-  if (!glyf_) glyf_ = TableView(font_, RequireTable(font_, "glyf"));
-  FontReader reader = glyf_->At(glyph.offset, &glyph - font_.glyphs.data());
-  reader.Seek(10);
-  GlyphShape shape = DecodeSimpleGlyph(reader, glyph.numberOfContours);
-  if (variations_) Vary(static_cast<uint16_t>(&glyph - font_.glyphs.data()), shape);
-  return shape;
+const GlyphData& GlyphBuilder::Data() {
+  if (!data_) data_.emplace(font_);
+  return *data_;
 }
 
+HeaderBox GlyphBuilder::Box(uint16_t glyphIndex) { return Data().Box(glyphIndex); }
+
+void GlyphBuilder::Decode(const GlyphOutline& glyph, GlyphShape& shape) {
+  const uint16_t glyphIndex = static_cast<uint16_t>(&glyph - font_.glyphs.data());
+  FontReader reader = Data().Glyph(glyphIndex);
+  reader.Seek(kGlyphHeaderSize);
+  DecodeSimpleGlyph(reader, glyph.numberOfContours, shape);
+  if (variations_) Vary(glyphIndex, shape);
+}
+
+// Where runs are shared the load has found each record's; a run of a
+// composite's own is walked by that composite alone.
 uint32_t GlyphBuilder::DrawnFrom(uint32_t record) const {
-  return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+  if (!font_.componentNextDrawn.empty()) {
+    return record < font_.componentNextDrawn.size() ? font_.componentNextDrawn[record] : record;
+  }
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  while (record < end && !DrawnGlyph(font_, font_.components[record].glyphIndex)) record = font_.componentNext[record];
+  return record;
 }
 
 // Depth first with a stack of its own (nesting can be as deep as the font
 // has composites), each composite once, in the order the build needs them:
 // every composite after the ones it is made of.
 void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
-  if (seen_.empty()) {
-    seen_.assign(font_.glyphs.size(), 0);
-    uses_.assign(font_.glyphs.size(), 0);
-  }
-  ++epoch_;
+  uses_.Clear();
   order_.clear();
   transformed_ = 0;
-  struct Frame {
-    uint16_t glyph;
-    uint32_t record;
-  };
-  std::vector<Frame> stack = {{glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)}};
-  seen_[glyphIndex] = epoch_;
+  std::vector<PlanFrame>& stack = planStack_;
+  stack.assign(1, {glyphIndex, DrawnFrom(font_.glyphs[glyphIndex].firstComponent)});
+  uses_.Reach(glyphIndex);
   const uint32_t end = static_cast<uint32_t>(font_.components.size());
   while (!stack.empty()) {
-    Frame& frame = stack.back();
+    PlanFrame& frame = stack.back();
     if (frame.record == end) {
       order_.push_back(frame.glyph);
       transformed_ += font_.glyphs[frame.glyph].numPoints;
@@ -117,12 +153,7 @@ void GlyphBuilder::Plan(uint16_t glyphIndex, uint64_t limit) {
     }
     const uint16_t part = font_.components[frame.record].glyphIndex;
     frame.record = DrawnFrom(font_.componentNext[frame.record]);
-    if (seen_[part] == epoch_) {
-      ++uses_[part];
-      continue;
-    }
-    seen_[part] = epoch_;
-    uses_[part] = 1;
+    if (!uses_.Reach(part)) continue;
     const GlyphOutline& glyph = font_.glyphs[part];
     if (glyph.composite) stack.push_back({part, DrawnFrom(glyph.firstComponent)});
   }
@@ -135,9 +166,10 @@ uint64_t GlyphBuilder::TransformedPoints(uint16_t glyphIndex) {
   return transformed_;
 }
 
-// A composite from its built parts: every record of its run is a point of
-// its variation data, and the offsets of those that draw are varied.
-GlyphShape GlyphBuilder::Compose(uint16_t composite, std::unordered_map<uint16_t, GlyphShape>& built) {
+// A composite from its built parts, into shape: every record of its run is
+// a point of its variation data, and the offsets of those that draw are
+// varied.
+void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   const GlyphOutline& outline = font_.glyphs[composite];
   const uint32_t end = static_cast<uint32_t>(font_.components.size());
   std::vector<OutlinePoint> offsets;
@@ -149,40 +181,67 @@ GlyphShape GlyphBuilder::Compose(uint16_t composite, std::unordered_map<uint16_t
     Vary(composite, records);
     offsets = std::move(records.points);
   }
-  GlyphShape shape;
+  shape.endPts.assign(1, -1);
   shape.endPts.reserve(outline.contours + 1);
-  shape.endPts.push_back(-1);
+  shape.points.clear();
   shape.points.reserve(outline.numPoints);
-  auto place = [&](const GlyphComponent& c, int16_t dx, int16_t dy) {
-    auto part = built.find(c.glyphIndex);
-    if (part == built.end()) part = built.emplace(c.glyphIndex, Decode(font_.glyphs[c.glyphIndex])).first;
-    AppendPlaced(part->second, {TransformOf(c), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)}, shape);
-    if (--uses_[c.glyphIndex] == 0) built.erase(part);
+  auto place = [&](uint32_t record, int16_t dx, int16_t dy) {
+    const GlyphComponent& c = font_.components[record];
+    const Placement step{TransformOf(font_, record), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
+    auto part = built_.find(c.glyphIndex);
+    uint32_t& uses = uses_.Of(c.glyphIndex);
+    if (part == built_.end() && uses == 1) {
+      // A simple glyph this build places once is not kept.
+      Decode(font_.glyphs[c.glyphIndex], part_);
+      AppendPlaced(part_, step, shape);
+      --uses;
+      return;
+    }
+    if (part == built_.end()) {
+      part = built_.emplace(c.glyphIndex, GlyphShape{}).first;
+      Decode(font_.glyphs[c.glyphIndex], part->second);
+    }
+    AppendPlaced(part->second, step, shape);
+    if (--uses == 0) built_.erase(part);
   };
   if (!variations_) {
     for (uint32_t k = DrawnFrom(outline.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
-      place(font_.components[k], font_.components[k].dx, font_.components[k].dy);
+      place(k, font_.components[k].dx, font_.components[k].dy);
     }
-    return shape;
+    return;
   }
   uint32_t record = 0;  // of the run, drawing or not
   for (uint32_t k = outline.firstComponent; k != end; k = font_.componentNext[k], ++record) {
-    if (DrawnFrom(k) == k) place(font_.components[k], offsets[record].x, offsets[record].y);
+    if (DrawnGlyph(font_, font_.components[k].glyphIndex)) place(k, offsets[record].x, offsets[record].y);
   }
-  return shape;
 }
 
 // Each composite is built once from the built glyphs it is made of, and a
 // glyph is let go as soon as the last composite that needs it is built: a
-// point goes through each composite that holds it once.
-GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+// point goes through each composite that holds it once. The glyph asked for
+// is planned last and composed straight into shape.
+void GlyphBuilder::Build(uint16_t glyphIndex, GlyphShape& shape) {
   const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
-  if (!glyph) return GlyphShape{{-1}, {}};  // empty, no contours, or a composite left unassembled
-  if (!glyph->composite) return Decode(*glyph);
+  if (!glyph) {  // empty, no contours, or a composite left unassembled
+    shape.endPts.assign(1, -1);
+    shape.points.clear();
+    return;
+  }
+  if (!glyph->composite) return Decode(*glyph, shape);
   Plan(glyphIndex, UINT64_MAX);
-  std::unordered_map<uint16_t, GlyphShape> built;
-  for (uint16_t composite : order_) built.emplace(composite, Compose(composite, built));
-  return std::move(built.at(glyphIndex));
+  built_.clear();
+  for (size_t k = 0; k + 1 < order_.size(); ++k) {
+    GlyphShape part;
+    Compose(order_[k], part);
+    built_.emplace(order_[k], std::move(part));
+  }
+  Compose(glyphIndex, shape);
+}
+
+GlyphShape GlyphBuilder::Build(uint16_t glyphIndex) {
+  GlyphShape shape;
+  Build(glyphIndex, shape);
+  return shape;
 }
 
 GlyphShape MaterialiseGlyph(const LoadedFont& font, uint16_t glyphIndex) {

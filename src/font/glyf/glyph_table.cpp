@@ -6,6 +6,7 @@
 
 #include "font/glyf/composite_glyph.h"
 #include "font/glyf/simple_glyph.h"
+#include "font/sfnt/table_directory.h"
 #include "system/limits.h"
 
 namespace korvel {
@@ -17,40 +18,36 @@ constexpr uint32_t kSmallestComponentSize = 6;  // flags, glyph index and two by
 // never fall: each takes six bytes or more between its glyph's header and
 // the next glyph (or the end of the file). Records that run on past the
 // next glyph are not counted; they grow the storage as they are read.
-uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font) {
+uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca) {
   const uint64_t end = glyf.Size() - std::min<uint64_t>(glyf.Start(), glyf.Size());
+  const uint8_t* data = glyf.Bytes().data() + std::min<uint64_t>(glyf.Start(), glyf.Size());
   uint64_t room = 0;
   for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
-    const uint64_t offset = font.glyphs[i].offset;
-    const uint64_t next = std::min<uint64_t>(font.glyphs[i + 1].offset, end);
+    const uint64_t offset = loca.Offset(i);
+    const uint64_t next = std::min<uint64_t>(loca.Offset(i + 1), end);
     if (next < offset + kGlyphHeaderSize + kSmallestComponentSize) continue;
-    if (glyf.At(offset, i).S16() < 0) {
-      room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
-    }
+    // The header is in the file: the glyph's data ends before the file does.
+    if (LoadS16(data + offset) < 0) room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
   }
   return room;
 }
 
 // Storage for the records the composites have room for, reserved once
 // rather than grown record by record.
-void ReserveComponents(const FontReader& glyf, LoadedFont& font) {
-  const size_t records = static_cast<size_t>(std::min<uint64_t>(ComponentRoom(glyf, font), kComponentRecordsReserved));
+void ReserveComponents(const FontReader& glyf, LoadedFont& font, const GlyphLocations& loca) {
+  const size_t records =
+      static_cast<size_t>(std::min<uint64_t>(ComponentRoom(glyf, font, loca), kComponentRecordsReserved));
   font.components.reserve(records);
   font.componentNext.reserve(records);
 }
 
-void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs, uint32_t i) {
+void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
+               uint32_t offset, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
-  glyph = GlyphOutline{glyph.offset};
-  glyph.ready = font.glyphs[i + 1].offset == glyph.offset;
-  if (glyph.ready) return;  // empty
-  FontReader reader = glyf.At(glyph.offset, i);
-  const uint8_t* header = reader.Take(kGlyphHeaderSize);  // one check for the five fields
-  glyph.numberOfContours = LoadS16(header);
-  glyph.xMin = LoadS16(header + 2);
-  glyph.yMin = LoadS16(header + 4);
-  glyph.xMax = LoadS16(header + 6);
-  glyph.yMax = LoadS16(header + 8);
+  FontReader reader = glyf.At(offset, i);
+  // One check for the five fields; only the contour count is kept, the box
+  // is read again for the glyphs that are drawn.
+  glyph.numberOfContours = LoadS16(reader.Take(kGlyphHeaderSize));
   if (glyph.numberOfContours >= 0) {
     glyph.numPoints = PassOverSimpleGlyph(reader, flags, glyph.numberOfContours);
     glyph.contours = glyph.numberOfContours;
@@ -61,16 +58,27 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   ReadComposite(reader, font, runs, glyph);
 }
 
+bool Ascending(const GlyphLocations& loca, uint32_t numGlyphs) {
+  for (uint32_t i = 0; i < numGlyphs; ++i) {
+    if (loca.Offset(i + 1) < loca.Offset(i)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   const uint32_t numGlyphs = font.maxp.numGlyphs;
-  if (font.glyphs.size() < numGlyphs + 1) font.glyphs.resize(numGlyphs + 1);
+  const GlyphLocations loca(font);
+  // Glyph 0 stands for every missing character, in a font without glyphs
+  // too: there it has no data and draws nothing.
+  font.glyphs.assign(std::max<uint32_t>(numGlyphs, 1), GlyphOutline{});
   font.components.clear();
+  font.componentScales.clear();
   font.componentNext.clear();
   font.componentNextDrawn.clear();
   FlagScanner flags(glyf.Bytes(), glyf.Start());
-  ComponentRuns runs(glyf, font);
+  ComponentRuns runs(glyf, font, loca);
   // design: [glyf-shared] (docs/design.md)
   // Glyphs that share their data are read once: reading it again would give
   // the same glyph, and a font pointing thousands of glyphs at one large
@@ -78,26 +86,39 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   // Where the offsets never fall, as in nearly every font, a glyph that is
   // not empty ends before the next one starts, so none shares its data and
   // the lookup is left out.
-  const bool ascending = std::is_sorted(font.glyphs.begin(), font.glyphs.begin() + numGlyphs + 1,
-                                        [](const GlyphOutline& a, const GlyphOutline& b) { return a.offset < b.offset; });
-  if (ascending) ReserveComponents(glyf, font);
+  const bool ascending = Ascending(loca, numGlyphs);
+  if (ascending) ReserveComponents(glyf, font, loca);
   std::unordered_map<uint32_t, uint32_t> readAt;
-  for (uint32_t i = 0; i < numGlyphs; ++i) {
-    GlyphOutline& glyph = font.glyphs[i];
-    const bool empty = font.glyphs[i + 1].offset == glyph.offset;
+  for (uint32_t i = 0, next = loca.Offset(0); i < numGlyphs; ++i) {
+    const uint32_t offset = next;
+    next = loca.Offset(i + 1);
+    if (offset == next) {  // empty
+      font.glyphs[i].ready = true;
+      continue;
+    }
     if (ascending) {
-      ReadGlyph(glyf, font, flags, runs, i);
+      ReadGlyph(glyf, font, flags, runs, offset, i);
       continue;
     }
-    if (auto same = readAt.find(glyph.offset); !empty && same != readAt.end()) {
-      glyph = font.glyphs[same->second];
+    if (auto same = readAt.find(offset); same != readAt.end()) {
+      font.glyphs[i] = font.glyphs[same->second];
       continue;
     }
-    ReadGlyph(glyf, font, flags, runs, i);
-    if (!empty) readAt.emplace(glyph.offset, i);
+    ReadGlyph(glyf, font, flags, runs, offset, i);
+    readAt.emplace(offset, i);
   }
   AssembleComposites(font);
   console.Write(" (" + std::to_string(numGlyphs) + " glyphs) ");
+}
+
+GlyphData::GlyphData(const LoadedFont& font)
+    : locations_(font), glyf_(TableView(font, RequireTable(font, "glyf"))), numGlyphs_(font.maxp.numGlyphs) {}
+
+HeaderBox GlyphData::Box(uint32_t g) const {
+  if (g >= numGlyphs_ || locations_.Empty(g)) return {};
+  FontReader reader = Glyph(g);
+  const uint8_t* header = reader.Take(kGlyphHeaderSize);
+  return {LoadS16(header + 2), LoadS16(header + 4), LoadS16(header + 6), LoadS16(header + 8)};
 }
 
 }  // namespace korvel

@@ -1,16 +1,21 @@
 #include "font/glyf/loca.h"
 
+#include "font/sfnt/table_directory.h"
+
 namespace korvel {
+namespace {
+
+bool ShortForm(const LoadedFont& font) { return font.head.indexToLocFormat == 0; }
+
+size_t LocaSize(const LoadedFont& font) { return (size_t{font.maxp.numGlyphs} + 1) * (ShortForm(font) ? 2 : 4); }
+
+}  // namespace
 
 void ReadGlyphLocations(FontReader table, LoadedFont& font, Console&) {
-  const uint32_t records = uint32_t{font.maxp.numGlyphs} + 1;
-  const bool shortForm = font.head.indexToLocFormat == 0;
-  const size_t size = size_t{records} * (shortForm ? 2 : 4);
-  FontReader block = table.Block(0, size);
-  font.glyphs.assign(records, GlyphOutline{});
-  for (GlyphOutline& glyph : font.glyphs) {
-    glyph.offset = shortForm ? uint32_t{block.U16()} * 2 : block.U32();
-  }
+  table.Block(0, LocaSize(font));
 }
+
+GlyphLocations::GlyphLocations(const LoadedFont& font)
+    : shortForm_(ShortForm(font)), entries_(TableView(font, RequireTable(font, "loca")).Take(LocaSize(font))) {}
 
 }  // namespace korvel

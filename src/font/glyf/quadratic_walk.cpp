@@ -12,6 +12,66 @@ WalkPoint Midpoint(const WalkPoint& a, const WalkPoint& b) {
   return {{(a.at.x + b.at.x) / 2, (a.at.y + b.at.y) / 2}, true};
 }
 
+// The segments of a walk, given one point after another.
+class Walker {
+ public:
+  explicit Walker(OutlineSink& sink) : sink_(sink) {}
+
+  void Visit(const WalkPoint& p) {
+    if (p.onCurve) {
+      if (state_ == kNone) {
+        first_ = p.at;
+      } else if (state_ == kOn) {
+        sink_.Line(current_, p.at);
+      } else {
+        sink_.Quadratic(current_, previous_, p.at);
+      }
+      current_ = p.at;
+      state_ = kOn;
+    } else {
+      if (state_ == kOff) {
+        FacePoint middle = Midpoint({previous_, false}, p).at;
+        sink_.Quadratic(current_, previous_, middle);
+        current_ = middle;
+      }
+      state_ = kOff;
+    }
+    previous_ = p.at;
+  }
+
+  // Back to the start.
+  void Close() {
+    if (state_ == kOn) sink_.Line(current_, first_);
+    if (state_ == kOff) sink_.Quadratic(current_, previous_, first_);
+  }
+
+ private:
+  OutlineSink& sink_;
+  enum { kNone, kOn, kOff } state_ = kNone;
+  FacePoint current_, first_, previous_;
+};
+
+WalkPoint WalkPointOf(const OutlinePoint& p) { return {{p.x * kFaceOne, p.y * kFaceOne}, (p.flags & 1) != 0}; }
+
+// The points from..end of a built glyph in walk order (as WalkOrder puts
+// them), read in place.
+void DrawContour(const std::vector<OutlinePoint>& points, int64_t from, int64_t end, OutlineSink& sink) {
+  if (from > end) return;
+  Walker walker(sink);
+  const WalkPoint first = WalkPointOf(points[static_cast<size_t>(from)]);
+  const WalkPoint last = WalkPointOf(points[static_cast<size_t>(end)]);
+  if (!first.onCurve) {
+    if (last.onCurve) {
+      walker.Visit(last);
+      --end;
+    } else {
+      walker.Visit(Midpoint(last, first));
+    }
+  }
+  for (int64_t i = from; i <= end; ++i) walker.Visit(WalkPointOf(points[static_cast<size_t>(i)]));
+  walker.Close();
+}
+
 }  // namespace
 
 std::vector<WalkPoint> WalkOrder(std::vector<WalkPoint> points) {
@@ -25,31 +85,9 @@ std::vector<WalkPoint> WalkOrder(std::vector<WalkPoint> points) {
 }
 
 void DrawWalk(const std::vector<WalkPoint>& walk, OutlineSink& sink) {
-  enum { kNone, kOn, kOff } state = kNone;
-  FacePoint current, first, previous;
-  for (const WalkPoint& p : walk) {
-    if (p.onCurve) {
-      if (state == kNone) {
-        first = p.at;
-      } else if (state == kOn) {
-        sink.Line(current, p.at);
-      } else {
-        sink.Quadratic(current, previous, p.at);
-      }
-      current = p.at;
-      state = kOn;
-    } else {
-      if (state == kOff) {
-        FacePoint middle = Midpoint({previous, false}, p).at;
-        sink.Quadratic(current, previous, middle);
-        current = middle;
-      }
-      state = kOff;
-    }
-    previous = p.at;
-  }
-  if (state == kOn) sink.Line(current, first);
-  if (state == kOff) sink.Quadratic(current, walk.back().at, first);
+  Walker walker(sink);
+  for (const WalkPoint& p : walk) walker.Visit(p);
+  walker.Close();
 }
 
 void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink) {
@@ -58,22 +96,13 @@ void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink)
   // A contour takes the points after the highest end point so far: end
   // points that fall and rise again must not walk the same points twice.
   int64_t covered = -1;
-  std::vector<WalkPoint> points;
-  points.reserve(shape.points.size() + 1);  // room for any contour and its implied start: one allocation
   for (int k = 1; k <= contours; ++k) {
     int64_t end = k < static_cast<int64_t>(shape.endPts.size()) ? shape.endPts[k] : covered;
     end = std::min(end, pointCount - 1);
-    points.clear();
-    for (int64_t i = covered + 1; i <= end; ++i) {
-      const OutlinePoint& p = shape.points[static_cast<size_t>(i)];
-      points.push_back({{p.x * kFaceOne, p.y * kFaceOne}, (p.flags & 1) != 0});
-    }
-    covered = std::max(covered, end);
-    std::vector<WalkPoint> walk = WalkOrder(std::move(points));
     sink.BeginContour();
-    DrawWalk(walk, sink);
+    DrawContour(shape.points, covered + 1, end, sink);
     sink.EndContour();
-    points = std::move(walk);
+    covered = std::max(covered, end);
   }
 }
 

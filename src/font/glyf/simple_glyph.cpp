@@ -43,13 +43,14 @@ uint32_t CountPoints(FontReader& reader, int n) {
 // Reads the end points of n contours into endPts, after its -1, and returns
 // the number of points.
 uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) {
-  endPts.reserve(n + 1);
-  endPts.push_back(-1);
+  const uint8_t* at = reader.Take(uint64_t{2} * n);
+  endPts.resize(size_t(n) + 1);
+  endPts[0] = -1;
   uint32_t numPoints = 0;
-  ForEachEndPoint(reader, n, [&](uint16_t end) {
-    endPts.push_back(end);
-    numPoints = PointCountOf(end, numPoints);
-  });
+  for (int k = 0; k < n; ++k) {
+    endPts[k + 1] = LoadU16(at + 2 * k);
+    numPoints = PointCountOf(static_cast<uint16_t>(endPts[k + 1]), numPoints);
+  }
   return numPoints;
 }
 
@@ -96,6 +97,15 @@ constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
 
 uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
 
+// The x bytes of a point for each flag byte (its y bytes are the rest).
+constexpr std::array<uint8_t, 256> kPointXBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned flags = 0; flags < 256; ++flags) {
+    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame));
+  }
+  return bytes;
+}();
+
 // Where the flags and coordinates of a glyph end, scanned flag by flag; a
 // read past the end is run-time error 100.
 FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
@@ -106,22 +116,19 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
   return {reader.Position(), coordinateBytes, used};
 }
 
-// One axis of a simple glyph: running sums held in 16 bits, so deltas past
-// 32767 wrap.
-void ReadCoordinates(FontReader& reader, std::vector<OutlinePoint>& points, uint8_t shortBit,
-                     uint8_t sameBit, int16_t OutlinePoint::*axis) {
-  uint16_t value = 0;
-  for (OutlinePoint& p : points) {
-    if (p.flags & shortBit) {
-      uint8_t u = reader.U8();
-      value = static_cast<uint16_t>((p.flags & sameBit) ? value + u : value - u);
-    } else if (!(p.flags & sameBit)) {
-      value = static_cast<uint16_t>(value + reader.U16());
-    }
-    p.*axis = static_cast<int16_t>(value);
+// The next value of one axis of a simple glyph, from its bytes (which the
+// flags have counted): running sums held in 16 bits, so deltas past 32767
+// wrap.
+uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t shortBit, uint8_t sameBit, uint16_t value) {
+  if (flags & shortBit) {
+    const uint8_t u = *bytes++;
+    return static_cast<uint16_t>((flags & sameBit) ? value + u : value - u);
   }
+  if (flags & sameBit) return value;
+  value = static_cast<uint16_t>(value + LoadU16(bytes));
+  bytes += 2;
+  return value;
 }
-
 
 }  // namespace
 
@@ -227,14 +234,16 @@ FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
 // End-point arrays that overlap the glyphs after them (65535 headers of
 // 32767 contours each) count against the flag scan's budget.
 uint32_t FlagScanner::CountPoints(FontReader& reader, int n) {
-  if (PastBudget()) {
-    if (!endPointIndex_) endPointIndex_.emplace(file_, glyf_);
-    const uint32_t numPoints = endPointIndex_->PointCount(FilePosition(reader), n, reader.Place());
-    reader.Skip(uint64_t{2} * n);
-    return numPoints;
-  }
+  if (PastBudget()) return IndexedPointCount(reader, n);
   scanned_ += uint64_t{2} * n;
   return korvel::CountPoints(reader, n);
+}
+
+uint32_t FlagScanner::IndexedPointCount(FontReader& reader, int n) {
+  if (!endPointIndex_) endPointIndex_.emplace(file_, glyf_);
+  const uint32_t numPoints = endPointIndex_->PointCount(FilePosition(reader), n, reader.Place());
+  reader.Skip(uint64_t{2} * n);
+  return numPoints;
 }
 
 // Checks that the file holds everything of a simple glyph after its header,
@@ -250,16 +259,33 @@ uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   return numPoints;
 }
 
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
+  const uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
+  reader.Skip(reader.U16());  // instructions
+  shape.points.resize(numPoints);
+  OutlinePoint* point = shape.points.data();
+  uint64_t xBytes = 0, bytes = 0;
+  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) *point++ = {flags, 0, 0};
+    xBytes += count * kPointXBytes[flags];
+    bytes += count * PointCoordinateBytes(flags);
+  });
+  const uint64_t yBytes = bytes - xBytes;
+  // Each axis is taken with one check: the flags tell how many bytes it has.
+  const uint8_t* x = reader.Take(xBytes);
+  const uint8_t* y = reader.Take(yBytes);
+  uint16_t xValue = 0, yValue = 0;
+  for (OutlinePoint& p : shape.points) {
+    xValue = NextCoordinate(x, p.flags, kXShort, kXSame, xValue);
+    yValue = NextCoordinate(y, p.flags, kYShort, kYSame, yValue);
+    p.x = static_cast<int16_t>(xValue);
+    p.y = static_cast<int16_t>(yValue);
+  }
+}
+
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {
   GlyphShape shape;
-  uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
-  reader.Skip(reader.U16());  // instructions
-  shape.points.reserve(numPoints);
-  ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    shape.points.insert(shape.points.end(), count, OutlinePoint{flags, 0, 0});
-  });
-  ReadCoordinates(reader, shape.points, kXShort, kXSame, &OutlinePoint::x);
-  ReadCoordinates(reader, shape.points, kYShort, kYSame, &OutlinePoint::y);
+  DecodeSimpleGlyph(reader, n, shape);
   return shape;
 }
 

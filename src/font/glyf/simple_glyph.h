@@ -84,6 +84,7 @@ class FlagScanner {
 
  private:
   bool PastBudget() const;
+  uint32_t IndexedPointCount(FontReader& reader, int n);
   static uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
 
   std::span<const uint8_t> file_;
@@ -99,7 +100,8 @@ class FlagScanner {
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n);
 
 // Decodes a simple glyph of n contours from its reader, positioned after
-// its header.
+// its header, into shape (whose storage is used again).
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape);
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n);
 
 }  // namespace korvel

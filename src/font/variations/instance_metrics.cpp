@@ -29,6 +29,7 @@ InstanceMetrics::InstanceMetrics(const LoadedFont& font) : font_(font) {
   const FontVariations& v = font.variations;
   const ReadPlace hvarPlace{{'H', 'V', 'A', 'R'}, -1};
   if (v.gvarFound) gvar_ = std::make_unique<GlyphVariations>(font);
+  if (!font.cffOutlines && !font.glyphs.empty()) glyphData_.emplace(font);
   if (v.hvarFound) {
     hvar_.emplace(font.bytes, v.hvar.offset + v.hvar.itemVariationStoreOffset, v.normalised, hvarPlace);
     if (v.hvar.advanceWidthMappingOffset != 0) {
@@ -50,7 +51,7 @@ InstanceMetrics::~InstanceMetrics() = default;
 // varied phantom points.
 InstanceMetrics::Origin InstanceMetrics::OriginOf(uint16_t glyph) {
   const HorMetric& metric = font_.hmtx[glyph];
-  const int64_t headerXMin = glyph < font_.glyphs.size() ? font_.glyphs[glyph].xMin : 0;
+  const int64_t headerXMin = glyphData_ && glyph < font_.glyphs.size() ? glyphData_->Box(glyph).xMin : 0;
   const int64_t origin = headerXMin - metric.lsb;
   if (hvar_) {
     const DeltaSetIndex index = advanceMap_ ? advanceMap_->Map(glyph) : DeltaSetIndex{0, glyph};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "font/glyf/glyph_table.h"
 #include "font/loaded_font.h"
 #include "font/variations/glyph_variations.h"
 #include "font/variations/item_variation_store.h"
@@ -38,6 +39,7 @@ class InstanceMetrics {
 
   const LoadedFont& font_;
   std::unique_ptr<GlyphVariations> gvar_;
+  std::optional<GlyphData> glyphData_;  // a TrueType font's: its glyph headers' boxes
   std::optional<ItemVariationStore> hvar_;
   std::optional<DeltaSetIndexMap> advanceMap_;
   std::optional<ItemVariationStore> mvar_;
