@@ -99,21 +99,21 @@ void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, con
 }
 
 void ScratchOutline::AppendCut(const std::array<ExactValue, 8>& values) {
-  segments_.push_back({{}, static_cast<int32_t>(cuts_.size())});
-  cuts_.push_back(values);
+  cuts_.push_back({segments_.size(), values});
+  segments_.push_back({});
 }
 
 // The count goes before the segments, which are only counted as they are
-// drawn: they wait until the contour ends.
+// drawn: they wait until the contour ends, and go on in runs between cuts.
 void ScratchOutline::EndContour() {
   out_.Integers(2, {static_cast<int64_t>(segments_.size())});
-  for (const Segment& segment : segments_) {
-    if (segment.cut < 0) {
-      out_.FixedSegment(segment.values, kFaceFractionBits);
-    } else {
-      out_.Segment(cuts_[segment.cut], kCutBits);
-    }
+  size_t from = 0;
+  for (const Cut& cut : cuts_) {
+    out_.FixedSegments(segments_.data() + from, cut.at - from, kFaceFractionBits);
+    out_.Segment(cut.values, kCutBits);
+    from = cut.at + 1;
   }
+  out_.FixedSegments(segments_.data() + from, segments_.size() - from, kFaceFractionBits);
 }
 
 void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,
