@@ -48,8 +48,14 @@ class ScratchOutline : public OutlineSink {
 
   RecordWriter& out_;
   int64_t shiftX_ = 0, shiftY_ = 0;  // face units
-  // The contour being drawn: each segment's placed points in face units.
+  // AppendSegment once segments_ has grown by half.
+  [[gnu::noinline]] void AppendAfterGrowing(const FacePoint& a, const FacePoint& b, const FacePoint& c,
+                                            const FacePoint& d);
+
+  // The contour being drawn: each segment's placed points in face units,
+  // the first drawn_ of segments_.
   std::vector<std::array<int64_t, 8>> segments_;
+  size_t drawn_ = 0;
   std::vector<Cut> cuts_;
 };
 

@@ -48,20 +48,11 @@ __m128i DigitPairs(__m128i v) {
   return _mm_add_epi16(_mm_add_epi16(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi16(0x3030));
 }
 
-// The eight bytes of a number's word at text after a "-" when negative is
-// 1; the word's seventh byte (its separator) ends it.
-char* PutWord(char* text, __m128i word, unsigned negative) {
-  *text = '-';
-  text += negative;
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), word);
-  return text + 7;
-}
-
-// The line of the six numbers k / 10^4 (each k below 10^5) with the signs
-// of negatives (bit i for number i). Each number is made as a word
-// "d.dddd" and its separator, all six at once: k / 10^4 by the compiler's
-// reciprocal for 32 bits, then f / 100 and v / 10 in 16-bit lanes.
-char* WriteLine(char* text, const __m128i* k, unsigned negatives) {
+// The words of the six numbers k / 10^4 (each k below 10^5): "d.dddd" and
+// the separator that follows the number in the line, two words in each of
+// words[0..2]. k / 10^4 by the compiler's reciprocal for 32 bits, then
+// f / 100 and v / 10 in 16-bit lanes.
+void MakeWords(const __m128i* k, __m128i* words) {
   const __m128i reciprocal = _mm_set1_epi64x(3518437209), tenThousand = _mm_set1_epi64x(10000);
   __m128i whole[3], fraction[3];
   for (int i = 0; i < 3; ++i) {
@@ -77,18 +68,30 @@ char* WriteLine(char* text, const __m128i* k, unsigned negatives) {
   const __m128i high = DigitPairs(hundreds), low = DigitPairs(rest);
   const __m128i separators = _mm_setr_epi16(',', ')', ',', ',', ',', ')', 0, 0);
   const __m128i headsHigh = _mm_unpacklo_epi16(head, high), lowsSeparators = _mm_unpacklo_epi16(low, separators);
-  const __m128i words01 = _mm_unpacklo_epi32(headsHigh, lowsSeparators);
-  const __m128i words23 = _mm_unpackhi_epi32(headsHigh, lowsSeparators);
-  const __m128i words45 =
-      _mm_unpacklo_epi32(_mm_unpackhi_epi16(head, high), _mm_unpackhi_epi16(low, separators));
+  words[0] = _mm_unpacklo_epi32(headsHigh, lowsSeparators);
+  words[1] = _mm_unpackhi_epi32(headsHigh, lowsSeparators);
+  words[2] = _mm_unpacklo_epi32(_mm_unpackhi_epi16(head, high), _mm_unpackhi_epi16(low, separators));
+}
+
+// The eight bytes of a number's word at text after a "-" when negative is
+// 1; the word's seventh byte (its separator) ends it.
+char* PutWord(char* text, __m128i word, unsigned negative) {
+  *text = '-';
+  text += negative;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), word);
+  return text + 7;
+}
+
+// The line of six words, the signs of negatives (bit i for number i).
+char* WriteLine(char* text, const __m128i* words, unsigned negatives) {
   *text++ = '(';
-  text = PutWord(text, words01, negatives & 1);
-  text = PutWord(text, _mm_unpackhi_epi64(words01, words01), negatives >> 1 & 1);
+  text = PutWord(text, words[0], negatives & 1);
+  text = PutWord(text, _mm_unpackhi_epi64(words[0], words[0]), negatives >> 1 & 1);
   std::memcpy(text, "c(", 2);
-  text = PutWord(text + 2, words23, negatives >> 2 & 1);
-  text = PutWord(text, _mm_unpackhi_epi64(words23, words23), negatives >> 3 & 1);
-  text = PutWord(text, words45, negatives >> 4 & 1);
-  text = PutWord(text, _mm_unpackhi_epi64(words45, words45), negatives >> 5 & 1);
+  text = PutWord(text + 2, words[1], negatives >> 2 & 1);
+  text = PutWord(text, _mm_unpackhi_epi64(words[1], words[1]), negatives >> 3 & 1);
+  text = PutWord(text, words[2], negatives >> 4 & 1);
+  text = PutWord(text, _mm_unpackhi_epi64(words[2], words[2]), negatives >> 5 & 1);
   *text = '\n';
   return text + 1;
 }
@@ -97,7 +100,7 @@ char* WriteLine(char* text, const __m128i* k, unsigned negatives) {
 
 }  // namespace
 
-SegmentText::SegmentText(const WriterState& state) {
+SegmentText::SegmentText(const WriterState& state) : scale_(state) {
   const double s = state.scaleFactor;
   const bool quick = kDoublesRoundOnce && std::isfinite(s) && std::fabs(s) > 0x1p-300 && std::fabs(s) < 0x1p300;
   // NaN takes every segment past this path. The factors are CoordinateText's.
@@ -111,7 +114,8 @@ SegmentText::Shift SegmentText::ShiftOf(double yShift) const {
   const Lanes tenThousandths = {-0.0, 10000 * yShift};
   const Lanes margin = {valueMargin_ + kSmallest,
                         valueMargin_ + kMarginPerError * std::fabs(tenThousandths[1]) + kSmallest};
-  return {tenThousandths, margin, 0.5 - margin, reinterpret_cast<Lanes>(tenThousandths == 0)};
+  return {tenThousandths, margin, 0.5 - margin, reinterpret_cast<Lanes>(tenThousandths == 0),
+          CoordinateScale::ShiftOf(yShift)};
 }
 
 #if defined(__SSE2__)
@@ -120,7 +124,7 @@ namespace {
 
 // The lanes of z whose text follows from it (k, its whole number of
 // ten-thousandths, by the rounder's bits): as CoordinateText's quick lanes,
-// with the character's margin, and the zeros of lanes shifted by a zero.
+// with the character's margin.
 __m128d QuickLanes(__m128d z, const SegmentText::Shift& shift, __m128i& k) {
   const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
   const __m128d rounder = _mm_set1_pd(0x1.8p52);  // a sum with it rounds to a whole number
@@ -129,9 +133,12 @@ __m128d QuickLanes(__m128d z, const SegmentText::Shift& shift, __m128i& k) {
   const __m128d offset = _mm_and_pd(_mm_sub_pd(zSize, _mm_sub_pd(rounded, rounder)), magnitudeBits);
   k = _mm_sub_epi64(_mm_castpd_si128(rounded), _mm_castpd_si128(rounder));
   const __m128d inside = _mm_and_pd(_mm_cmplt_pd(offset, shift.halfLessMargin), _mm_cmpgt_pd(zSize, shift.margin));
-  const __m128d ordinary = _mm_and_pd(inside, _mm_cmplt_pd(zSize, _mm_set1_pd(99999)));
-  const __m128d zero = _mm_and_pd(_mm_cmpeq_pd(z, _mm_setzero_pd()), shift.zero);
-  return _mm_or_pd(ordinary, zero);
+  return _mm_and_pd(inside, _mm_cmplt_pd(zSize, _mm_set1_pd(99999)));
+}
+
+// The quick lanes and the zeros of the lanes shifted by a zero.
+__m128d QuickOrZeroLanes(__m128d quick, __m128d z, const SegmentText::Shift& shift) {
+  return _mm_or_pd(quick, _mm_and_pd(_mm_cmpeq_pd(z, _mm_setzero_pd()), shift.zero));
 }
 
 bool SamePoint(const int16_t* values, int p, int q) {
@@ -159,28 +166,38 @@ char* SegmentText::Write(char* text, const int16_t* values, const Shift& shift) 
   const __m128d p0 = _mm_cvtepi32_pd(low), p1 = _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0xee));
   const __m128d p2 = _mm_cvtepi32_pd(high), p3 = _mm_cvtepi32_pd(_mm_shuffle_epi32(high, 0xee));
   // The controls as WriteSegment (path_conversion.cpp) derives them.
+  Kind kind = Kind::kCubic;
   __m128d first = p1, second = p2, factor = readFactor_;
-  const bool secondOnEnd = SamePoint(values, 2, 3);
-  if (secondOnEnd && (SamePoint(values, 0, 1) || SamePoint(values, 1, 3))) {
-    first = _mm_add_pd(_mm_add_pd(p0, p0), p3);
-    second = _mm_add_pd(p0, _mm_add_pd(p3, p3));
-    factor = derivedFactor_;
-  } else if (secondOnEnd) {
+  if (SamePoint(values, 2, 3)) {
+    kind = SamePoint(values, 0, 1) || SamePoint(values, 1, 3) ? Kind::kLine : Kind::kQuadratic;
     const __m128d control = _mm_add_pd(p1, p1);
-    first = _mm_add_pd(p0, control);
-    second = _mm_add_pd(p3, control);
+    first = kind == Kind::kLine ? _mm_add_pd(_mm_add_pd(p0, p0), p3) : _mm_add_pd(p0, control);
+    second = kind == Kind::kLine ? _mm_add_pd(p0, _mm_add_pd(p3, p3)) : _mm_add_pd(p3, control);
     factor = derivedFactor_;
   }
   const __m128d y = shift.tenThousandths;
   const __m128d z[3] = {_mm_add_pd(_mm_mul_pd(p0, readFactor_), y), _mm_add_pd(_mm_mul_pd(first, factor), y),
                         _mm_add_pd(_mm_mul_pd(second, factor), y)};
-  __m128i k[3];
-  const __m128d quick = _mm_and_pd(_mm_and_pd(QuickLanes(z[0], shift, k[0]), QuickLanes(z[1], shift, k[1])),
-                                   QuickLanes(z[2], shift, k[2]));
-  if (_mm_movemask_pd(quick) != 3) [[unlikely]] return nullptr;
+  __m128i k[3], words[3];
+  __m128d quick0 = QuickLanes(z[0], shift, k[0]), quick1 = QuickLanes(z[1], shift, k[1]);
+  __m128d quick2 = QuickLanes(z[2], shift, k[2]);
   const auto negatives = static_cast<unsigned>(_mm_movemask_pd(z[0]) | _mm_movemask_pd(z[1]) << 2 |
                                                _mm_movemask_pd(z[2]) << 4);
-  return WriteLine(text, k, negatives);
+  MakeWords(k, words);
+  if (_mm_movemask_pd(_mm_and_pd(_mm_and_pd(quick0, quick1), quick2)) != 3) [[unlikely]] {
+    // Zeros are rare enough to be looked for here.
+    quick0 = QuickOrZeroLanes(quick0, z[0], shift);
+    quick1 = QuickOrZeroLanes(quick1, z[1], shift);
+    quick2 = QuickOrZeroLanes(quick2, z[2], shift);
+    const auto quick = static_cast<unsigned>(_mm_movemask_pd(quick0) | _mm_movemask_pd(quick1) << 2 |
+                                             _mm_movemask_pd(quick2) << 4);
+    if (quick != 0x3f) {
+      uint64_t stored[6];
+      std::memcpy(stored, words, sizeof stored);
+      return WriteMixed(text, values, kind, stored, negatives, quick, shift);
+    }
+  }
+  return WriteLine(text, words, negatives);
 }
 
 #else
@@ -189,5 +206,44 @@ char* SegmentText::Write(char* text, const int16_t* values, const Shift& shift) 
 char* SegmentText::Write(char*, const int16_t*, const Shift&) const { return nullptr; }
 
 #endif
+
+char* SegmentText::WriteMixed(char* text, const int16_t* values, Kind kind, const uint64_t* words,
+                              unsigned negatives, unsigned quick, const Shift& shift) const {
+  struct Point {
+    Derivation derivation;
+    int p, q;
+  };
+  using enum Derivation;
+  const Point points[3] = {{kAsRead, 0, 0},
+                           kind == Kind::kLine        ? Point{kFirstThird, 0, 3}
+                           : kind == Kind::kQuadratic ? Point{kQuadraticControl, 0, 1}
+                                                      : Point{kAsRead, 1, 1},
+                           kind == Kind::kLine        ? Point{kSecondThird, 0, 3}
+                           : kind == Kind::kQuadratic ? Point{kQuadraticControl, 3, 1}
+                                                      : Point{kAsRead, 2, 2}};
+  // Each number's separator, padded to four characters, and its length.
+  constexpr char kSeparators[6][4] = {",", ")c(", ",", ",", ",", ")\n"};
+  constexpr uint8_t kSeparatorSizes[6] = {1, 3, 1, 1, 1, 2};
+  double read[8], drawn[2];
+  for (int i = 0; i < 8; ++i) read[i] = values[i];
+  *text++ = '(';
+  for (int i = 0; i < 6; ++i) {
+    const Point& point = points[i / 2];
+    if (i % 2 == 0 && (quick >> i & 3) != 3) {
+      scale_.ScaledPoint(point.derivation, &read[2 * point.p], &read[2 * point.q], shift.scaled, drawn);
+    }
+    if (quick >> i & 1) {
+      *text = '-';
+      text += negatives >> i & 1;
+      std::memcpy(text, &words[i], 6);
+      text += 6;
+    } else {
+      text = WriteReal(text, drawn[i % 2]);
+    }
+    std::memcpy(text, kSeparators[i], 4);
+    text += kSeparatorSizes[i];
+  }
+  return text;
+}
 
 }  // namespace korvel
