@@ -72,6 +72,26 @@ void DrawContour(const std::vector<OutlinePoint>& points, int64_t from, int64_t 
   walker.Close();
 }
 
+// The points from..end of a simple glyph in walk order, each decoded once
+// as the walk reaches it; a contour that starts off-curve looks ahead to
+// its last point.
+void DrawContour(SimpleGlyphPoints& points, uint32_t from, uint32_t end, OutlineSink& sink) {
+  Walker walker(sink);
+  uint32_t walkEnd = end;
+  if (!points.OnCurve(from)) {
+    const WalkPoint last = WalkPointOf(points.Peek(end));
+    if (last.onCurve) {
+      walker.Visit(last);
+      --walkEnd;
+    } else {
+      walker.Visit(Midpoint(last, WalkPointOf(points.Peek(from))));
+    }
+  }
+  for (uint32_t i = from; i <= walkEnd; ++i) walker.Visit(WalkPointOf(points.Next()));
+  if (walkEnd != end) points.Next();  // the last point, walked first
+  walker.Close();
+}
+
 }  // namespace
 
 std::vector<WalkPoint> WalkOrder(std::vector<WalkPoint> points) {
@@ -90,20 +110,38 @@ void DrawWalk(const std::vector<WalkPoint>& walk, OutlineSink& sink) {
   walker.Close();
 }
 
-void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink) {
-  const int64_t pointCount = static_cast<int64_t>(shape.points.size());
-  // design: [glyf-endpoints] (docs/design.md)
-  // A contour takes the points after the highest end point so far: end
-  // points that fall and rise again must not walk the same points twice.
+namespace {
+
+// design: [glyf-endpoints] (docs/design.md)
+// A contour takes the points after the highest end point so far: end
+// points that fall and rise again must not walk the same points twice.
+// draw(from, end) draws one contour's points, none when from > end; the
+// points are taken in order, each once.
+template <typename Draw>
+void ForEachContour(const std::vector<int32_t>& endPts, int64_t pointCount, int32_t contours, OutlineSink& sink,
+                    Draw draw) {
   int64_t covered = -1;
   for (int k = 1; k <= contours; ++k) {
-    int64_t end = k < static_cast<int64_t>(shape.endPts.size()) ? shape.endPts[k] : covered;
+    int64_t end = k < static_cast<int64_t>(endPts.size()) ? endPts[k] : covered;
     end = std::min(end, pointCount - 1);
     sink.BeginContour();
-    DrawContour(shape.points, covered + 1, end, sink);
+    if (covered + 1 <= end) draw(covered + 1, end);
     sink.EndContour();
     covered = std::max(covered, end);
   }
+}
+
+}  // namespace
+
+void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink) {
+  ForEachContour(shape.endPts, static_cast<int64_t>(shape.points.size()), contours, sink,
+                 [&](int64_t from, int64_t end) { DrawContour(shape.points, from, end, sink); });
+}
+
+void DrawSimpleGlyph(SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink) {
+  ForEachContour(points.EndPoints(), points.Count(), contours, sink, [&](int64_t from, int64_t end) {
+    DrawContour(points, static_cast<uint32_t>(from), static_cast<uint32_t>(end), sink);
+  });
 }
 
 }  // namespace korvel

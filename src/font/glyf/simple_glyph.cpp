@@ -8,12 +8,6 @@
 namespace korvel {
 namespace {
 
-// Simple glyph point flags.
-constexpr uint8_t kXShort = 0x02;
-constexpr uint8_t kYShort = 0x04;
-constexpr uint8_t kRepeat = 0x08;
-constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
-constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
 constexpr uint64_t kMostBytesPerPoint = 2 + 4;  // flags and coordinates
 
 // Bytes one coordinate of a point takes, by its flags.
@@ -54,22 +48,14 @@ uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) 
   return numPoints;
 }
 
-// design: [glyf-repeat] (docs/design.md)
-// Reads the flags of numPoints points and calls run(flags, count) for each
-// flag byte and the points it covers. A repeat that runs past the last point
-// stops there; its count byte is still read.
-// The flags are scanned over the bytes left in the file in one tight loop
-// (a glyph can have 65536 of them), with the same outcome as reading them
-// one by one: running out of bytes is a read past the end. Returns the
-// number of flag bytes read.
-template <typename Run>
-uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
-  const uint64_t start = reader.Position();
-  const uint64_t available = reader.Remaining();
-  const uint8_t* bytes = reader.Take(available);
+// Calls run(flags, count) for each flag record of numPoints points in
+// bytes; past `available` bytes the read fails, unless kChecked is false
+// and the flags cannot get that far. Returns the bytes used.
+template <bool kChecked, typename Run>
+uint64_t FlagRunsIn(FontReader& reader, const uint8_t* bytes, uint64_t available, uint32_t numPoints, Run run) {
   uint64_t used = 0;
   auto next = [&]() -> uint8_t {
-    if (used == available) reader.Fail();
+    if (kChecked && used == available) reader.Fail();
     return bytes[used++];
   };
   uint32_t j = 0;
@@ -80,6 +66,25 @@ uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
     run(flags, count);
     j += count;
   }
+  return used;
+}
+
+// design: [glyf-repeat] (docs/design.md)
+// Reads the flags of numPoints points and calls run(flags, count) for each
+// flag byte and the points it covers. A repeat that runs past the last point
+// stops there; its count byte is still read.
+// The flags are scanned over the bytes left in the file in one tight loop
+// (a glyph can have 65536 of them), with the same outcome as reading them
+// one by one: running out of bytes is a read past the end. A point takes
+// at most two flag bytes, so with that many left no byte needs a check.
+// Returns the number of flag bytes read.
+template <typename Run>
+uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+  const uint64_t start = reader.Position();
+  const uint64_t available = reader.Remaining();
+  const uint8_t* bytes = reader.Take(available);
+  const uint64_t used = available / 2 >= numPoints ? FlagRunsIn<false>(reader, bytes, available, numPoints, run)
+                                                   : FlagRunsIn<true>(reader, bytes, available, numPoints, run);
   reader.Seek(start + used);
   return used;
 }
@@ -114,20 +119,6 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
     coordinateBytes += count * PointCoordinateBytes(flags);
   });
   return {reader.Position(), coordinateBytes, used};
-}
-
-// The next value of one axis of a simple glyph, from its bytes (which the
-// flags have counted): running sums held in 16 bits, so deltas past 32767
-// wrap.
-uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t shortBit, uint8_t sameBit, uint16_t value) {
-  if (flags & shortBit) {
-    const uint8_t u = *bytes++;
-    return static_cast<uint16_t>((flags & sameBit) ? value + u : value - u);
-  }
-  if (flags & sameBit) return value;
-  value = static_cast<uint16_t>(value + LoadU16(bytes));
-  bytes += 2;
-  return value;
 }
 
 }  // namespace
@@ -259,28 +250,42 @@ uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   return numPoints;
 }
 
-void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
-  const uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
+void SimpleGlyphPoints::Start(FontReader& reader, int n) {
+  const uint32_t numPoints = ReadEndPoints(reader, n, endPts_);
   reader.Skip(reader.U16());  // instructions
-  shape.points.resize(numPoints);
-  OutlinePoint* point = shape.points.data();
+  flags_.resize(numPoints);
+  uint8_t* flag = flags_.data();
   uint64_t xBytes = 0, bytes = 0;
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) *point++ = {flags, 0, 0};
+    flag = count == 1 ? (*flag = flags, flag + 1) : std::fill_n(flag, count, flags);
     xBytes += count * kPointXBytes[flags];
     bytes += count * PointCoordinateBytes(flags);
   });
-  const uint64_t yBytes = bytes - xBytes;
   // Each axis is taken with one check: the flags tell how many bytes it has.
-  const uint8_t* x = reader.Take(xBytes);
-  const uint8_t* y = reader.Take(yBytes);
-  uint16_t xValue = 0, yValue = 0;
-  for (OutlinePoint& p : shape.points) {
-    xValue = NextCoordinate(x, p.flags, kXShort, kXSame, xValue);
-    yValue = NextCoordinate(y, p.flags, kYShort, kYSame, yValue);
-    p.x = static_cast<int16_t>(xValue);
-    p.y = static_cast<int16_t>(yValue);
-  }
+  at_.x = reader.Take(xBytes);
+  at_.y = reader.Take(bytes - xBytes);
+  at_.next = 0;
+  at_.xValue = at_.yValue = 0;
+  placed_ = false;
+}
+
+OutlinePoint SimpleGlyphPoints::Peek(uint32_t k) const {
+  Cursor ahead = at_;
+  OutlinePoint p = Step(ahead);
+  while (ahead.next <= k) p = Step(ahead);
+  return p;
+}
+
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape, SimpleGlyphPoints& decoder) {
+  decoder.Start(reader, n);
+  shape.endPts = decoder.EndPoints();
+  shape.points.resize(decoder.Count());
+  for (OutlinePoint& p : shape.points) p = decoder.Next();
+}
+
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
+  SimpleGlyphPoints decoder;
+  DecodeSimpleGlyph(reader, n, shape, decoder);
 }
 
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {

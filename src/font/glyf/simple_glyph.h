@@ -8,11 +8,19 @@
 #include <span>
 #include <vector>
 
+#include "font/glyf/placement.h"
 #include "font/loaded_font.h"
 #include "font/sfnt/byte_order.h"
 #include "font/sfnt/font_reader.h"
 
 namespace korvel {
+
+// Simple glyph point flags.
+constexpr uint8_t kXShort = 0x02;
+constexpr uint8_t kYShort = 0x04;
+constexpr uint8_t kRepeat = 0x08;
+constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
+constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
 
 // Where the flag scan of a simple glyph ends: flagsEnd is the position
 // after its last flag byte, coordinateBytes the size of the coordinates
@@ -99,9 +107,71 @@ class FlagScanner {
 // of points. Where the reader is left is not part of the answer.
 uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n);
 
+// The points of a simple glyph, decoded one after another as they are
+// asked for: its end points and flags are read at the start, both axes
+// taken with one check each; storage is used again from glyph to glyph.
+class SimpleGlyphPoints {
+ public:
+  // From a reader positioned after the header of a glyph of n contours.
+  void Start(FontReader& reader, int n);
+  // endPts[0] = -1; endPts[k] = last point of contour k.
+  const std::vector<int32_t>& EndPoints() const { return endPts_; }
+  uint32_t Count() const { return static_cast<uint32_t>(flags_.size()); }
+  bool OnCurve(uint32_t k) const { return (flags_[k] & 1) != 0; }
+  // From here on every point is placed by step, as its composite places it.
+  void PlaceBy(const ComponentPlacement& step) {
+    step_ = step;
+    placed_ = true;
+  }
+  // The next point, the first after Start.
+  OutlinePoint Next() { return Step(at_); }
+  // Point k, from the next one on, decoded ahead without moving on.
+  OutlinePoint Peek(uint32_t k) const;
+
+ private:
+  struct Cursor {
+    const uint8_t* x = nullptr;
+    const uint8_t* y = nullptr;
+    uint32_t next = 0;
+    uint16_t xValue = 0, yValue = 0;
+  };
+  OutlinePoint Step(Cursor& at) const;
+  std::vector<int32_t> endPts_;
+  std::vector<uint8_t> flags_;
+  Cursor at_;
+  ComponentPlacement step_;
+  bool placed_ = false;
+};
+
+// The next value of one axis of a simple glyph, from its bytes (which the
+// flags have counted): running sums held in 16 bits, so deltas past 32767
+// wrap.
+inline uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t shortBit, uint8_t sameBit,
+                               uint16_t value) {
+  if (flags & shortBit) {
+    const uint8_t u = *bytes++;
+    return static_cast<uint16_t>((flags & sameBit) ? value + u : value - u);
+  }
+  if (flags & sameBit) return value;
+  value = static_cast<uint16_t>(value + LoadU16(bytes));
+  bytes += 2;
+  return value;
+}
+
+// Defined here: the walk that draws a glyph takes its points one by one.
+inline OutlinePoint SimpleGlyphPoints::Step(Cursor& at) const {
+  const uint8_t flags = flags_[at.next++];
+  at.xValue = NextCoordinate(at.x, flags, kXShort, kXSame, at.xValue);
+  at.yValue = NextCoordinate(at.y, flags, kYShort, kYSame, at.yValue);
+  const OutlinePoint p{flags, static_cast<int16_t>(at.xValue), static_cast<int16_t>(at.yValue)};
+  return placed_ ? Place(p, step_) : p;
+}
+
 // Decodes a simple glyph of n contours from its reader, positioned after
 // its header, into shape (whose storage is used again).
 void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape);
+// The same with a decoder whose storage is used again.
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape, SimpleGlyphPoints& decoder);
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n);
 
 }  // namespace korvel
