@@ -41,6 +41,23 @@ void ReserveComponents(const FontReader& glyf, LoadedFont& font, const GlyphLoca
   font.componentNext.reserve(records);
 }
 
+// A simple glyph whose data the file holds, by far the most common, is
+// passed over from its bytes; false for any other glyph, left to its reader.
+bool QuickSimpleGlyph(const FontReader& glyf, FlagScanner& flags, uint32_t offset, GlyphOutline& glyph) {
+  const uint64_t at = glyf.Start() + offset;
+  if (at >= glyf.Size() || glyf.Size() - at < kGlyphHeaderSize) return false;
+  const uint8_t* header = glyf.Bytes().data() + at;
+  const int16_t numberOfContours = LoadS16(header);
+  if (numberOfContours < 0) return false;
+  const auto numPoints = flags.QuickPass(header + kGlyphHeaderSize, glyf.Size() - at - kGlyphHeaderSize,
+                                         numberOfContours);
+  if (!numPoints) return false;
+  glyph.numberOfContours = glyph.contours = numberOfContours;
+  glyph.numPoints = *numPoints;
+  glyph.ready = true;
+  return true;
+}
+
 void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
                uint32_t offset, uint32_t i) {
   GlyphOutline& glyph = font.glyphs[i];
@@ -88,6 +105,9 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   // the lookup is left out.
   const bool ascending = Ascending(loca, numGlyphs);
   if (ascending) ReserveComponents(glyf, font, loca);
+  auto read = [&](uint32_t offset, uint32_t i) {
+    if (!QuickSimpleGlyph(glyf, flags, offset, font.glyphs[i])) ReadGlyph(glyf, font, flags, runs, offset, i);
+  };
   std::unordered_map<uint32_t, uint32_t> readAt;
   for (uint32_t i = 0, next = loca.Offset(0); i < numGlyphs; ++i) {
     const uint32_t offset = next;
@@ -97,14 +117,14 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
       continue;
     }
     if (ascending) {
-      ReadGlyph(glyf, font, flags, runs, offset, i);
+      read(offset, i);
       continue;
     }
     if (auto same = readAt.find(offset); same != readAt.end()) {
       font.glyphs[i] = font.glyphs[same->second];
       continue;
     }
-    ReadGlyph(glyf, font, flags, runs, offset, i);
+    read(offset, i);
     readAt.emplace(offset, i);
   }
   AssembleComposites(font);

@@ -28,14 +28,14 @@ class Walker {
       }
       current_ = p.at;
       state_ = kOn;
-    } else {
-      if (state_ == kOff) {
-        FacePoint middle = Midpoint({previous_, false}, p).at;
-        sink_.Quadratic(current_, previous_, middle);
-        current_ = middle;
-      }
-      state_ = kOff;
+      return;  // previous_ is read only after an off-curve point
     }
+    if (state_ == kOff) {
+      FacePoint middle = Midpoint({previous_, false}, p).at;
+      sink_.Quadratic(current_, previous_, middle);
+      current_ = middle;
+    }
+    state_ = kOff;
     previous_ = p.at;
   }
 
@@ -75,20 +75,21 @@ void DrawContour(const std::vector<OutlinePoint>& points, int64_t from, int64_t 
 // The points from..end of a simple glyph in walk order, each decoded once
 // as the walk reaches it; a contour that starts off-curve looks ahead to
 // its last point.
-void DrawContour(SimpleGlyphPoints& points, uint32_t from, uint32_t end, OutlineSink& sink) {
+void DrawContour(const SimpleGlyphPoints& points, SimpleGlyphPoints::Cursor& at, uint32_t from, uint32_t end,
+                 OutlineSink& sink) {
   Walker walker(sink);
   uint32_t walkEnd = end;
   if (!points.OnCurve(from)) {
-    const WalkPoint last = WalkPointOf(points.Peek(end));
+    const WalkPoint last = WalkPointOf(points.Peek(at, end));
     if (last.onCurve) {
       walker.Visit(last);
       --walkEnd;
     } else {
-      walker.Visit(Midpoint(last, WalkPointOf(points.Peek(from))));
+      walker.Visit(Midpoint(last, WalkPointOf(points.Peek(at, from))));
     }
   }
-  for (uint32_t i = from; i <= walkEnd; ++i) walker.Visit(WalkPointOf(points.Next()));
-  if (walkEnd != end) points.Next();  // the last point, walked first
+  for (uint32_t i = from; i <= walkEnd; ++i) walker.Visit(WalkPointOf(points.Next(at)));
+  if (walkEnd != end) points.Next(at);  // the last point, walked first
   walker.Close();
 }
 
@@ -138,9 +139,10 @@ void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink)
                  [&](int64_t from, int64_t end) { DrawContour(shape.points, from, end, sink); });
 }
 
-void DrawSimpleGlyph(SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink) {
+void DrawSimpleGlyph(const SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink) {
+  SimpleGlyphPoints::Cursor at = points.First();
   ForEachContour(points.EndPoints(), points.Count(), contours, sink, [&](int64_t from, int64_t end) {
-    DrawContour(points, static_cast<uint32_t>(from), static_cast<uint32_t>(end), sink);
+    DrawContour(points, at, static_cast<uint32_t>(from), static_cast<uint32_t>(end), sink);
   });
 }
 

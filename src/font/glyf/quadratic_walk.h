@@ -31,6 +31,6 @@ void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink)
 
 // The same for a simple glyph straight from its decoder, started on it:
 // each point is drawn as it is decoded.
-void DrawSimpleGlyph(SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink);
+void DrawSimpleGlyph(const SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink);
 
 }  // namespace korvel

@@ -8,7 +8,6 @@
 namespace korvel {
 namespace {
 
-constexpr uint64_t kMostBytesPerPoint = 2 + 4;  // flags and coordinates
 
 // Bytes one coordinate of a point takes, by its flags.
 constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -102,11 +101,14 @@ constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
 
 uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
 
-// The x bytes of a point for each flag byte (its y bytes are the rest).
-constexpr std::array<uint8_t, 256> kPointXBytes = [] {
-  std::array<uint8_t, 256> bytes{};
+// The x bytes of a point for each flag byte, and its y bytes 32 bits up:
+// the sums of both for a glyph's points (131072 bytes at most each) take
+// one look-up and one product per flag record.
+constexpr std::array<uint64_t, 256> kPointAxisBytes = [] {
+  std::array<uint64_t, 256> bytes{};
   for (unsigned flags = 0; flags < 256; ++flags) {
-    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame));
+    const uint8_t f = static_cast<uint8_t>(flags);
+    bytes[flags] = CoordinateBytes(f, kXShort, kXSame) | CoordinateBytes(f, kYShort, kYSame) << 32;
   }
   return bytes;
 }();
@@ -205,8 +207,6 @@ uint32_t EndPointIndex::PointCount(uint64_t start, uint32_t n, const ReadPlace& 
   return largest + 1;
 }
 
-bool FlagScanner::PastBudget() const { return scanned_ > 2 * file_.size() + kFlagScanSlack; }
-
 // design: [glyf-order] (docs/design.md)
 FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
   if (PastBudget()) {
@@ -255,24 +255,20 @@ void SimpleGlyphPoints::Start(FontReader& reader, int n) {
   reader.Skip(reader.U16());  // instructions
   flags_.resize(numPoints);
   uint8_t* flag = flags_.data();
-  uint64_t xBytes = 0, bytes = 0;
+  uint64_t axisBytes = 0;
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
     flag = count == 1 ? (*flag = flags, flag + 1) : std::fill_n(flag, count, flags);
-    xBytes += count * kPointXBytes[flags];
-    bytes += count * PointCoordinateBytes(flags);
+    axisBytes += count * kPointAxisBytes[flags];
   });
   // Each axis is taken with one check: the flags tell how many bytes it has.
-  at_.x = reader.Take(xBytes);
-  at_.y = reader.Take(bytes - xBytes);
-  at_.next = 0;
-  at_.xValue = at_.yValue = 0;
+  first_.x = reader.Take(axisBytes & UINT32_MAX);
+  first_.y = reader.Take(axisBytes >> 32);
   placed_ = false;
 }
 
-OutlinePoint SimpleGlyphPoints::Peek(uint32_t k) const {
-  Cursor ahead = at_;
-  OutlinePoint p = Step(ahead);
-  while (ahead.next <= k) p = Step(ahead);
+OutlinePoint SimpleGlyphPoints::Peek(Cursor at, uint32_t k) const {
+  OutlinePoint p = Next(at);
+  while (at.next <= k) p = Next(at);
   return p;
 }
 
@@ -280,7 +276,8 @@ void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape, SimpleGlyph
   decoder.Start(reader, n);
   shape.endPts = decoder.EndPoints();
   shape.points.resize(decoder.Count());
-  for (OutlinePoint& p : shape.points) p = decoder.Next();
+  SimpleGlyphPoints::Cursor at = decoder.First();
+  for (OutlinePoint& p : shape.points) p = decoder.Next(at);
 }
 
 void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {

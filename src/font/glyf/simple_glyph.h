@@ -12,6 +12,7 @@
 #include "font/loaded_font.h"
 #include "font/sfnt/byte_order.h"
 #include "font/sfnt/font_reader.h"
+#include "system/limits.h"
 
 namespace korvel {
 
@@ -21,6 +22,7 @@ constexpr uint8_t kYShort = 0x04;
 constexpr uint8_t kRepeat = 0x08;
 constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
 constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
+constexpr uint64_t kMostBytesPerPoint = 2 + 4;  // flags and coordinates
 
 // Where the flag scan of a simple glyph ends: flagsEnd is the position
 // after its last flag byte, coordinateBytes the size of the coordinates
@@ -89,9 +91,15 @@ class FlagScanner {
   // Passes over the end points of n contours and returns the number of
   // points, under the same budget.
   uint32_t CountPoints(FontReader& reader, int n);
+  // The pass over a simple glyph of n contours from the `available` bytes
+  // after its header at once, where they hold its end points, its
+  // instructions and the most bytes its points can take, and the budget
+  // is not spent: its number of points, as PassOverSimpleGlyph gives it,
+  // leaving the same budget. Nothing, with nothing changed, otherwise.
+  std::optional<uint32_t> QuickPass(const uint8_t* after, uint64_t available, int n);
 
  private:
-  bool PastBudget() const;
+  bool PastBudget() const { return scanned_ > 2 * file_.size() + kFlagScanSlack; }
   uint32_t IndexedPointCount(FontReader& reader, int n);
   static uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
 
@@ -101,6 +109,20 @@ class FlagScanner {
   std::optional<FlagIndex> flagIndex_;
   std::optional<EndPointIndex> endPointIndex_;
 };
+
+// Defined here: the load calls it for nearly every glyph.
+inline std::optional<uint32_t> FlagScanner::QuickPass(const uint8_t* after, uint64_t available, int n) {
+  const uint64_t endBytes = uint64_t{2} * n;
+  if (PastBudget() || available < endBytes + 2) return std::nullopt;
+  uint32_t largest = 0;
+  for (uint64_t k = 0; k < endBytes; k += 2) largest = std::max<uint32_t>(largest, LoadU16(after + k));
+  const uint32_t numPoints = n == 0 ? 0 : largest + 1;
+  const uint64_t rest = available - endBytes - 2;
+  const uint64_t instructions = LoadU16(after + endBytes);
+  if (rest < instructions || rest - instructions < kMostBytesPerPoint * numPoints) return std::nullopt;
+  scanned_ += endBytes;
+  return numPoints;
+}
 
 // Checks that the file holds everything of a simple glyph of n contours
 // after its header, failing as decoding it would, and returns its number
@@ -123,22 +145,24 @@ class SimpleGlyphPoints {
     step_ = step;
     placed_ = true;
   }
-  // The next point, the first after Start.
-  OutlinePoint Next() { return Step(at_); }
-  // Point k, from the next one on, decoded ahead without moving on.
-  OutlinePoint Peek(uint32_t k) const;
-
- private:
+  // Where the decoding stands: the walk that draws a glyph keeps it.
   struct Cursor {
     const uint8_t* x = nullptr;
     const uint8_t* y = nullptr;
     uint32_t next = 0;
     uint16_t xValue = 0, yValue = 0;
   };
-  OutlinePoint Step(Cursor& at) const;
+  // Before the first point.
+  Cursor First() const { return first_; }
+  // The next point, at moves past it.
+  OutlinePoint Next(Cursor& at) const;
+  // Point k, from the next one on, decoded ahead without moving on.
+  OutlinePoint Peek(Cursor at, uint32_t k) const;
+
+ private:
   std::vector<int32_t> endPts_;
   std::vector<uint8_t> flags_;
-  Cursor at_;
+  Cursor first_;
   ComponentPlacement step_;
   bool placed_ = false;
 };
@@ -159,7 +183,7 @@ inline uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t sho
 }
 
 // Defined here: the walk that draws a glyph takes its points one by one.
-inline OutlinePoint SimpleGlyphPoints::Step(Cursor& at) const {
+inline OutlinePoint SimpleGlyphPoints::Next(Cursor& at) const {
   const uint8_t flags = flags_[at.next++];
   at.xValue = NextCoordinate(at.x, flags, kXShort, kXSame, at.xValue);
   at.yValue = NextCoordinate(at.y, flags, kYShort, kYSame, at.yValue);
