@@ -73,10 +73,11 @@ void DrawContour(const std::vector<OutlinePoint>& points, int64_t from, int64_t 
 }
 
 // The points from..end of a simple glyph in walk order, each decoded once
-// as the walk reaches it; a contour that starts off-curve looks ahead to
-// its last point.
-void DrawContour(const SimpleGlyphPoints& points, SimpleGlyphPoints::Cursor& at, uint32_t from, uint32_t end,
-                 OutlineSink& sink) {
+// as the walk reaches it by next(); a contour that starts off-curve looks
+// ahead to its last point.
+template <typename Next>
+void DrawContour(const SimpleGlyphPoints& points, const SimpleGlyphPoints::Cursor& at, uint32_t from, uint32_t end,
+                 Next next, OutlineSink& sink) {
   Walker walker(sink);
   uint32_t walkEnd = end;
   if (!points.OnCurve(from)) {
@@ -88,8 +89,8 @@ void DrawContour(const SimpleGlyphPoints& points, SimpleGlyphPoints::Cursor& at,
       walker.Visit(Midpoint(last, WalkPointOf(points.Peek(at, from))));
     }
   }
-  for (uint32_t i = from; i <= walkEnd; ++i) walker.Visit(WalkPointOf(points.Next(at)));
-  if (walkEnd != end) points.Next(at);  // the last point, walked first
+  for (uint32_t i = from; i <= walkEnd; ++i) walker.Visit(WalkPointOf(next()));
+  if (walkEnd != end) next();  // the last point, walked first
   walker.Close();
 }
 
@@ -139,10 +140,18 @@ void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink)
                  [&](int64_t from, int64_t end) { DrawContour(shape.points, from, end, sink); });
 }
 
+// The points of a glyph placed in a composite and of one on its own are
+// walked by loops of their own: the walk takes every point of the glyph.
 void DrawSimpleGlyph(const SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink) {
   SimpleGlyphPoints::Cursor at = points.First();
+  const ComponentPlacement* step = points.Placement();
   ForEachContour(points.EndPoints(), points.Count(), contours, sink, [&](int64_t from, int64_t end) {
-    DrawContour(points, at, static_cast<uint32_t>(from), static_cast<uint32_t>(end), sink);
+    const uint32_t first = static_cast<uint32_t>(from), last = static_cast<uint32_t>(end);
+    if (step) {
+      DrawContour(points, at, first, last, [&] { return Place(points.NextInFile(at), *step); }, sink);
+    } else {
+      DrawContour(points, at, first, last, [&] { return points.NextInFile(at); }, sink);
+    }
   });
 }
 

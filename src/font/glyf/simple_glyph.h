@@ -84,7 +84,7 @@ class EndPointIndex {
 class FlagScanner {
  public:
   FlagScanner(std::span<const uint8_t> file, uint64_t glyf)
-      : file_(file), glyf_(std::min<uint64_t>(glyf, file.size())) {}
+      : file_(file), glyf_(std::min<uint64_t>(glyf, file.size())), budget_(2 * file.size() + kFlagScanSlack) {}
   // Scans the flags of numPoints points from the position of a glyph's
   // reader and moves it past them.
   FlagScanEnd Scan(FontReader& reader, uint32_t numPoints);
@@ -99,12 +99,13 @@ class FlagScanner {
   std::optional<uint32_t> QuickPass(const uint8_t* after, uint64_t available, int n);
 
  private:
-  bool PastBudget() const { return scanned_ > 2 * file_.size() + kFlagScanSlack; }
+  bool PastBudget() const { return scanned_ > budget_; }
   uint32_t IndexedPointCount(FontReader& reader, int n);
   static uint64_t FilePosition(const FontReader& reader) { return reader.Start() + reader.Position(); }
 
   std::span<const uint8_t> file_;
   uint64_t glyf_;
+  uint64_t budget_;  // flag and end-point bytes scanned one by one
   uint64_t scanned_ = 0;
   std::optional<FlagIndex> flagIndex_;
   std::optional<EndPointIndex> endPointIndex_;
@@ -155,7 +156,14 @@ class SimpleGlyphPoints {
   // Before the first point.
   Cursor First() const { return first_; }
   // The next point, at moves past it.
-  OutlinePoint Next(Cursor& at) const;
+  OutlinePoint Next(Cursor& at) const {
+    const OutlinePoint p = NextInFile(at);
+    return placed_ ? Place(p, step_) : p;
+  }
+  // The same as the file has it, not placed.
+  OutlinePoint NextInFile(Cursor& at) const;
+  // The placement of PlaceBy, if any.
+  const ComponentPlacement* Placement() const { return placed_ ? &step_ : nullptr; }
   // Point k, from the next one on, decoded ahead without moving on.
   OutlinePoint Peek(Cursor at, uint32_t k) const;
 
@@ -183,12 +191,11 @@ inline uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t sho
 }
 
 // Defined here: the walk that draws a glyph takes its points one by one.
-inline OutlinePoint SimpleGlyphPoints::Next(Cursor& at) const {
+inline OutlinePoint SimpleGlyphPoints::NextInFile(Cursor& at) const {
   const uint8_t flags = flags_[at.next++];
   at.xValue = NextCoordinate(at.x, flags, kXShort, kXSame, at.xValue);
   at.yValue = NextCoordinate(at.y, flags, kYShort, kYSame, at.yValue);
-  const OutlinePoint p{flags, static_cast<int16_t>(at.xValue), static_cast<int16_t>(at.yValue)};
-  return placed_ ? Place(p, step_) : p;
+  return {flags, static_cast<int16_t>(at.xValue), static_cast<int16_t>(at.yValue)};
 }
 
 // Decodes a simple glyph of n contours from its reader, positioned after
