@@ -63,6 +63,7 @@ bool IsDefaultIgnorable(uint32_t unicode) {
 
 std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> written;
+  written.reserve(entries.size());
   for (const ExportEntry& entry : entries) {
     const bool found = entry.glyph != 0 && (!entry.IsPair() || entry.secondGlyph != 0);
     if (found || IsDefaultIgnorable(entry.unicode)) written.push_back(entry);
@@ -72,6 +73,7 @@ std::vector<ExportEntry> WrittenEntries(const std::vector<ExportEntry>& entries)
 
 std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> drawn;
+  drawn.reserve(entries.size());
   for (const ExportEntry& entry : entries) {
     if (entry.glyph != 0 && !entry.IsPair() && !IsDefaultIgnorable(entry.unicode)) drawn.push_back(entry);
   }
@@ -80,6 +82,7 @@ std::vector<ExportEntry> DrawnEntries(const std::vector<ExportEntry>& entries) {
 
 std::vector<ExportEntry> DrawablePairsOnly(const GlyphFace& face, const std::vector<ExportEntry>& entries) {
   std::vector<ExportEntry> kept;
+  kept.reserve(entries.size());
   for (const ExportEntry& entry : entries) {
     if (!entry.IsPair() || IsDefaultIgnorable(entry.unicode) || JoinGlyphs(face, entry)) kept.push_back(entry);
   }
@@ -112,11 +115,15 @@ double TextScaleFactor(uint16_t unitsPerEm, double designSize) {
 
 bool IsMonospaced(const GlyphFace& face, const std::vector<ExportEntry>& drawn) {
   if (face.FixedPitch()) return true;
-  std::set<uint16_t> advances;
+  // Every glyph with ink has the advance of the first one.
+  std::optional<uint16_t> advance;
   for (const ExportEntry& entry : drawn) {
-    if (face.Ink(entry.glyph)) advances.insert(face.Metric(entry.glyph).advanceWidth);
+    if (!face.Ink(entry.glyph)) continue;
+    const uint16_t width = face.Metric(entry.glyph).advanceWidth;
+    if (advance && *advance != width) return false;
+    advance = width;
   }
-  return advances.size() <= 1;
+  return true;
 }
 
 TextFontParameters TextFontParametersOf(const GlyphFace& face, bool monospaced) {
