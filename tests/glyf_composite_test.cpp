@@ -3,7 +3,9 @@
 #include "font/sfnt/load_sequence.h"
 #include "font/glyf/composite_glyph.h"
 #include "font/glyf/glyph_builder.h"
+#include "font/glyf/quadratic_walk.h"
 #include "font/glyf/simple_glyph.h"
+#include "font/glyph_face.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +315,49 @@ TEST(GlyphOutlines, GlyphsRunningIntoRecordsOfEveryFormShareThem) {
   for (size_t k = 0; k < 5; ++k) {
     EXPECT_EQ(shape.points[3 * k].x, moved[k].first) << k;
     EXPECT_EQ(shape.points[3 * k].y, moved[k].second) << k;
+  }
+}
+
+// Every segment drawn, as text.
+class SegmentText : public OutlineSink {
+ public:
+  std::string text;
+  void BeginContour() override { text += "begin\n"; }
+  void Line(const FacePoint& a, const FacePoint& b) override { text += "line" + Of(a) + Of(b) + "\n"; }
+  void Quadratic(const FacePoint& a, const FacePoint& c, const FacePoint& b) override {
+    text += "quadratic" + Of(a) + Of(c) + Of(b) + "\n";
+  }
+  void Cubic(const FacePoint&, const FacePoint&, const FacePoint&, const FacePoint&) override { text += "cubic\n"; }
+  void EndContour() override { text += "end\n"; }
+
+ private:
+  static std::string Of(const FacePoint& p) { return " " + std::to_string(p.x) + "," + std::to_string(p.y); }
+};
+
+// The face draws simple glyphs and composites of simple parts as their
+// points are decoded: the same segments as their built shapes give.
+TEST(GlyphOutlines, FacesDrawGlyphsAsTheirBuiltShapes) {
+  // Contours starting off-curve before an on-curve last point and before
+  // an off-curve one, and one starting on-curve.
+  Bytes starts = test::SimpleGlyphFromContours({{Off(0, 0), On(100, 0), Off(100, 100), On(0, 100)},
+                                                 {Off(10, 10), Off(50, 10), Off(50, 50)},
+                                                 {On(5, 5), Off(6, 6), On(7, 5)}});
+  // End points 3, 1, 4: the second contour has no points left to draw.
+  Bytes falling = test::SimpleGlyphBytes({{}, {3, 1, 4}, {}, {1, 0, 1, 1, 0},
+                                          {0, 0, 0, 100, 0, 0, 0xFF, 0x9C, 0, 50,
+                                           0, 0, 0, 0, 0, 100, 0, 0, 0xFF, 0xCE}});
+  // Scaled by two, and moved past the 16-bit range, where points wrap.
+  Bytes composite = test::CompositeGlyphBytes({{0x0009, 0, 10, -20, {0x2000}}, {0x0001, 1, 32760, -32768}});
+  Bytes nested = test::CompositeGlyphBytes({{0x0001, 2, 5, 5}, {0x0001, 0, 0, 0}});
+  LoadedFont font = LoadGlyphs(GlyfLastFont({starts, falling, composite, nested}));
+  const GlyphFace face(font);
+  for (uint16_t g = 0; g < 4; ++g) {
+    ASSERT_GT(font.glyphs[g].contours, 0) << g;
+    SegmentText drawn, built;
+    face.Draw(g, drawn);
+    DrawGlyfShape(MaterialiseGlyph(font, g), font.glyphs[g].contours, built);
+    EXPECT_EQ(drawn.text, built.text) << "glyph " << g;
+    EXPECT_NE(drawn.text.find("quadratic"), std::string::npos) << "glyph " << g;
   }
 }
 

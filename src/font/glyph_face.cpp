@@ -227,6 +227,7 @@ void GlyphFace::Draw(uint16_t glyph, OutlineSink& sink) const {
   const GlyphOutline& outline = font_.glyphs[glyph];
   if (outline.contours <= 0) return;
   if (cache_->instance) return DrawGlyfShape(cache_->VariedOf(font_, glyph).shape, outline.contours, sink);
+  if (cache_->builder.DrawStraight(glyph, sink)) return;
   cache_->builder.Build(glyph, cache_->drawn);
   DrawGlyfShape(cache_->drawn, outline.contours, sink);
 }

@@ -115,26 +115,41 @@ void MeasureCharacter(RecordReader& scratch, WriterState& state) {
   state.maxLength = std::max({state.maxLength, largest, scratch.LargestContourValue(contours, d)});
 }
 
-CharacterWriter::CharacterWriter(const WriterState& state) : points_(state) {}
+CharacterWriter::CharacterWriter(const WriterState& state) : points_(state), segments_(state) {}
 
-void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, double yShift) {
+char* CharacterWriter::WriteWholeSegment(char* text, const int16_t* values, const Shifts& shifts) const {
+  if (char* end = segments_.Write(text, values, shifts.segments)) [[likely]] return end;
+  double read[8];
+  for (int i = 0; i < 8; ++i) read[i] = values[i];
+  return WriteSegment(text, points_, read, shifts.points);
+}
+
+void CharacterWriter::WriteContour(RecordReader& scratch, std::string& out, const Shifts& shifts) {
   const int64_t segments = scratch.ReadInteger();
   // A contour with no segments (one without points) draws nothing.
   if (segments <= 0) return;
   out.append(" neg ");
-  const CoordinateText::Shift shift = CoordinateText::ShiftOf(yShift);
   LineBlock lines;
-  // The segments are read a few at a time.
-  double read[8 * kSegmentsRead];
-  int64_t readCount = 0;
-  for (int64_t s = 0; s < segments; s += readCount) {
-    readCount = std::min<int64_t>(segments - s, kSegmentsRead);
-    scratch.ReadReals(read, 8 * static_cast<size_t>(readCount));
-    for (int64_t k = 0; k < readCount; ++k) lines.end = WriteSegment(lines.Room(out), points_, &read[8 * k], shift);
+  // Segments of whole values are read a few at a time, any other one alone.
+  int16_t values[8 * kSegmentsRead];
+  double read[8];
+  for (int64_t s = 0; s < segments;) {
+    const auto count = static_cast<size_t>(std::min(segments - s, kSegmentsRead));
+    const size_t whole = scratch.ReadWholeSegments(values, count);
+    for (size_t k = 0; k < whole; ++k) lines.end = WriteWholeSegment(lines.Room(out), &values[8 * k], shifts);
+    if (whole > 0) {
+      read[6] = values[8 * whole - 2];
+      read[7] = values[8 * whole - 1];
+      s += static_cast<int64_t>(whole);
+      continue;
+    }
+    scratch.ReadReals(read, 8);
+    lines.end = WriteSegment(lines.Room(out), points_, read, shifts.points);
+    ++s;
   }
   char* end = lines.Room(out);
   *end++ = '(';
-  end = points_.Write<Derivation::kAsRead>(end, &read[8 * readCount - 2], nullptr, shift);
+  end = points_.Write<Derivation::kAsRead>(end, &read[6], nullptr, shifts.points);
   std::memcpy(end, ")..cycle;\n", 10);
   out.append(lines.text, static_cast<size_t>(end + 10 - lines.text));
 }
@@ -166,7 +181,8 @@ void CharacterWriter::Write(RecordReader& scratch, std::string& out, Console& co
     AppendReal(out, scaled[3]);
     out.append("u#;\n");
   }
-  for (int64_t k = 0; k < contours; ++k) WriteContour(scratch, out, d);
+  const Shifts shifts = {CoordinateText::ShiftOf(d), segments_.ShiftOf(d)};
+  for (int64_t k = 0; k < contours; ++k) WriteContour(scratch, out, shifts);
   // Ink wherever the winding number is not 0: the font's nonzero fill, with
   // contours of either direction and their overlaps all ink.
   out.append("cull currentpicture dropping (0,0);\nendchar;\n\n");

@@ -7,6 +7,7 @@
 
 #include "metafont/coordinate_text.h"
 #include "metafont/records.h"
+#include "metafont/segment_text.h"
 #include "metafont/writer_state.h"
 #include "system/console.h"
 
@@ -29,10 +30,18 @@ class CharacterWriter {
   void Write(RecordReader& scratch, std::string& out, Console& console, double italicCorrection = 0);
 
  private:
-  // One contour record: appends its path, its y values shifted up by yShift.
-  void WriteContour(RecordReader& scratch, std::string& out, double yShift);
+  // A character's shift, for either way of writing its segments.
+  struct Shifts {
+    CoordinateText::Shift points;
+    SegmentText::Shift segments;
+  };
+  // One contour record: appends its path, its y values shifted up.
+  void WriteContour(RecordReader& scratch, std::string& out, const Shifts& shifts);
+  // The line of a segment of whole values, at text.
+  char* WriteWholeSegment(char* text, const int16_t* values, const Shifts& shifts) const;
 
   CoordinateText points_;
+  SegmentText segments_;
 };
 
 }  // namespace korvel

@@ -9,6 +9,10 @@
 #include "system/fatal_error.h"
 #include "system/limits.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvel {
 
 void RecordWriter::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
@@ -19,6 +23,10 @@ void RecordWriter::FixedSegment(const std::array<int64_t, 8>& numerators, int fr
     values[i] = {n < 0, magnitude >> fractionBits, magnitude & ((uint64_t{1} << fractionBits) - 1)};
   }
   Segment(values, fractionBits);
+}
+
+void RecordWriter::FixedSegments(const std::array<int64_t, 8>* segments, size_t count, int fractionBits) {
+  for (size_t k = 0; k < count; ++k) FixedSegment(segments[k], fractionBits);
 }
 
 double RecordReader::LargestContourValue(int64_t contours, double yShift) {
@@ -229,11 +237,67 @@ bool MemoryRecords::StoreWholeUnits(const std::array<int64_t, 8>& numerators, in
 
 // The conversion to double rounds once, as NearestDouble's; the scaling is
 // exact. A whole numerator's value is its whole part, exactly.
-void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
-  if (StoreWholeUnits(numerators, fractionBits)) [[likely]] return;
+void MemoryRecords::StoreFixedValues(const std::array<int64_t, 8>& numerators, int fractionBits) {
   const double scale = 1.0 / static_cast<double>(uint64_t{1} << fractionBits);
   for (size_t i = 0; i < 8; ++i) AppendSegmentValue(static_cast<double>(numerators[i]) * scale, i % 2);
 }
+
+void MemoryRecords::FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) {
+  if (!StoreWholeUnits(numerators, fractionBits)) StoreFixedValues(numerators, fractionBits);
+}
+
+void MemoryRecords::FixedSegments(const std::array<int64_t, 8>* segments, size_t count, int fractionBits) {
+  for (size_t k = 0; k < count; ++k) {
+    if (fractionBits == 16) k = StoreWholeRun(segments, k, count);
+    if (k < count) FixedSegment(segments[k], fractionBits);
+  }
+}
+
+#if defined(__SSE2__)
+
+// StoreWholeUnits over a run, 16 fraction bits: a numerator offset by
+// 2^31 has no bits but the 16 of its unit, which its low 32 bits hold.
+size_t MemoryRecords::StoreWholeRun(const std::array<int64_t, 8>* segments, size_t k, size_t count) {
+  const __m128i offset = _mm_set1_epi64x(int64_t{1} << 31);
+  const __m128i outside = _mm_set1_epi64x(static_cast<int64_t>(0xffffffff0000ffff));
+  const __m128i lowestWhole = _mm_set1_epi16(kEscapeFixed + 1);
+  __m128i largest = reinterpret_cast<__m128i>(unitLargest_), min = reinterpret_cast<__m128i>(unitMin_),
+          max = reinterpret_cast<__m128i>(unitMax_);
+  const size_t at = units_.size(), first = k;
+  units_.resize(at + 8 * (count - k));
+  int16_t* stored = units_.data() + at;
+  for (; k < count; ++k, stored += 8) {
+    const auto* n = reinterpret_cast<const __m128i*>(segments[k].data());
+    const __m128i n01 = _mm_loadu_si128(n), n23 = _mm_loadu_si128(n + 1), n45 = _mm_loadu_si128(n + 2),
+                  n67 = _mm_loadu_si128(n + 3);
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_add_epi64(n01, offset), _mm_add_epi64(n23, offset)),
+                                      _mm_or_si128(_mm_add_epi64(n45, offset), _mm_add_epi64(n67, offset)));
+    const __m128i low0 = _mm_unpacklo_epi64(_mm_shuffle_epi32(n01, 0x88), _mm_shuffle_epi32(n23, 0x88));
+    const __m128i low1 = _mm_unpacklo_epi64(_mm_shuffle_epi32(n45, 0x88), _mm_shuffle_epi32(n67, 0x88));
+    const __m128i units = _mm_packs_epi32(_mm_srai_epi32(low0, 16), _mm_srai_epi32(low1, 16));
+    const __m128i faults = _mm_or_si128(_mm_and_si128(bits, outside), _mm_cmplt_epi16(units, lowestWhole));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) != 0xffff) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stored), units);
+    largest = _mm_max_epi16(largest, _mm_max_epi16(units, _mm_sub_epi16(_mm_setzero_si128(), units)));
+    min = _mm_min_epi16(min, units);
+    max = _mm_max_epi16(max, units);
+  }
+  units_.resize(at + 8 * (k - first));
+  if (k > first) other_.begin = std::min<uint64_t>(other_.begin, at);
+  unitLargest_ = reinterpret_cast<Units>(largest);
+  unitMin_ = reinterpret_cast<Units>(min);
+  unitMax_ = reinterpret_cast<Units>(max);
+  return k;
+}
+
+#else
+
+size_t MemoryRecords::StoreWholeRun(const std::array<int64_t, 8>* segments, size_t k, size_t count) {
+  while (k < count && StoreWholeUnits(segments[k], 16)) ++k;
+  return k;
+}
+
+#endif
 
 void MemoryRecords::EndRecord() {
   Extent record = other_;
@@ -313,6 +377,23 @@ void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
     }
   }
   for (; k < count; ++k) values[k] = Next();
+}
+
+size_t MemoryRecords::Reader::ReadWholeSegments(int16_t* values, size_t count) {
+  const int16_t* next = units_.data() + next_;
+  count = std::min(count, (units_.size() - next_) / 8);
+  size_t read = 0;
+  for (; read < count; ++read, next += 8) {
+    Units units;
+    __builtin_memcpy(&units, next, sizeof units);
+    const Units escapes = units <= kEscapeFixed;
+    uint64_t halves[2];
+    __builtin_memcpy(halves, &escapes, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+    __builtin_memcpy(values + 8 * read, &units, sizeof units);
+  }
+  next_ += 8 * read;
+  return read;
 }
 
 // The measure of the record whose contours start at the next unit: a

@@ -35,6 +35,8 @@ class RecordWriter {
   virtual void Segment(const std::array<ExactValue, 8>& values, int fractionBits) = 0;
   // The same from signed numerators over 2^fractionBits (at most 60).
   virtual void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits);
+  // count such segments in a row.
+  virtual void FixedSegments(const std::array<int64_t, 8>* segments, size_t count, int fractionBits);
   // The empty line that ends a record.
   virtual void EndRecord() = 0;
   // Where the next value goes; the values written between two positions,
@@ -50,6 +52,11 @@ class RecordReader {
   virtual double ReadReal() = 0;
   // count reals in a row, as count calls of ReadReal read them.
   virtual void ReadReals(double* values, size_t count) = 0;
+  // Up to count segments (eight values each) in a row, as long as each of
+  // their values is a whole number above -2^15 + 1 kept in 16 bits: reads
+  // them into values and returns how many. 0 where the next segment is not
+  // such, or where the reader does not tell.
+  virtual size_t ReadWholeSegments(int16_t* /*values*/, size_t /*count*/) { return 0; }
   // Passes over `contours` contour records (a segment count and its
   // segments each) and returns the largest absolute value they hold, each
   // y shifted by yShift first; 0 for none. Called after a character
@@ -111,6 +118,7 @@ class MemoryRecords : public RecordWriter {
   void Integers(int indent, std::initializer_list<int64_t> values) override;
   void Segment(const std::array<ExactValue, 8>& values, int fractionBits) override;
   void FixedSegment(const std::array<int64_t, 8>& numerators, int fractionBits) override;
+  void FixedSegments(const std::array<int64_t, 8>* segments, size_t count, int fractionBits) override;
   void EndRecord() override;
   uint64_t Position() const override { return units_.size(); }
   void Repeat(uint64_t from, uint64_t to) override;
@@ -133,6 +141,7 @@ class MemoryRecords : public RecordWriter {
     int64_t ReadInteger() override { return static_cast<int64_t>(Next()); }
     double ReadReal() override { return Next(); }
     void ReadReals(double* values, size_t count) override;
+    size_t ReadWholeSegments(int16_t* values, size_t count) override;
     double LargestContourValue(int64_t contours, double yShift) override;
 
    private:
@@ -150,6 +159,11 @@ class MemoryRecords : public RecordWriter {
   void Append(double value);
   // A segment of eight whole units stored and measured, if it is one.
   bool StoreWholeUnits(const std::array<int64_t, 8>& numerators, int fractionBits);
+  // From segment k on, the segments of whole units over 2^16 stored as
+  // StoreWholeUnits stores them; returns the first that is not one.
+  size_t StoreWholeRun(const std::array<int64_t, 8>* segments, size_t k, size_t count);
+  // Any other segment of FixedSegment.
+  void StoreFixedValues(const std::array<int64_t, 8>& numerators, int fractionBits);
   // A segment value stored by Append, and measured.
   void AppendSegmentValue(double value, bool y);
   void StartMeasure();

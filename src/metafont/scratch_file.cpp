@@ -59,8 +59,9 @@ std::array<ExactValue, 8> CutValues(const ExactPoint& a, const ExactPoint& b, co
 
 ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY) : out_(out) {
   Place(shiftX, shiftY);
-  segments_.reserve(kContourSegmentsReserved);
+  segments_.resize(kContourSegmentsReserved);
 }
+
 
 void ScratchOutline::Place(int64_t shiftX, int64_t shiftY) {
   shiftX_ = shiftX * kFaceOne;
@@ -68,16 +69,25 @@ void ScratchOutline::Place(int64_t shiftX, int64_t shiftY) {
 }
 
 void ScratchOutline::BeginContour() {
-  segments_.clear();
+  drawn_ = 0;
   cuts_.clear();
 }
 
 FacePoint ScratchOutline::Placed(const FacePoint& p) const { return {2 * (p.x + shiftX_), 2 * (p.y + shiftY_)}; }
 
+// The room is grown by a tail call, so that the common path keeps nothing
+// across a call.
 void ScratchOutline::AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c,
                                    const FacePoint& d) {
+  if (drawn_ == segments_.size()) [[unlikely]] return AppendAfterGrowing(a, b, c, d);
   const FacePoint p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
-  segments_.push_back({{p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y}});
+  segments_[drawn_++] = {p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y};
+}
+
+void ScratchOutline::AppendAfterGrowing(const FacePoint& a, const FacePoint& b, const FacePoint& c,
+                                        const FacePoint& d) {
+  segments_.resize(segments_.size() + segments_.size() / 2 + 1);
+  AppendSegment(a, b, c, d);
 }
 
 void ScratchOutline::Line(const FacePoint& from, const FacePoint& to) { AppendSegment(from, from, to, to); }
@@ -99,21 +109,21 @@ void ScratchOutline::Cubic(const FacePoint& from, const FacePoint& control1, con
 }
 
 void ScratchOutline::AppendCut(const std::array<ExactValue, 8>& values) {
-  segments_.push_back({{}, static_cast<int32_t>(cuts_.size())});
-  cuts_.push_back(values);
+  cuts_.push_back({drawn_, values});
+  AppendSegment({}, {}, {}, {});
 }
 
 // The count goes before the segments, which are only counted as they are
-// drawn: they wait until the contour ends.
+// drawn: they wait until the contour ends, and go on in runs between cuts.
 void ScratchOutline::EndContour() {
-  out_.Integers(2, {static_cast<int64_t>(segments_.size())});
-  for (const Segment& segment : segments_) {
-    if (segment.cut < 0) {
-      out_.FixedSegment(segment.values, kFaceFractionBits);
-    } else {
-      out_.Segment(cuts_[segment.cut], kCutBits);
-    }
+  out_.Integers(2, {static_cast<int64_t>(drawn_)});
+  size_t from = 0;
+  for (const Cut& cut : cuts_) {
+    out_.FixedSegments(segments_.data() + from, cut.at - from, kFaceFractionBits);
+    out_.Segment(cut.values, kCutBits);
+    from = cut.at + 1;
   }
+  out_.FixedSegments(segments_.data() + from, drawn_ - from, kFaceFractionBits);
 }
 
 void AppendCharacterRecord(RecordWriter& out, uint8_t code, const HorMetric& metric, const GlyphBox& box,

@@ -36,12 +36,11 @@ class ScratchOutline : public OutlineSink {
   void EndContour() override;
 
  private:
-  // A segment of the contour being drawn: its placed points in face
-  // units, or (cut >= 0) the cut cubic part cuts_[cut], which needs finer
-  // fractions.
-  struct Segment {
-    std::array<int64_t, 8> values;
-    int32_t cut = -1;
+  // A cut cubic's part, which needs finer fractions, in place of the
+  // segment `at`.
+  struct Cut {
+    size_t at;
+    std::array<ExactValue, 8> values;
   };
   FacePoint Placed(const FacePoint& p) const;
   void AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c, const FacePoint& d);
@@ -49,8 +48,15 @@ class ScratchOutline : public OutlineSink {
 
   RecordWriter& out_;
   int64_t shiftX_ = 0, shiftY_ = 0;  // face units
-  std::vector<Segment> segments_;  // of the contour being drawn
-  std::vector<std::array<ExactValue, 8>> cuts_;
+  // AppendSegment once segments_ has grown by half.
+  [[gnu::noinline]] void AppendAfterGrowing(const FacePoint& a, const FacePoint& b, const FacePoint& c,
+                                            const FacePoint& d);
+
+  // The contour being drawn: each segment's placed points in face units,
+  // the first drawn_ of segments_.
+  std::vector<std::array<int64_t, 8>> segments_;
+  size_t drawn_ = 0;
+  std::vector<Cut> cuts_;
 };
 
 // Writes one character record: the code; the advance, the height and the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "font/glyf/loca.h"
+#include "font/glyf/placement.h"
 #include "font/loaded_font.h"
 #include "font/sfnt/font_reader.h"
 
@@ -70,11 +71,7 @@ void AssembleComposites(LoadedFont& font);
 // and composites left unassembled add nothing.
 const GlyphOutline* DrawnGlyph(const LoadedFont& font, uint16_t g);
 
-// A component's 2x2 transform in 2.14, as its flags give it.
-struct Transform {
-  bool identity = true;
-  int32_t xScale = 0, scale01 = 0, scale10 = 0, yScale = 0;
-};
+// A component's 2x2 transform, as its flags give it.
 Transform TransformOf(const LoadedFont& font, uint32_t record);
 
 }  // namespace korvel

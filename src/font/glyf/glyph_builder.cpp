@@ -3,38 +3,14 @@
 #include <unordered_map>
 
 #include "font/glyf/composite_glyph.h"
+#include "font/glyf/quadratic_walk.h"
 #include "font/glyf/simple_glyph.h"
 #include "font/variations/glyph_variations.h"
 
 namespace korvel {
 namespace {
 
-// A 2.14 value times a coordinate, back in font units: rounded to the
-// nearest, halves away from zero.
-int64_t ScaleRound(int32_t scale, int32_t coordinate) {
-  int64_t p = int64_t{scale} * coordinate;
-  return p >= 0 ? (p + 8192) >> 14 : -((-p + 8192) >> 14);
-}
-
-// Placing a component's points: its transform, then its offset, held in 16
-// bits.
-struct Placement {
-  Transform t;
-  uint16_t dx = 0, dy = 0;
-};
-
-OutlinePoint Place(const OutlinePoint& p, const Placement& step) {
-  int64_t x = p.x, y = p.y;
-  if (!step.t.identity) {
-    x = ScaleRound(step.t.xScale, p.x) + ScaleRound(step.t.scale10, p.y);
-    y = ScaleRound(step.t.scale01, p.x) + ScaleRound(step.t.yScale, p.y);
-  }
-  return {p.flags, static_cast<int16_t>(static_cast<uint16_t>(x + step.dx)),
-          static_cast<int16_t>(static_cast<uint16_t>(y + step.dy))};
-}
-
-
-void AppendPlaced(const GlyphShape& piece, const Placement& step, GlyphShape& shape) {
+void AppendPlaced(const GlyphShape& piece, const ComponentPlacement& step, GlyphShape& shape) {
   const int32_t before = static_cast<int32_t>(shape.points.size());
   for (size_t k = 1; k < piece.endPts.size(); ++k) shape.endPts.push_back(piece.endPts[k] + before);
   for (const OutlinePoint& p : piece.points) shape.points.push_back(Place(p, step));
@@ -112,11 +88,48 @@ const GlyphData& GlyphBuilder::Data() {
 
 HeaderBox GlyphBuilder::Box(uint16_t glyphIndex) { return Data().Box(glyphIndex); }
 
+SimpleGlyphPoints& GlyphBuilder::Points(uint16_t glyphIndex) {
+  FontReader reader = Data().Glyph(glyphIndex);
+  reader.Seek(kGlyphHeaderSize);
+  decoder_.Start(reader, font_.glyphs[glyphIndex].numberOfContours);
+  return decoder_;
+}
+
+bool GlyphBuilder::PartsAreSimple(const GlyphOutline& composite) const {
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  for (uint32_t k = DrawnFrom(composite.firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
+    if (font_.glyphs[font_.components[k].glyphIndex].composite) return false;
+  }
+  return true;
+}
+
+// A composite of simple parts draws each part's contours in turn, placed:
+// its end points, each part's shifted by the points before, never fall
+// from one part to the next, so each part's contours are those it draws
+// on its own.
+bool GlyphBuilder::DrawStraight(uint16_t glyphIndex, OutlineSink& sink) {
+  const GlyphOutline* glyph = DrawnGlyph(font_, glyphIndex);
+  if (!glyph || variations_) return false;
+  if (!glyph->composite) {
+    DrawSimpleGlyph(Points(glyphIndex), glyph->contours, sink);
+    return true;
+  }
+  if (!PartsAreSimple(*glyph)) return false;
+  const uint32_t end = static_cast<uint32_t>(font_.components.size());
+  for (uint32_t k = DrawnFrom(glyph->firstComponent); k != end; k = DrawnFrom(font_.componentNext[k])) {
+    const GlyphComponent& c = font_.components[k];
+    SimpleGlyphPoints& points = Points(c.glyphIndex);
+    points.PlaceBy({TransformOf(font_, k), static_cast<uint16_t>(c.dx), static_cast<uint16_t>(c.dy)});
+    DrawSimpleGlyph(points, font_.glyphs[c.glyphIndex].contours, sink);
+  }
+  return true;
+}
+
 void GlyphBuilder::Decode(const GlyphOutline& glyph, GlyphShape& shape) {
   const uint16_t glyphIndex = static_cast<uint16_t>(&glyph - font_.glyphs.data());
   FontReader reader = Data().Glyph(glyphIndex);
   reader.Seek(kGlyphHeaderSize);
-  DecodeSimpleGlyph(reader, glyph.numberOfContours, shape);
+  DecodeSimpleGlyph(reader, glyph.numberOfContours, shape, decoder_);
   if (variations_) Vary(glyphIndex, shape);
 }
 
@@ -187,7 +200,7 @@ void GlyphBuilder::Compose(uint16_t composite, GlyphShape& shape) {
   shape.points.reserve(outline.numPoints);
   auto place = [&](uint32_t record, int16_t dx, int16_t dy) {
     const GlyphComponent& c = font_.components[record];
-    const Placement step{TransformOf(font_, record), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
+    const ComponentPlacement step{TransformOf(font_, record), static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)};
     auto part = built_.find(c.glyphIndex);
     uint32_t& uses = uses_.Of(c.glyphIndex);
     if (part == built_.end() && uses == 1) {

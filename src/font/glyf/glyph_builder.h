@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "font/glyf/glyph_table.h"
+#include "font/glyf/simple_glyph.h"
 #include "font/loaded_font.h"
+#include "font/outline_sink.h"
 #include "font/sfnt/font_reader.h"
 #include "system/limits.h"
 
@@ -58,9 +60,15 @@ class GlyphBuilder {
   uint64_t TransformedPoints(uint16_t glyphIndex);
   // The box of the glyph's header.
   HeaderBox Box(uint16_t glyphIndex);
+  // Draws a simple glyph, or a composite whose parts that draw are all
+  // simple, each point as it is decoded, with the contours Build would give
+  // (not at an instance); false, with nothing drawn, for any other glyph.
+  bool DrawStraight(uint16_t glyphIndex, OutlineSink& sink);
 
  private:
   const GlyphData& Data();
+  SimpleGlyphPoints& Points(uint16_t glyphIndex);
+  bool PartsAreSimple(const GlyphOutline& composite) const;
   void Decode(const GlyphOutline& glyph, GlyphShape& shape);
   void Vary(uint16_t glyphIndex, GlyphShape& shape);
   void Compose(uint16_t composite, GlyphShape& shape);
@@ -78,6 +86,7 @@ class GlyphBuilder {
   std::vector<PlanFrame> planStack_;
   std::unordered_map<uint16_t, GlyphShape> built_;  // of the build under way, while a later composite needs them
   GlyphShape part_;  // a simple glyph placed once
+  SimpleGlyphPoints decoder_;
   uint64_t transformed_ = 0;
   std::unique_ptr<GlyphVariations> variations_;  // at an instance with gvar
 };

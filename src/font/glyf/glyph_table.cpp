@@ -1,6 +1,7 @@
 #include "font/glyf/glyph_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -15,16 +16,19 @@ namespace {
 constexpr uint32_t kSmallestComponentSize = 6;  // flags, glyph index and two byte arguments
 
 // The component records the composites have room for, where the offsets
-// never fall: each takes six bytes or more between its glyph's header and
-// the next glyph (or the end of the file). Records that run on past the
-// next glyph are not counted; they grow the storage as they are read.
-uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca) {
+// never fall (nothing where they do): each takes six bytes or more between
+// its glyph's header and the next glyph (or the end of the file). Records
+// that run on past the next glyph are not counted; they grow the storage as
+// they are read.
+std::optional<uint64_t> ComponentRoom(const FontReader& glyf, const LoadedFont& font, const GlyphLocations& loca) {
   const uint64_t end = glyf.Size() - std::min<uint64_t>(glyf.Start(), glyf.Size());
   const uint8_t* data = glyf.Bytes().data() + std::min<uint64_t>(glyf.Start(), glyf.Size());
   uint64_t room = 0;
-  for (uint32_t i = 0; i < font.maxp.numGlyphs; ++i) {
-    const uint64_t offset = loca.Offset(i);
-    const uint64_t next = std::min<uint64_t>(loca.Offset(i + 1), end);
+  for (uint32_t i = 0, after = loca.Offset(0); i < font.maxp.numGlyphs; ++i) {
+    const uint64_t offset = after;
+    after = loca.Offset(i + 1);
+    if (after < offset) return std::nullopt;
+    const uint64_t next = std::min<uint64_t>(after, end);
     if (next < offset + kGlyphHeaderSize + kSmallestComponentSize) continue;
     // The header is in the file: the glyph's data ends before the file does.
     if (LoadS16(data + offset) < 0) room += (next - offset - kGlyphHeaderSize) / kSmallestComponentSize;
@@ -34,11 +38,29 @@ uint64_t ComponentRoom(const FontReader& glyf, const LoadedFont& font, const Gly
 
 // Storage for the records the composites have room for, reserved once
 // rather than grown record by record.
-void ReserveComponents(const FontReader& glyf, LoadedFont& font, const GlyphLocations& loca) {
-  const size_t records =
-      static_cast<size_t>(std::min<uint64_t>(ComponentRoom(glyf, font, loca), kComponentRecordsReserved));
+void ReserveComponents(LoadedFont& font, uint64_t room) {
+  const size_t records = static_cast<size_t>(std::min<uint64_t>(room, kComponentRecordsReserved));
   font.components.reserve(records);
   font.componentNext.reserve(records);
+}
+
+// A simple glyph whose data the file holds, by far the most common, is
+// passed over from its bytes; false for any other glyph, left to its reader.
+bool QuickSimpleGlyph(const FontReader& glyf, FlagScanner& flags, uint32_t offset, GlyphOutline& glyph) {
+  const uint64_t at = glyf.Start() + offset;
+  if (at >= glyf.Size() || glyf.Size() - at < kGlyphHeaderSize) return false;
+  const uint8_t* header = glyf.Bytes().data() + at;
+  const int16_t numberOfContours = LoadS16(header);
+  if (numberOfContours < 0) return false;
+  const auto numPoints = flags.QuickPass(header + kGlyphHeaderSize, glyf.Size() - at - kGlyphHeaderSize,
+                                         numberOfContours);
+  if (!numPoints) return false;
+  GlyphOutline simple;  // filled whole, then kept in one store
+  simple.numberOfContours = simple.contours = numberOfContours;
+  simple.numPoints = *numPoints;
+  simple.ready = true;
+  glyph = simple;
+  return true;
 }
 
 void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, ComponentRuns& runs,
@@ -56,13 +78,6 @@ void ReadGlyph(const FontReader& glyf, LoadedFont& font, FlagScanner& flags, Com
   }
   glyph.composite = true;
   ReadComposite(reader, font, runs, glyph);
-}
-
-bool Ascending(const GlyphLocations& loca, uint32_t numGlyphs) {
-  for (uint32_t i = 0; i < numGlyphs; ++i) {
-    if (loca.Offset(i + 1) < loca.Offset(i)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -86,8 +101,12 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
   // Where the offsets never fall, as in nearly every font, a glyph that is
   // not empty ends before the next one starts, so none shares its data and
   // the lookup is left out.
-  const bool ascending = Ascending(loca, numGlyphs);
-  if (ascending) ReserveComponents(glyf, font, loca);
+  const std::optional<uint64_t> room = ComponentRoom(glyf, font, loca);
+  const bool ascending = room.has_value();
+  if (ascending) ReserveComponents(font, *room);
+  auto read = [&](uint32_t offset, uint32_t i) {
+    if (!QuickSimpleGlyph(glyf, flags, offset, font.glyphs[i])) ReadGlyph(glyf, font, flags, runs, offset, i);
+  };
   std::unordered_map<uint32_t, uint32_t> readAt;
   for (uint32_t i = 0, next = loca.Offset(0); i < numGlyphs; ++i) {
     const uint32_t offset = next;
@@ -97,14 +116,14 @@ void ReadGlyphOutlines(FontReader glyf, LoadedFont& font, Console& console) {
       continue;
     }
     if (ascending) {
-      ReadGlyph(glyf, font, flags, runs, offset, i);
+      read(offset, i);
       continue;
     }
     if (auto same = readAt.find(offset); same != readAt.end()) {
       font.glyphs[i] = font.glyphs[same->second];
       continue;
     }
-    ReadGlyph(glyf, font, flags, runs, offset, i);
+    read(offset, i);
     readAt.emplace(offset, i);
   }
   AssembleComposites(font);

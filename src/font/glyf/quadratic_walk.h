@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "font/glyf/simple_glyph.h"
 #include "font/loaded_font.h"
 #include "font/outline_sink.h"
 
@@ -27,5 +28,9 @@ void DrawWalk(const std::vector<WalkPoint>& walk, OutlineSink& sink);
 
 // Draws `contours` contours of a built glyph, each with its own points.
 void DrawGlyfShape(const GlyphShape& shape, int32_t contours, OutlineSink& sink);
+
+// The same for a simple glyph straight from its decoder, started on it:
+// each point is drawn as it is decoded.
+void DrawSimpleGlyph(const SimpleGlyphPoints& points, int32_t contours, OutlineSink& sink);
 
 }  // namespace korvel

@@ -8,13 +8,6 @@
 namespace korvel {
 namespace {
 
-// Simple glyph point flags.
-constexpr uint8_t kXShort = 0x02;
-constexpr uint8_t kYShort = 0x04;
-constexpr uint8_t kRepeat = 0x08;
-constexpr uint8_t kXSame = 0x10;  // with kXShort: the byte is positive
-constexpr uint8_t kYSame = 0x20;  // with kYShort: the byte is positive
-constexpr uint64_t kMostBytesPerPoint = 2 + 4;  // flags and coordinates
 
 // Bytes one coordinate of a point takes, by its flags.
 constexpr uint64_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -54,22 +47,14 @@ uint32_t ReadEndPoints(FontReader& reader, int n, std::vector<int32_t>& endPts) 
   return numPoints;
 }
 
-// design: [glyf-repeat] (docs/design.md)
-// Reads the flags of numPoints points and calls run(flags, count) for each
-// flag byte and the points it covers. A repeat that runs past the last point
-// stops there; its count byte is still read.
-// The flags are scanned over the bytes left in the file in one tight loop
-// (a glyph can have 65536 of them), with the same outcome as reading them
-// one by one: running out of bytes is a read past the end. Returns the
-// number of flag bytes read.
-template <typename Run>
-uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
-  const uint64_t start = reader.Position();
-  const uint64_t available = reader.Remaining();
-  const uint8_t* bytes = reader.Take(available);
+// Calls run(flags, count) for each flag record of numPoints points in
+// bytes; past `available` bytes the read fails, unless kChecked is false
+// and the flags cannot get that far. Returns the bytes used.
+template <bool kChecked, typename Run>
+uint64_t FlagRunsIn(FontReader& reader, const uint8_t* bytes, uint64_t available, uint32_t numPoints, Run run) {
   uint64_t used = 0;
   auto next = [&]() -> uint8_t {
-    if (used == available) reader.Fail();
+    if (kChecked && used == available) reader.Fail();
     return bytes[used++];
   };
   uint32_t j = 0;
@@ -80,6 +65,25 @@ uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
     run(flags, count);
     j += count;
   }
+  return used;
+}
+
+// design: [glyf-repeat] (docs/design.md)
+// Reads the flags of numPoints points and calls run(flags, count) for each
+// flag byte and the points it covers. A repeat that runs past the last point
+// stops there; its count byte is still read.
+// The flags are scanned over the bytes left in the file in one tight loop
+// (a glyph can have 65536 of them), with the same outcome as reading them
+// one by one: running out of bytes is a read past the end. A point takes
+// at most two flag bytes, so with that many left no byte needs a check.
+// Returns the number of flag bytes read.
+template <typename Run>
+uint64_t ReadFlagRuns(FontReader& reader, uint32_t numPoints, Run run) {
+  const uint64_t start = reader.Position();
+  const uint64_t available = reader.Remaining();
+  const uint8_t* bytes = reader.Take(available);
+  const uint64_t used = available / 2 >= numPoints ? FlagRunsIn<false>(reader, bytes, available, numPoints, run)
+                                                   : FlagRunsIn<true>(reader, bytes, available, numPoints, run);
   reader.Seek(start + used);
   return used;
 }
@@ -97,11 +101,14 @@ constexpr std::array<uint8_t, 256> kPointCoordinateBytes = [] {
 
 uint64_t PointCoordinateBytes(uint8_t flags) { return kPointCoordinateBytes[flags]; }
 
-// The x bytes of a point for each flag byte (its y bytes are the rest).
-constexpr std::array<uint8_t, 256> kPointXBytes = [] {
-  std::array<uint8_t, 256> bytes{};
+// The x bytes of a point for each flag byte, and its y bytes 32 bits up:
+// the sums of both for a glyph's points (131072 bytes at most each) take
+// one look-up and one product per flag record.
+constexpr std::array<uint64_t, 256> kPointAxisBytes = [] {
+  std::array<uint64_t, 256> bytes{};
   for (unsigned flags = 0; flags < 256; ++flags) {
-    bytes[flags] = static_cast<uint8_t>(CoordinateBytes(static_cast<uint8_t>(flags), kXShort, kXSame));
+    const uint8_t f = static_cast<uint8_t>(flags);
+    bytes[flags] = CoordinateBytes(f, kXShort, kXSame) | CoordinateBytes(f, kYShort, kYSame) << 32;
   }
   return bytes;
 }();
@@ -114,20 +121,6 @@ FlagScanEnd ScanFlags(FontReader& reader, uint32_t numPoints) {
     coordinateBytes += count * PointCoordinateBytes(flags);
   });
   return {reader.Position(), coordinateBytes, used};
-}
-
-// The next value of one axis of a simple glyph, from its bytes (which the
-// flags have counted): running sums held in 16 bits, so deltas past 32767
-// wrap.
-uint16_t NextCoordinate(const uint8_t*& bytes, uint8_t flags, uint8_t shortBit, uint8_t sameBit, uint16_t value) {
-  if (flags & shortBit) {
-    const uint8_t u = *bytes++;
-    return static_cast<uint16_t>((flags & sameBit) ? value + u : value - u);
-  }
-  if (flags & sameBit) return value;
-  value = static_cast<uint16_t>(value + LoadU16(bytes));
-  bytes += 2;
-  return value;
 }
 
 }  // namespace
@@ -214,8 +207,6 @@ uint32_t EndPointIndex::PointCount(uint64_t start, uint32_t n, const ReadPlace& 
   return largest + 1;
 }
 
-bool FlagScanner::PastBudget() const { return scanned_ > 2 * file_.size() + kFlagScanSlack; }
-
 // design: [glyf-order] (docs/design.md)
 FlagScanEnd FlagScanner::Scan(FontReader& reader, uint32_t numPoints) {
   if (PastBudget()) {
@@ -259,28 +250,39 @@ uint32_t PassOverSimpleGlyph(FontReader& reader, FlagScanner& flags, int n) {
   return numPoints;
 }
 
-void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
-  const uint32_t numPoints = ReadEndPoints(reader, n, shape.endPts);
+void SimpleGlyphPoints::Start(FontReader& reader, int n) {
+  const uint32_t numPoints = ReadEndPoints(reader, n, endPts_);
   reader.Skip(reader.U16());  // instructions
-  shape.points.resize(numPoints);
-  OutlinePoint* point = shape.points.data();
-  uint64_t xBytes = 0, bytes = 0;
+  flags_.resize(numPoints);
+  uint8_t* flag = flags_.data();
+  uint64_t axisBytes = 0;
   ReadFlagRuns(reader, numPoints, [&](uint8_t flags, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) *point++ = {flags, 0, 0};
-    xBytes += count * kPointXBytes[flags];
-    bytes += count * PointCoordinateBytes(flags);
+    flag = count == 1 ? (*flag = flags, flag + 1) : std::fill_n(flag, count, flags);
+    axisBytes += count * kPointAxisBytes[flags];
   });
-  const uint64_t yBytes = bytes - xBytes;
   // Each axis is taken with one check: the flags tell how many bytes it has.
-  const uint8_t* x = reader.Take(xBytes);
-  const uint8_t* y = reader.Take(yBytes);
-  uint16_t xValue = 0, yValue = 0;
-  for (OutlinePoint& p : shape.points) {
-    xValue = NextCoordinate(x, p.flags, kXShort, kXSame, xValue);
-    yValue = NextCoordinate(y, p.flags, kYShort, kYSame, yValue);
-    p.x = static_cast<int16_t>(xValue);
-    p.y = static_cast<int16_t>(yValue);
-  }
+  first_.x = reader.Take(axisBytes & UINT32_MAX);
+  first_.y = reader.Take(axisBytes >> 32);
+  placed_ = false;
+}
+
+OutlinePoint SimpleGlyphPoints::Peek(Cursor at, uint32_t k) const {
+  OutlinePoint p = Next(at);
+  while (at.next <= k) p = Next(at);
+  return p;
+}
+
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape, SimpleGlyphPoints& decoder) {
+  decoder.Start(reader, n);
+  shape.endPts = decoder.EndPoints();
+  shape.points.resize(decoder.Count());
+  SimpleGlyphPoints::Cursor at = decoder.First();
+  for (OutlinePoint& p : shape.points) p = decoder.Next(at);
+}
+
+void DecodeSimpleGlyph(FontReader& reader, int n, GlyphShape& shape) {
+  SimpleGlyphPoints decoder;
+  DecodeSimpleGlyph(reader, n, shape, decoder);
 }
 
 GlyphShape DecodeSimpleGlyph(FontReader& reader, int n) {
