@@ -62,7 +62,6 @@ ScratchOutline::ScratchOutline(RecordWriter& out, int64_t shiftX, int64_t shiftY
   segments_.resize(kContourSegmentsReserved);
 }
 
-
 void ScratchOutline::Place(int64_t shiftX, int64_t shiftY) {
   shiftX_ = shiftX * kFaceOne;
   shiftY_ = shiftY * kFaceOne;

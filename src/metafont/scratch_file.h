@@ -44,14 +44,13 @@ class ScratchOutline : public OutlineSink {
   };
   FacePoint Placed(const FacePoint& p) const;
   void AppendSegment(const FacePoint& a, const FacePoint& b, const FacePoint& c, const FacePoint& d);
+  // AppendSegment once segments_ has grown by half.
+  [[gnu::noinline]] void AppendAfterGrowing(const FacePoint& a, const FacePoint& b, const FacePoint& c,
+                                            const FacePoint& d);
   void AppendCut(const std::array<ExactValue, 8>& values);
 
   RecordWriter& out_;
   int64_t shiftX_ = 0, shiftY_ = 0;  // face units
-  // AppendSegment once segments_ has grown by half.
-  [[gnu::noinline]] void AppendAfterGrowing(const FacePoint& a, const FacePoint& b, const FacePoint& c,
-                                            const FacePoint& d);
-
   // The contour being drawn: each segment's placed points in face units,
   // the first drawn_ of segments_.
   std::vector<std::array<int64_t, 8>> segments_;
