@@ -135,6 +135,14 @@ constexpr int16_t kEscapeDouble = INT16_MIN;  // four units follow: the bits of 
 constexpr int16_t kEscapeFixed = INT16_MIN + 1;  // two units follow: a 32-bit numerator over 2^16
 constexpr double kFixedScale = 1.0 / 65536;
 
+// True when none of eight units is an escape: each a whole value of its own.
+bool NoEscapes(const int16_t __attribute__((vector_size(16))) & units) {
+  const auto escapes = units <= kEscapeFixed;
+  uint64_t halves[2];
+  __builtin_memcpy(halves, &escapes, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 double FixedValue(int32_t numerator) { return static_cast<double>(numerator) * kFixedScale; }
@@ -217,11 +225,7 @@ bool MemoryRecords::StoreWholeUnits(const std::array<int64_t, 8>& numerators, in
     bits |= n + offset;
     units[i] = static_cast<int16_t>(n >> fractionBits);
   }
-  const Units escapes = units <= kEscapeFixed;
-  uint64_t escapeHalves[2];
-  __builtin_memcpy(escapeHalves, &escapes, sizeof escapeHalves);
-  if ((bits & ((uint64_t{1} << fractionBits) - 1)) != 0 || bits >> (fractionBits + 16) != 0 ||
-      (escapeHalves[0] | escapeHalves[1]) != 0) {
+  if ((bits & ((uint64_t{1} << fractionBits) - 1)) != 0 || bits >> (fractionBits + 16) != 0 || !NoEscapes(units)) {
     return false;
   }
   other_.begin = std::min<uint64_t>(other_.begin, units_.size());
@@ -363,13 +367,12 @@ void MemoryRecords::Reader::ReadReals(double* values, size_t count) {
   size_t k = 0;
   for (; count - k >= 8; k += 8) {
     Units units{};
-    uint64_t halves[2] = {1, 0};
-    if (units_.size() - next_ >= 8) {
+    bool whole = units_.size() - next_ >= 8;
+    if (whole) {
       __builtin_memcpy(&units, units_.data() + next_, sizeof units);
-      const Units escapes = units <= kEscapeFixed;
-      __builtin_memcpy(halves, &escapes, sizeof halves);
+      whole = NoEscapes(units);
     }
-    if ((halves[0] | halves[1]) != 0) {
+    if (!whole) {
       for (size_t i = 0; i < 8; ++i) values[k + i] = Next();
     } else {
       for (size_t i = 0; i < 8; ++i) values[k + i] = units[i];
@@ -386,10 +389,7 @@ size_t MemoryRecords::Reader::ReadWholeSegments(int16_t* values, size_t count) {
   for (; read < count; ++read, next += 8) {
     Units units;
     __builtin_memcpy(&units, next, sizeof units);
-    const Units escapes = units <= kEscapeFixed;
-    uint64_t halves[2];
-    __builtin_memcpy(halves, &escapes, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) break;
+    if (!NoEscapes(units)) break;
     __builtin_memcpy(values + 8 * read, &units, sizeof units);
   }
   next_ += 8 * read;
